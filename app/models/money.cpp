@@ -1,0 +1,172 @@
+#include "money.h"
+
+#include "decimal_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace money {
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QString digitsAndPoints(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (isDigit(c) || c == u'.')
+            out.append(c);
+    }
+    return out;
+}
+
+// Two fraction digits rounded half away from zero on the exact binary value. printf and
+// to_chars with a precision round exact ties to even (0.125 -> 0.12), so take the exact
+// expansion instead and round by hand; the third fraction digit alone decides.
+QString twoDecimals(double amount)
+{
+    if (std::isnan(amount) || std::fabs(amount) >= 1e21)
+        return decimaltext::shortest(amount);
+    // Every double below 1e21 has a finite expansion: at most 21 integer digits and 1074
+    // fraction digits.
+    char buf[1200];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(amount), std::chars_format::fixed, 1074);
+    std::string_view exact(buf, std::size_t(res.ptr - buf));
+    const auto point = exact.find('.');
+    std::string kept(exact.substr(0, point));
+    kept += exact.substr(point + 1, 2);
+    if (exact[point + 3] >= '5') {
+        int i = int(kept.size()) - 1;
+        while (i >= 0 && kept[std::size_t(i)] == '9')
+            kept[std::size_t(i--)] = '0';
+        if (i >= 0)
+            ++kept[std::size_t(i)];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    kept.insert(kept.size() - 2, 1, '.');
+    // The sign of the amount, not of the rounded text: -0.001 shows as -0.00, -0.0 as 0.00.
+    if (amount < 0)
+        kept.insert(kept.begin(), '-');
+    return QString::fromLatin1(kept.data(), qsizetype(kept.size()));
+}
+
+} // namespace
+
+QString currencyCodeOf(const Json& userRecord)
+{
+    if (userRecord.is_object()) {
+        const auto it = userRecord.find("currency");
+        if (it != userRecord.end() && it->is_string())
+            return QString::fromStdString(it->get_ref<const std::string&>());
+    }
+    return QStringLiteral("USD");
+}
+
+QString currencySymbol(const QString& currencyCode)
+{
+    return currencyCode == u"NGN" ? QStringLiteral("\u20A6") : QStringLiteral("$");
+}
+
+QString groupThousands(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 3);
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (!isDigit(text[i])) {
+            out.append(text[i++]);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < size && isDigit(text[end]))
+            ++end;
+        // A comma after each digit followed, inside the run, by a positive multiple of three.
+        for (qsizetype j = i; j < end; ++j) {
+            out.append(text[j]);
+            const qsizetype after = end - 1 - j;
+            if (after > 0 && after % 3 == 0)
+                out.append(u',');
+        }
+        i = end;
+    }
+    return out;
+}
+
+QString shortestDecimal(double amount)
+{
+    return decimaltext::shortest(amount);
+}
+
+QString formatCardAmount(double amount, const QString& currencyCode)
+{
+    return currencySymbol(currencyCode) + groupThousands(shortestDecimal(amount));
+}
+
+QString formatTwoDecimals(double amount, const QString& currencyCode)
+{
+    return currencySymbol(currencyCode) + groupThousands(twoDecimals(amount));
+}
+
+FieldText reformatAmountField(const QString& fieldText)
+{
+    const QString s = digitsAndPoints(fieldText);
+    if (s.isEmpty())
+        return {fieldText, false};
+    const qsizetype firstPoint = s.indexOf(u'.');
+    QString text;
+    if (firstPoint < 0) {
+        text = groupThousands(s);
+    } else {
+        const qsizetype secondPoint = s.indexOf(u'.', firstPoint + 1);
+        text = groupThousands(s.left(firstPoint)) + u'.' +
+               s.mid(firstPoint + 1, secondPoint < 0 ? -1 : secondPoint - firstPoint - 1);
+    }
+    if (text == fieldText)
+        return {fieldText, false};
+    return {text, true};
+}
+
+QString filterAmountInput(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (isDigit(c) || c == u'.' || c == u',')
+            out.append(c);
+    }
+    return out;
+}
+
+std::optional<double> readAmount(const QString& text)
+{
+    const auto value = decimaltext::parsePlainDecimal(digitsAndPoints(text));
+    if (!value || std::isinf(*value))
+        return std::nullopt;
+    return value;
+}
+
+double parseFormattedAmount(const QString& text)
+{
+    return readAmount(text).value_or(0.0);
+}
+
+std::optional<QString> amountFieldError(const QString& fieldText)
+{
+    if (fieldText.isEmpty())
+        return QString::fromLatin1(amountRequired);
+    const auto value = readAmount(fieldText);
+    if (!value)
+        return QString::fromLatin1(amountInvalid);
+    if (*value <= 0)
+        return QString::fromLatin1(amountNotPositive);
+    return std::nullopt;
+}
+
+} // namespace money

@@ -1,0 +1,77 @@
+#include "property.h"
+
+#include "decimal_text.h"
+#include "record_fields.h"
+#include "wire_keys.h"
+
+using namespace recordfields;
+
+std::optional<Property> Property::fromMap(const Json& map, QString* error)
+{
+    if (!map.is_object()) {
+        if (error)
+            *error = QStringLiteral("a property must be a JSON object");
+        return std::nullopt;
+    }
+    // Keys are checked in the order below; the first failure stops the conversion.
+    Property p;
+    p.id = textFormOf(map, keys::id);
+
+    QString userEmail;
+    if (!readText(map, keys::userEmail, userEmail, error))
+        return std::nullopt;
+    if (!readText(map, keys::propertyType, p.propertyType, error) ||
+        !readText(map, keys::propertyName, p.propertyName, error) ||
+        !readText(map, keys::renewalPeriod, p.renewalPeriod, error))
+        return std::nullopt;
+
+    // The amount is read from its text form, so a JSON number and a text holding a decimal
+    // number are both accepted; absent or null gives the text null, which does not parse.
+    const Json* amount = member(map, keys::renewalAmount);
+    std::optional<double> value;
+    if (amount && amount->is_number())
+        value = amount->get<double>(); // the same double its shortest text form reads back to
+    else if (amount && amount->is_string())
+        value = decimaltext::parseNumber(textForm(*amount));
+    if (!value) {
+        setError(error, keys::renewalAmount, "is not a decimal number");
+        return std::nullopt;
+    }
+    p.renewalAmount = *value;
+
+    std::optional<QString> address;
+    if (!readOptionalText(map, keys::address, address, error))
+        return std::nullopt;
+    p.address = address.value_or(QString());
+
+    // "property_id" is not read: the identifier is always "id".
+
+    QDateTime createdAt;
+    if (!readDate(map, keys::createdAt, createdAt, error))
+        return std::nullopt;
+    return p;
+}
+
+std::optional<QList<Property>> propertiesFromList(const Json& list, QString* error)
+{
+    if (!list.is_array()) {
+        if (error)
+            *error = QStringLiteral("the property list is not a JSON array");
+        return std::nullopt;
+    }
+    QList<Property> result;
+    result.reserve(qsizetype(list.size()));
+    qsizetype index = 0;
+    for (const Json& element : list) {
+        QString reason;
+        auto property = Property::fromMap(element, &reason);
+        if (!property) {
+            if (error)
+                *error = QStringLiteral("property %1: %2").arg(index).arg(reason);
+            return std::nullopt;
+        }
+        result.append(std::move(*property));
+        ++index;
+    }
+    return result;
+}

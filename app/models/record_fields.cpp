@@ -1,0 +1,87 @@
+#include "record_fields.h"
+
+#include "decimal_text.h"
+#include "iso_date.h"
+
+namespace recordfields {
+
+void setError(QString* error, const char* key, const char* what)
+{
+    if (error)
+        *error = u'"' + QLatin1String(key) + u'"' + u' ' + QLatin1String(what);
+}
+
+const Json* member(const Json& map, const char* key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+QString textForm(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+        return decimaltext::shortest(value.get<double>());
+    default:
+        // null, true, false, arrays and objects: their JSON text.
+        return QString::fromStdString(value.dump());
+    }
+}
+
+QString textFormOf(const Json& map, const char* key)
+{
+    const Json* v = member(map, key);
+    return v ? textForm(*v) : QStringLiteral("null");
+}
+
+bool readText(const Json& map, const char* key, QString& out, QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    if (!v->is_string()) {
+        setError(error, key, "must be text");
+        return false;
+    }
+    out = QString::fromStdString(v->get_ref<const std::string&>());
+    return true;
+}
+
+bool readOptionalText(const Json& map, const char* key, std::optional<QString>& out, QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        out.reset();
+        return true;
+    }
+    if (!v->is_string()) {
+        setError(error, key, "must be text");
+        return false;
+    }
+    out = QString::fromStdString(v->get_ref<const std::string&>());
+    return true;
+}
+
+bool readDate(const Json& map, const char* key, QDateTime& out, QString* error)
+{
+    QString text;
+    if (!readText(map, key, text, error))
+        return false;
+    auto parsed = isodate::parse(text);
+    if (!parsed) {
+        setError(error, key, "is not a valid date");
+        return false;
+    }
+    out = std::move(*parsed);
+    return true;
+}
+
+} // namespace recordfields

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// Field readers shared by the record conversions. Each returns false and sets *error (naming the
+// key) when the member breaks its rule.
+namespace recordfields {
+
+// The member, or nullptr when the key is absent.
+[[nodiscard]] const Json* member(const Json& map, const char* key);
+
+// The text form of any JSON value: a string as it is, numbers as written (12, 12.5, 12.0),
+// true/false, null as the text null, arrays and objects as compact JSON.
+[[nodiscard]] QString textForm(const Json& value);
+
+// The text form of the member; the text null when absent.
+[[nodiscard]] QString textFormOf(const Json& map, const char* key);
+
+// Required text: absent, null or another type fails.
+[[nodiscard]] bool readText(const Json& map, const char* key, QString& out, QString* error);
+
+// Optional text: absent or null gives std::nullopt; another type fails.
+[[nodiscard]] bool readOptionalText(const Json& map, const char* key, std::optional<QString>& out,
+                                    QString* error);
+
+// Required text holding a date by the date rule.
+[[nodiscard]] bool readDate(const Json& map, const char* key, QDateTime& out, QString* error);
+
+void setError(QString* error, const char* key, const char* what);
+
+} // namespace recordfields
