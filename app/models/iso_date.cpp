@@ -1,5 +1,8 @@
 #include "iso_date.h"
 
+#include <QDeadlineTimer>
+#include <QTimeZone>
+
 namespace isodate {
 namespace {
 
@@ -145,22 +148,51 @@ std::optional<TimeAndZone> parseTime(QStringView s)
     return t;
 }
 
-QDateTime localDateTime(QDate date, QTime time)
+// The system zone, looked up again at most once a second: the lookup reads the zone
+// configuration (microseconds each time), and a reply list brings thousands of dates at once.
+const QTimeZone& systemZone()
 {
-    QDateTime local(date, time, Qt::LocalTime);
-    if (local.isValid())
-        return local;
-    // A wall time skipped by a daylight-saving jump: Qt 6.4 gives an invalid value. Read it with
-    // the offset in force a day earlier (before the jump), which lands just after the jump.
-    const QDateTime before(date.addDays(-1), time, Qt::LocalTime);
-    if (!before.isValid())
-        return {};
-    return QDateTime(date, time, Qt::UTC).addSecs(-before.offsetFromUtc()).toLocalTime();
+    thread_local QTimeZone zone;
+    thread_local QDeadlineTimer refresh(0);
+    if (refresh.hasExpired()) {
+        zone = QTimeZone::systemTimeZone();
+        refresh.setRemainingTime(1000);
+    }
+    return zone;
 }
 
-} // namespace
+QDateTime inZone(QDate date, QTime time, const QTimeZone& zone)
+{
+    return zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time, Qt::LocalTime);
+}
 
-std::optional<QDateTime> parse(QStringView text)
+QDateTime localDateTime(QDate date, QTime time)
+{
+    const QTimeZone& zone = systemZone();
+    QDateTime local = inZone(date, time, zone);
+    if (!local.isValid()) {
+        // A wall time skipped by a daylight-saving jump: Qt 6.4 gives an invalid value. Read it
+        // with the offset in force a day earlier (before the jump), which lands after the jump.
+        const QDateTime before = inZone(date.addDays(-1), time, zone);
+        if (!before.isValid())
+            return {};
+        const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-before.offsetFromUtc());
+        local = zone.isValid() ? utc.toTimeZone(zone) : utc.toLocalTime();
+        if (!local.isValid())
+            return {};
+    }
+    // Keep the wall time with the offset it has now: a zoned value goes back to the zone rules on
+    // every difference or comparison, which adds up when the status rules run over a list.
+    return QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, local.offsetFromUtc());
+}
+
+struct Fields
+{
+    QDate date;
+    TimeAndZone time;
+};
+
+std::optional<Fields> parseFields(QStringView text)
 {
     qsizetype sep = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -172,29 +204,43 @@ std::optional<QDateTime> parse(QStringView text)
     const auto date = parseDate(sep < 0 ? text : text.left(sep));
     if (!date)
         return std::nullopt;
-    TimeAndZone tz;
+    Fields fields;
     if (sep >= 0) {
         const auto time = parseTime(text.mid(sep + 1));
         if (!time)
             return std::nullopt;
-        tz = *time;
+        fields.time = *time;
     }
-
     // QDate has no year 0: astronomical year 0 is 1 BC, -1 is 2 BC, and so on.
     const int qtYear = date->year <= 0 ? date->year - 1 : date->year;
     if (!QDate::isValid(qtYear, date->month, date->day))
         return std::nullopt;
-    const QDate qdate(qtYear, date->month, date->day);
-    const QTime qtime(tz.hour, tz.minute, tz.second, tz.msec);
+    fields.date = QDate(qtYear, date->month, date->day);
+    return fields;
+}
 
+} // namespace
+
+std::optional<QDateTime> parse(QStringView text)
+{
+    const auto fields = parseFields(text);
+    if (!fields)
+        return std::nullopt;
+    const TimeAndZone& tz = fields->time;
+    const QTime time(tz.hour, tz.minute, tz.second, tz.msec);
     QDateTime result;
     if (tz.offsetSeconds)
-        result = QDateTime(qdate, qtime, Qt::UTC).addSecs(-*tz.offsetSeconds);
+        result = QDateTime(fields->date, time, Qt::UTC).addSecs(-*tz.offsetSeconds);
     else
-        result = localDateTime(qdate, qtime);
+        result = localDateTime(fields->date, time);
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+bool isValid(QStringView text)
+{
+    return parseFields(text).has_value();
 }
 
 } // namespace isodate

@@ -15,8 +15,14 @@ namespace isodate {
 // (no Feb 30, no hour 24, no leap second). The fraction is kept to the millisecond.
 //
 // Local time when the text has no zone (a date alone is local midnight); a UTC instant with Z or
-// an offset. A local time that the clock skips (daylight-saving gap) is read with the offset in
-// force before the gap, so it lands after the jump. std::nullopt when the text does not match.
+// an offset. A local result keeps its wall time (date(), time()) with the local zone's offset at
+// that moment fixed (Qt::OffsetFromUTC, or Qt::UTC where that offset is 0), so differences and
+// comparisons are plain arithmetic. A local time that the clock skips (daylight-saving gap) is
+// read with the offset in force before the gap, so it lands after the jump.
+// std::nullopt when the text does not match.
 [[nodiscard]] std::optional<QDateTime> parse(QStringView text);
+
+// Whether the text matches the rule; parse() without building the value (no zone lookup).
+[[nodiscard]] bool isValid(QStringView text);
 
 } // namespace isodate

@@ -32,15 +32,15 @@ std::optional<Lessee> Lessee::fromMap(const Json& map, QString* error)
     if (!readDate(map, keys::rentDueDate, l.rentDueDate, error) ||
         !readDate(map, keys::renewalDate, l.renewalDate, error))
         return std::nullopt;
-    QDateTime createdAt;
-    if (!readDate(map, keys::createdAt, createdAt, error))
+    if (!checkDate(map, keys::createdAt, error))
         return std::nullopt;
     return l;
 }
 
+// Now as an instant: the span is instant to instant, and a UTC value needs no zone lookup.
 qint64 Lessee::getRenewalStatus() const
 {
-    return getRenewalStatus(QDateTime::currentDateTime());
+    return getRenewalStatus(QDateTime::currentDateTimeUtc());
 }
 
 qint64 Lessee::getRenewalStatus(const QDateTime& now) const
@@ -53,7 +53,7 @@ qint64 Lessee::getRenewalStatus(const QDateTime& now) const
 
 QString Lessee::getRentStatus() const
 {
-    return getRentStatus(QDateTime::currentDateTime());
+    return getRentStatus(QDateTime::currentDateTimeUtc());
 }
 
 QString Lessee::getRentStatus(const QDateTime& now) const

@@ -28,6 +28,7 @@ struct Lessee
 
     // Whole days from now until renewalDate: the instant-to-instant span in 24-hour days,
     // truncated toward zero (23 hours ahead and 23 hours past both give 0). May be negative.
+    // Over a list, pass one `now` in UTC: a Qt::LocalTime `now` is converted on every call.
     [[nodiscard]] qint64 getRenewalStatus() const; // reads the clock
     [[nodiscard]] qint64 getRenewalStatus(const QDateTime& now) const;
 

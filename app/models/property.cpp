@@ -46,8 +46,7 @@ std::optional<Property> Property::fromMap(const Json& map, QString* error)
 
     // "property_id" is not read: the identifier is always "id".
 
-    QDateTime createdAt;
-    if (!readDate(map, keys::createdAt, createdAt, error))
+    if (!checkDate(map, keys::createdAt, error))
         return std::nullopt;
     return p;
 }

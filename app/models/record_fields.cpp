@@ -84,4 +84,16 @@ bool readDate(const Json& map, const char* key, QDateTime& out, QString* error)
     return true;
 }
 
+bool checkDate(const Json& map, const char* key, QString* error)
+{
+    QString text;
+    if (!readText(map, key, text, error))
+        return false;
+    if (!isodate::isValid(text)) {
+        setError(error, key, "is not a valid date");
+        return false;
+    }
+    return true;
+}
+
 } // namespace recordfields

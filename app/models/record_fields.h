@@ -30,6 +30,9 @@ namespace recordfields {
 // Required text holding a date by the date rule.
 [[nodiscard]] bool readDate(const Json& map, const char* key, QDateTime& out, QString* error);
 
+// Required text holding a date by the date rule, checked but not kept.
+[[nodiscard]] bool checkDate(const Json& map, const char* key, QString* error);
+
 void setError(QString* error, const char* key, const char* what);
 
 } // namespace recordfields

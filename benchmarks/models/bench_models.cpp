@@ -76,6 +76,23 @@ void BM_PropertiesReplyToRecords(benchmark::State& state)
 }
 BENCHMARK(BM_PropertiesReplyToRecords)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above, to see where the time goes.
+void BM_PropertiesReplyParseOnly(benchmark::State& state)
+{
+    const std::string text = propertiesReply(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(text));
+}
+BENCHMARK(BM_PropertiesReplyParseOnly)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_PropertiesConvertOnly(benchmark::State& state)
+{
+    const Json reply = Json::parse(propertiesReply(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(propertiesFromList(reply["properties"]));
+}
+BENCHMARK(BM_PropertiesConvertOnly)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 void BM_LesseesReplyToRecords(benchmark::State& state)
 {
     const std::string text = lesseesReply(int(state.range(0)));
@@ -121,7 +138,8 @@ void BM_LesseeStatusesAndCounts(benchmark::State& state)
 }
 BENCHMARK(BM_LesseeStatusesAndCounts)->Arg(5'000)->Unit(benchmark::kMillisecond);
 
-// The same with one clock reading for the whole list, as a page drawing a list can do.
+// The same with one clock reading for the whole list, as a page drawing a list can do; `now` in
+// UTC so that no call goes back to the zone rules.
 void BM_LesseeStatusesPinnedNow(benchmark::State& state)
 {
     const auto lessees = lesseesFromList(Json::parse(lesseesReply(int(state.range(0))))["lessees"]);
@@ -130,7 +148,7 @@ void BM_LesseeStatusesPinnedNow(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         int nearDue = 0;
         int due = 0;
         for (const Lessee& l : *lessees) {

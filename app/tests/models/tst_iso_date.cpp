@@ -78,9 +78,15 @@ private slots:
         QFETCH(QDateTime, result);
         const auto parsed = isodate::parse(text);
         QVERIFY(parsed);
+        QVERIFY(isodate::isValid(text));
         QCOMPARE(*parsed, result);
-        // Without a zone the value is local time; with one it is a UTC instant.
-        QCOMPARE(parsed->timeSpec(), result.timeSpec());
+        // Without a zone: the local wall time with the local offset of that moment; with a
+        // zone: a UTC instant.
+        QCOMPARE(parsed->date(), result.date());
+        QCOMPARE(parsed->time(), result.time());
+        QCOMPARE(parsed->offsetFromUtc(), result.offsetFromUtc());
+        if (result.timeSpec() == Qt::UTC)
+            QCOMPARE(parsed->timeSpec(), Qt::UTC);
     }
 
     void rejected_data()
@@ -144,6 +150,7 @@ private slots:
     {
         QFETCH(QString, text);
         QVERIFY(!isodate::parse(text));
+        QVERIFY(!isodate::isValid(text));
     }
 
     void localMidnightInThisZone()
