@@ -1,0 +1,76 @@
+#pragma once
+
+#include "security/passwords.h"
+#include "store/store.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace domivo::server {
+
+enum class Endpoint { Auth, Properties, Lessees };
+
+// Seconds since the Unix epoch; injected so that expiry can be tested.
+using Clock = std::function<std::int64_t()>;
+std::int64_t systemClock();
+
+struct Policy
+{
+    std::int64_t tokenIdleSeconds = 7 * 24 * 3600;
+    std::int64_t tokenAbsoluteSeconds = 30 * 24 * 3600;
+    // A token's idle expiry is pushed forward at most this often, so that reads stay reads.
+    std::int64_t tokenTouchInterval = 300;
+    int maxTokensPerUser = 20;
+    int maxLoginFailures = 5;
+    std::int64_t loginFailureWindow = 15 * 60;
+};
+
+struct Reply
+{
+    unsigned status = 200;
+    std::string body;              // always a JSON object with "success"
+    std::string_view action = "-"; // the action's name for the log, never request text
+};
+
+// Runs one request body against one endpoint. Synchronous and self-contained: every failure,
+// including a database failure or an exception, becomes a JSON reply.
+class Dispatcher
+{
+public:
+    Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {});
+
+    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization);
+
+private:
+    struct Session
+    {
+        std::int64_t userId = 0;
+        std::string emailNorm;
+    };
+    struct Request;
+
+    Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization);
+    bool authenticate(std::string_view authorization, Session& session, Reply& reply);
+
+    Reply login(Request& r);
+    Reply signup(Request& r);
+    Reply updateUser(Request& r, const Session& s);
+    Reply getProperties(Request& r, const Session& s);
+    Reply addProperty(Request& r, const Session& s);
+    Reply getLessees(Request& r, const Session& s);
+    Reply addLessee(Request& r, const Session& s);
+    Reply updateLessee(Request& r, const Session& s);
+    Reply deleteLessee(Request& r, const Session& s);
+
+    std::string timestamp() const;
+
+    Store& m_store;
+    const PasswordHasher& m_hasher;
+    Clock m_clock;
+    Policy m_policy;
+    std::size_t m_listSizeHint = 1024;
+};
+
+} // namespace domivo::server

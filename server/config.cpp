@@ -1,0 +1,147 @@
+#include "config.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace domivo::server {
+namespace {
+
+bool parseNumber(const std::string& text, long long min, long long max, long long& out)
+{
+    long long v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || v < min || v > max) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+std::variant<std::string, std::string> defaultDb(const Env& env)
+{
+    std::filesystem::path base;
+    if (const char* xdg = env("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = env("HOME"); home != nullptr && *home == '/') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return std::variant<std::string, std::string>(
+            std::in_place_index<1>, "neither XDG_DATA_HOME nor HOME is set: give --db");
+    }
+    const auto dir = base / "domivo-server";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        return std::variant<std::string, std::string>(
+            std::in_place_index<1>, "cannot create " + dir.string() + ": " + ec.message());
+    }
+    return std::variant<std::string, std::string>(std::in_place_index<0>,
+                                                  "sqlite:" + (dir / "domivo.db").string());
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "Usage: domivo-server [options]\n"
+           "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8787; port 0 picks a "
+           "free port)\n"
+           "  --db URL              sqlite:PATH or postgresql://... (default "
+           "sqlite:$XDG_DATA_HOME/domivo-server/domivo.db)\n"
+           "  --workers N           request threads (default: number of cores)\n"
+           "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
+           "  --tls-key FILE        PEM private key\n"
+           "  --help                show this text\n"
+           "Without TLS the server only listens on loopback addresses.\n";
+}
+
+std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args, const Env& env)
+{
+    Config c;
+    std::string listen = "127.0.0.1:8787";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            c.help = true;
+            return c;
+        }
+        const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
+                           name == "--tls-cert" || name == "--tls-key";
+        if (!known) {
+            return "unknown option " + name + " (see --help)";
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                return name + " needs a value";
+            }
+            value = args[++i];
+        }
+        if (name == "--listen") {
+            listen = value;
+        } else if (name == "--db") {
+            c.db = value;
+        } else if (name == "--workers") {
+            long long n = 0;
+            if (!parseNumber(value, 1, 256, n)) {
+                return "--workers must be a whole number from 1 to 256";
+            }
+            c.workers = static_cast<int>(n);
+        } else if (name == "--tls-cert") {
+            c.tlsCert = value;
+        } else {
+            c.tlsKey = value;
+        }
+    }
+
+    const auto colon = listen.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return "--listen must be HOST:PORT, for example 127.0.0.1:8787";
+    }
+    std::string host = listen.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    long long port = 0;
+    if (!parseNumber(listen.substr(colon + 1), 0, 65535, port)) {
+        return "--listen: the port must be a number from 0 to 65535";
+    }
+    boost::system::error_code ec;
+    const auto address =
+        boost::asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+    if (ec) {
+        return "--listen: " + host + " is not an IP address (or localhost)";
+    }
+    c.host = host;
+    c.port = static_cast<std::uint16_t>(port);
+
+    if (c.tlsCert.empty() != c.tlsKey.empty()) {
+        return "--tls-cert and --tls-key must be given together";
+    }
+    if (c.tlsCert.empty() && !address.is_loopback()) {
+        return "refusing to serve plain HTTP on " + host +
+               ": give --tls-cert and --tls-key, or listen on loopback behind a TLS proxy";
+    }
+    if (c.workers == 0) {
+        c.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+    if (c.db.empty()) {
+        auto db = defaultDb(env);
+        if (db.index() == 1) {
+            return std::get<1>(db);
+        }
+        c.db = std::get<0>(db);
+    }
+    return c;
+}
+
+} // namespace domivo::server

@@ -1,0 +1,565 @@
+#include "http/server.h"
+
+#include "actions/json_writer.h"
+#include "http/router.h"
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <utility> // before asio: Boost 1.74 uses std::exchange without including it
+#include <vector>
+
+namespace domivo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kJson = "application/json; charset=utf-8";
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kDatabaseDown =
+    "The server cannot reach its database right now. Please try again.";
+
+// One database connection and dispatcher, owned by exactly one thread. Opened on first use so
+// that a database that is down at that moment costs a 503, not the process.
+class Backend
+{
+public:
+    Backend(const ServerDeps& deps, const Policy& policy)
+        : m_deps(deps)
+        , m_policy(policy)
+    {}
+
+    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
+    {
+        if (!m_dispatcher) {
+            try {
+                m_store = m_deps.storeFactory();
+                m_dispatcher =
+                    std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
+            } catch (const std::exception& e) {
+                m_deps.log->message(std::string("database unavailable: ") + e.what());
+                return Reply{503, failureBody(kDatabaseDown)};
+            }
+        }
+        return m_dispatcher->handle(endpoint, body, authorization);
+    }
+
+private:
+    const ServerDeps& m_deps;
+    const Policy& m_policy;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+};
+
+thread_local Backend* t_hashBackend = nullptr;
+
+struct Worker
+{
+    Worker(const ServerDeps& deps, const Policy& policy)
+        : backend(deps, policy)
+    {}
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{ioc.get_executor()};
+    Backend backend;
+    std::thread thread;
+};
+
+std::optional<Endpoint> endpointOf(Target t)
+{
+    switch (t) {
+    case Target::Auth:
+        return Endpoint::Auth;
+    case Target::Properties:
+        return Endpoint::Properties;
+    case Target::Lessees:
+        return Endpoint::Lessees;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+struct Server::Impl
+{
+    Impl(ServerOptions o, ServerDeps d)
+        : options(std::move(o))
+        , deps(std::move(d))
+    {
+        if (!deps.log) {
+            deps.log = std::make_shared<RequestLog>();
+        }
+    }
+
+    ~Impl() { shutdown(); }
+
+    ServerOptions options;
+    ServerDeps deps;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<std::size_t> pendingHashes{0};
+    std::optional<ssl::context> tls;
+
+    asio::io_context acceptIoc{1};
+    tcp::acceptor acceptor{acceptIoc};
+    asio::steady_timer acceptRetry{acceptIoc};
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::size_t nextWorker = 0;
+
+    // Declared after the workers so that it is torn down first: its queued jobs hold sessions
+    // whose sockets belong to the workers' io_contexts.
+    asio::io_context hashIoc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> hashGuard;
+    std::vector<std::unique_ptr<Backend>> hashBackends;
+    std::vector<std::thread> hashThreads;
+
+    bool running = false;
+    std::atomic<bool> stopped{false};
+
+    void loadTls();
+    void accept();
+    template <typename Stream> void launch(Worker& worker, tcp::socket socket);
+    void shutdown();
+};
+
+// One connection. All its handlers run on its worker's single thread.
+template <typename Stream> class Session : public std::enable_shared_from_this<Session<Stream>>
+{
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+public:
+    Session(Server::Impl& server, Worker& worker, Stream stream)
+        : m_server(server)
+        , m_worker(worker)
+        , m_stream(std::move(stream))
+        , m_buffer(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096)
+    {}
+
+    ~Session() { --m_server.connections; }
+
+    void start()
+    {
+        if constexpr (kTls) {
+            lowest().expires_after(m_server.options.headerTimeout);
+            m_stream.async_handshake(ssl::stream_base::server,
+                                     [self = this->shared_from_this()](beast::error_code ec) {
+                                         if (!ec) {
+                                             self->readIdle();
+                                         }
+                                     });
+        } else {
+            readIdle();
+        }
+    }
+
+private:
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
+
+    // Waits for the first byte of the next request under the keep-alive timeout.
+    void readIdle()
+    {
+        if (m_buffer.size() > 0) {
+            readHeader();
+            return;
+        }
+        lowest().expires_after(m_server.options.idleTimeout);
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = this->shared_from_this()](
+                                                             beast::error_code ec, std::size_t n) {
+            if (ec) {
+                return; // closed, reset or idle: just drop it
+            }
+            self->m_buffer.commit(n);
+            self->readHeader();
+        });
+    }
+
+    void readHeader()
+    {
+        m_method.clear();
+        m_target.clear();
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(m_server.options.maxHeaderBytes));
+        m_parser->body_limit(m_server.options.maxBodyBytes);
+        lowest().expires_after(m_server.options.headerTimeout);
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                [self = this->shared_from_this()](
+                                    beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec)
+    {
+        m_started = std::chrono::steady_clock::now();
+        if (ec) {
+            failRead(ec);
+            return;
+        }
+        const auto& req = m_parser->get();
+        m_method = std::string(req.method_string());
+        m_target = std::string(req.target());
+        if (auto length = m_parser->content_length();
+            length && *length > m_server.options.maxBodyBytes) {
+            tooLarge();
+            return;
+        }
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                           req.version());
+            lowest().expires_after(m_server.options.bodyTimeout);
+            http::async_write(
+                m_stream, *cont,
+                [self = this->shared_from_this(), cont](beast::error_code ec, std::size_t) {
+                    if (!ec) {
+                        self->readBody();
+                    }
+                });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        lowest().expires_after(m_server.options.bodyTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) {
+                                 self->failRead(ec);
+                                 return;
+                             }
+                             self->onRequest();
+                         });
+    }
+
+    void failRead(beast::error_code ec)
+    {
+        m_keepAlive = false;
+        if (m_parser && m_parser->is_header_done() && m_method.empty()) {
+            m_method = std::string(m_parser->get().method_string());
+            m_target = std::string(m_parser->get().target());
+        }
+        if (ec == http::error::body_limit || ec == http::error::buffer_overflow) {
+            tooLarge();
+        } else if (ec == http::error::header_limit) {
+            sendJson(431, failureBody("The request headers are too large."), "-");
+        } else if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+                   ec == asio::error::eof || ec == asio::error::connection_reset ||
+                   ec == asio::error::operation_aborted || ec == ssl::error::stream_truncated) {
+            return; // nothing useful to say to a peer that left or stalled
+        } else {
+            sendJson(400, failureBody("The request is not valid HTTP."), "-");
+        }
+    }
+
+    void tooLarge()
+    {
+        m_keepAlive = false;
+        sendJson(413, failureBody("The request body is too large (at most 64 KiB)."), "-");
+    }
+
+    void onRequest()
+    {
+        auto& req = m_parser->get();
+        m_keepAlive = req.keep_alive();
+        const Target target = resolveTarget(req.target());
+        if (auto endpoint = endpointOf(target)) {
+            if (req.method() != http::verb::post) {
+                sendJson(405, failureBody("Use POST for this address."), "-", "POST");
+                return;
+            }
+            std::string body = std::move(req.body());
+            std::string authorization(req[http::field::authorization]);
+            if (*endpoint == Endpoint::Auth) {
+                hashPoolHandle(std::move(body), std::move(authorization));
+                return;
+            }
+            Reply reply = m_worker.backend.handle(*endpoint, body, authorization);
+            sendJson(reply.status, std::move(reply.body), reply.action);
+            return;
+        }
+        if (target == Target::Contact) {
+            if (req.method() == http::verb::get || req.method() == http::verb::head) {
+                send(200, std::string(contactPage()), kHtml, "-", nullptr,
+                     req.method() == http::verb::head);
+            } else {
+                sendJson(405, failureBody("Use GET for this address."), "-", "GET, HEAD");
+            }
+            return;
+        }
+        sendJson(404, failureBody("Not found."), "-");
+    }
+
+    // Account actions hash or verify passwords: they run on the hashing threads and the reply
+    // comes back to this session's thread.
+    void hashPoolHandle(std::string body, std::string authorization)
+    {
+        if (m_server.pendingHashes.fetch_add(1) >= m_server.options.maxPendingHashes) {
+            --m_server.pendingHashes;
+            sendJson(503, failureBody("The server is busy. Please try again in a moment."), "-");
+            return;
+        }
+        asio::post(m_server.hashIoc, [self = this->shared_from_this(), body = std::move(body),
+                                      authorization = std::move(authorization)]() mutable {
+            Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization);
+            --self->m_server.pendingHashes;
+            auto executor = self->m_stream.get_executor();
+            asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
+                self->sendJson(reply.status, std::move(reply.body), reply.action);
+            });
+        });
+    }
+
+    void sendJson(unsigned status, std::string body, std::string_view action,
+                  const char* allow = nullptr)
+    {
+        send(status, std::move(body), kJson, action, allow, false);
+    }
+
+    void send(unsigned status, std::string body, std::string_view contentType,
+              std::string_view action, const char* allow, bool headOnly)
+    {
+        m_action = action;
+        m_response = {};
+        m_response.version(11);
+        m_response.result(status);
+        m_response.set(http::field::server, "domivo-server");
+        m_response.set(http::field::content_type, contentType);
+        m_response.set("X-Content-Type-Options", "nosniff");
+        if (contentType == kJson) {
+            m_response.set(http::field::cache_control, "no-store");
+        } else {
+            m_response.set("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+        }
+        if (allow != nullptr) {
+            m_response.set(http::field::allow, allow);
+        }
+        m_response.keep_alive(m_keepAlive);
+        if (headOnly) {
+            m_response.content_length(body.size());
+        } else {
+            m_response.body() = std::move(body);
+            m_response.prepare_payload();
+        }
+        lowest().expires_after(m_server.options.bodyTimeout);
+        http::async_write(m_stream, m_response,
+                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->onWritten(ec);
+                          });
+    }
+
+    void onWritten(beast::error_code ec)
+    {
+        m_server.deps.log->request(m_method, m_target, m_action, m_response.result_int(),
+                                   std::chrono::steady_clock::now() - m_started);
+        m_parser.reset();
+        if (ec) {
+            return;
+        }
+        if (!m_keepAlive) {
+            close();
+            return;
+        }
+        readIdle();
+    }
+
+    void close()
+    {
+        if constexpr (kTls) {
+            lowest().expires_after(std::chrono::seconds(5));
+            m_stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+        } else {
+            beast::error_code ignored;
+            lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        }
+    }
+
+    Server::Impl& m_server;
+    Worker& m_worker;
+    Stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    http::response<http::string_body> m_response;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    std::string m_method;
+    std::string m_target;
+    std::string_view m_action = "-";
+    bool m_keepAlive = false;
+};
+
+void Server::Impl::loadTls()
+{
+    if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) {
+        return;
+    }
+    tls.emplace(ssl::context::tls_server);
+    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                     ssl::context::single_dh_use);
+    try {
+        tls->use_certificate_chain_file(options.tlsCertFile);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot load TLS certificate " + options.tlsCertFile + ": " +
+                                 e.what());
+    }
+    try {
+        tls->use_private_key_file(options.tlsKeyFile, ssl::context::pem);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot load TLS key " + options.tlsKeyFile + ": " + e.what());
+    }
+}
+
+template <typename Stream> void Server::Impl::launch(Worker& worker, tcp::socket socket)
+{
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket)))->start();
+    } else {
+        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket), *tls))->start();
+    }
+}
+
+void Server::Impl::accept()
+{
+    Worker& worker = *workers[nextWorker++ % workers.size()];
+    acceptor.async_accept(worker.ioc, [this, &worker](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors or similar: pause instead of spinning on the error.
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](beast::error_code) {
+                if (acceptor.is_open()) {
+                    accept();
+                }
+            });
+            return;
+        }
+        if (connections.fetch_add(1) >= options.maxConnections) {
+            --connections;
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            asio::post(worker.ioc, [this, &worker, socket = std::move(socket)]() mutable {
+                if (tls) {
+                    launch<beast::ssl_stream<beast::tcp_stream>>(worker, std::move(socket));
+                } else {
+                    launch<beast::tcp_stream>(worker, std::move(socket));
+                }
+            });
+        }
+        accept();
+    });
+}
+
+void Server::Impl::shutdown()
+{
+    hashGuard.reset();
+    hashIoc.stop();
+    for (auto& t : hashThreads) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
+    for (auto& w : workers) {
+        w->guard.reset();
+        w->ioc.stop();
+    }
+    for (auto& w : workers) {
+        if (w->thread.joinable()) {
+            w->thread.join();
+        }
+    }
+}
+
+Server::Server(ServerOptions options, ServerDeps deps)
+    : m_impl(std::make_unique<Impl>(std::move(options), std::move(deps)))
+{}
+
+Server::~Server() = default;
+
+std::string Server::listen()
+{
+    auto& s = *m_impl;
+    s.loadTls();
+    beast::error_code ec;
+    const std::string host = s.options.host == "localhost" ? "127.0.0.1" : s.options.host;
+    const auto address = asio::ip::make_address(host, ec);
+    if (ec) {
+        throw std::runtime_error("--listen: " + s.options.host + " is not an IP address");
+    }
+    const tcp::endpoint endpoint(address, s.options.port);
+    s.acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    }
+    if (!ec) {
+        s.acceptor.bind(endpoint, ec);
+    }
+    if (!ec) {
+        s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + s.options.host + ":" +
+                                 std::to_string(s.options.port) + ": " + ec.message());
+    }
+    const auto bound = s.acceptor.local_endpoint();
+    const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                      : bound.address().to_string();
+    return shown + ":" + std::to_string(bound.port());
+}
+
+std::uint16_t Server::port() const
+{
+    return m_impl->acceptor.local_endpoint().port();
+}
+
+void Server::run()
+{
+    auto& s = *m_impl;
+    const int workerCount = std::max(1, s.options.workers);
+    for (int i = 0; i < workerCount; ++i) {
+        s.workers.push_back(std::make_unique<Worker>(s.deps, s.options.policy));
+    }
+    for (auto& w : s.workers) {
+        w->thread = std::thread([&ioc = w->ioc] { ioc.run(); });
+    }
+    s.hashGuard.emplace(s.hashIoc.get_executor());
+    for (int i = 0; i < std::max(1, s.options.hashThreads); ++i) {
+        s.hashBackends.push_back(std::make_unique<Backend>(s.deps, s.options.policy));
+        s.hashThreads.emplace_back([&s, backend = s.hashBackends.back().get()] {
+            t_hashBackend = backend;
+            s.hashIoc.run();
+        });
+    }
+    if (!s.stopped) {
+        s.accept();
+        s.acceptIoc.run();
+    }
+    s.shutdown();
+}
+
+void Server::stop()
+{
+    auto& s = *m_impl;
+    s.stopped = true;
+    asio::post(s.acceptIoc, [&s] {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        s.acceptRetry.cancel();
+    });
+}
+
+} // namespace domivo::server

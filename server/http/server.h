@@ -1,0 +1,66 @@
+#pragma once
+
+#include "actions/dispatcher.h"
+#include "http/request_log.h"
+#include "security/passwords.h"
+#include "store/store.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace domivo::server {
+
+struct ServerOptions
+{
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8787;
+    int workers = 2;
+    // Password hashing runs on its own few threads: it is slow and needs 64 MiB each time, so
+    // it must neither stall the request threads nor run unbounded in parallel.
+    int hashThreads = 2;
+    std::size_t maxPendingHashes = 64;
+    std::string tlsCertFile; // both empty: plain HTTP (loopback only)
+    std::string tlsKeyFile;
+    std::size_t maxConnections = 4096;
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxHeaderBytes = 8 * 1024;
+    std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
+    std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers
+    std::chrono::seconds bodyTimeout{15};   // to read the whole body
+    Policy policy;
+};
+
+struct ServerDeps
+{
+    StoreFactory storeFactory;
+    std::shared_ptr<const PasswordHasher> hasher;
+    Clock clock = systemClock;
+    std::shared_ptr<const RequestLog> log;
+};
+
+class Server
+{
+public:
+    Server(ServerOptions options, ServerDeps deps);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and listens; returns "HOST:PORT" as bound (the real port when 0 was asked).
+    // Throws std::runtime_error with a one-line reason.
+    std::string listen();
+    // Serves until stop(); the calling thread runs the acceptor.
+    void run();
+    // Thread-safe; run() returns once in-flight handlers have finished.
+    void stop();
+    [[nodiscard]] std::uint16_t port() const;
+
+    struct Impl; // public only so that the connection classes in server.cpp can name it
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace domivo::server

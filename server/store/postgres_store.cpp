@@ -1,0 +1,644 @@
+#include "store/postgres_store.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <libpq-fe.h>
+#include <string_view>
+#include <utility>
+
+namespace domivo::server {
+namespace {
+
+constexpr std::array kMigrations = {
+    R"sql(
+CREATE TABLE users (
+    id            bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    email         text NOT NULL,
+    email_norm    text NOT NULL UNIQUE,
+    name          text NOT NULL,
+    currency      text NOT NULL DEFAULT 'USD' CHECK (currency IN ('USD', 'NGN')),
+    password_hash text NOT NULL,
+    created_at    timestamp(0) NOT NULL
+);
+CREATE TABLE tokens (
+    hash                bytea PRIMARY KEY,
+    user_id             bigint NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at          bigint NOT NULL,
+    expires_at          bigint NOT NULL,
+    absolute_expires_at bigint NOT NULL
+);
+CREATE INDEX tokens_user ON tokens(user_id, created_at);
+CREATE INDEX tokens_expiry ON tokens(expires_at);
+CREATE TABLE login_failures (
+    email_norm   text PRIMARY KEY,
+    failures     integer NOT NULL,
+    window_start bigint NOT NULL
+);
+CREATE TABLE properties (
+    id             bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    user_id        bigint NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    property_type  text NOT NULL,
+    property_name  text NOT NULL,
+    renewal_period text NOT NULL,
+    renewal_amount double precision NOT NULL,
+    address        text NOT NULL,
+    created_at     timestamp(0) NOT NULL
+);
+CREATE INDEX properties_user ON properties(user_id, id);
+CREATE TABLE lessees (
+    id            bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    property_id   bigint NOT NULL REFERENCES properties(id) ON DELETE CASCADE,
+    name          text NOT NULL,
+    occupation    text NOT NULL,
+    phone         text NOT NULL,
+    email         text NOT NULL,
+    unit_info     text NOT NULL,
+    note          text NOT NULL,
+    rent_due_date date NOT NULL,
+    renewal_date  date NOT NULL,
+    created_at    timestamp(0) NOT NULL
+);
+CREATE INDEX lessees_property ON lessees(property_id, id);
+)sql",
+};
+
+// Any fixed number works; it only has to be the same for every server sharing the database.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7305861002)";
+
+constexpr const char* kTs = "'YYYY-MM-DD HH24:MI:SS'";
+
+struct Sql
+{
+    const char* name;
+    std::string text;
+};
+
+const std::array<Sql, 20>& statements()
+{
+    static const std::array<Sql, 20> sql = {{
+        {"create_user",
+         "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
+         "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
+        {"user_by_email", std::string("SELECT id, email, email_norm, name, currency, "
+                                      "password_hash, to_char(created_at, ") +
+                              kTs + ") FROM users WHERE email_norm = $1"},
+        {"user_by_id", std::string("SELECT id, email, email_norm, name, currency, "
+                                   "password_hash, to_char(created_at, ") +
+                           kTs + ") FROM users WHERE id = $1"},
+        {"update_user", "UPDATE users SET name = $1, currency = $2 WHERE id = $3"},
+        {"get_failures", "SELECT failures, window_start FROM login_failures WHERE email_norm = $1"},
+        {"record_failure",
+         "INSERT INTO login_failures AS f(email_norm, failures, window_start) VALUES($1, 1, $2) "
+         "ON CONFLICT (email_norm) DO UPDATE SET "
+         "failures = CASE WHEN f.window_start + $3 <= $2 THEN 1 ELSE f.failures + 1 END, "
+         "window_start = CASE WHEN f.window_start + $3 <= $2 THEN $2 ELSE f.window_start END"},
+        {"clear_failures", "DELETE FROM login_failures WHERE email_norm = $1"},
+        {"insert_token", "INSERT INTO tokens(hash, user_id, created_at, expires_at, "
+                         "absolute_expires_at) VALUES($1,$2,$3,$4,$5)"},
+        {"find_token", "SELECT t.user_id, u.email_norm, t.expires_at, t.absolute_expires_at "
+                       "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = $1"},
+        {"touch_token", "UPDATE tokens SET expires_at = $1 WHERE hash = $2"},
+        {"delete_token", "DELETE FROM tokens WHERE hash = $1"},
+        {"purge_expired", "DELETE FROM tokens WHERE expires_at <= $1 OR absolute_expires_at <= $1"},
+        {"trim_tokens",
+         "DELETE FROM tokens WHERE user_id = $1 AND hash NOT IN (SELECT hash FROM tokens WHERE "
+         "user_id = $1 ORDER BY created_at DESC, hash DESC LIMIT $2)"},
+        {"add_property", "INSERT INTO properties(user_id, property_type, property_name, "
+                         "renewal_period, renewal_amount, address, created_at) "
+                         "VALUES($1,$2,$3,$4,$5,$6,$7::timestamp) RETURNING id"},
+        {"list_properties",
+         std::string("SELECT p.id, u.email, p.property_type, p.property_name, p.renewal_period, "
+                     "p.renewal_amount, p.address, to_char(p.created_at, ") +
+             kTs +
+             ") FROM properties p JOIN users u ON u.id = p.user_id WHERE p.user_id = $1 "
+             "ORDER BY p.id"},
+        {"owned_property", "SELECT id FROM properties WHERE id = $1 AND user_id = $2"},
+        {"add_lessee",
+         "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
+         "rent_due_date, renewal_date, created_at) SELECT id, $3, $4, $5, $6, $7, $8, $9::date, "
+         "$10::date, $11::timestamp FROM properties WHERE id = $1 AND user_id = $2 RETURNING id"},
+        // One statement, one snapshot: a row with null lessee columns means an owned property
+        // without lessees; no row means the property is not the caller's.
+        {"list_lessees",
+         std::string("SELECT p.id, l.id, l.name, l.occupation, l.phone, l.email, l.unit_info, "
+                     "l.note, to_char(l.rent_due_date, 'YYYY-MM-DD'), "
+                     "to_char(l.renewal_date, 'YYYY-MM-DD'), to_char(l.created_at, ") +
+             kTs +
+             ") FROM properties p LEFT JOIN lessees l ON l.property_id = p.id "
+             "WHERE p.id = $1 AND p.user_id = $2 ORDER BY l.id"},
+        {"update_lessee",
+         "UPDATE lessees SET name = $4, occupation = $5, phone = $6, email = $7, unit_info = $8, "
+         "note = $9, rent_due_date = $10::date, renewal_date = $11::date WHERE id = $3 AND "
+         "property_id = $2 AND property_id IN (SELECT id FROM properties WHERE user_id = $1)"},
+        {"delete_lessee", "DELETE FROM lessees WHERE id = $2 AND property_id IN "
+                          "(SELECT id FROM properties WHERE user_id = $1)"},
+    }};
+    return sql;
+}
+
+// Parameters are passed as text, except blobs (binary), so nothing is ever spliced into SQL.
+class Params
+{
+public:
+    void text(std::string_view v)
+    {
+        m_storage[m_count].assign(v);
+        m_formats[m_count] = 0;
+        ++m_count;
+    }
+    void blob(std::string_view v)
+    {
+        m_storage[m_count].assign(v);
+        m_formats[m_count] = 1;
+        ++m_count;
+    }
+    void integer(std::int64_t v) { text(std::to_string(v)); }
+    void real(double v)
+    {
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    }
+    int count() const { return m_count; }
+    const char* const* values()
+    {
+        for (int i = 0; i < m_count; ++i) {
+            m_values[i] = m_storage[i].c_str();
+            m_lengths[i] = static_cast<int>(m_storage[i].size());
+        }
+        return m_values.data();
+    }
+    const int* lengths() const { return m_lengths.data(); }
+    const int* formats() const { return m_formats.data(); }
+
+private:
+    static constexpr int kMax = 12;
+    std::array<std::string, kMax> m_storage;
+    std::array<const char*, kMax> m_values{};
+    std::array<int, kMax> m_lengths{};
+    std::array<int, kMax> m_formats{};
+    int m_count = 0;
+};
+
+class Result
+{
+public:
+    explicit Result(PGresult* r)
+        : m_r(r)
+    {}
+    ~Result() { PQclear(m_r); }
+    Result(Result&& other) noexcept
+        : m_r(std::exchange(other.m_r, nullptr))
+    {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+
+    PGresult* get() const { return m_r; }
+
+    int rows() const { return PQntuples(m_r); }
+    bool isNull(int row, int col) const { return PQgetisnull(m_r, row, col) != 0; }
+    std::string_view text(int row, int col) const
+    {
+        return {PQgetvalue(m_r, row, col), static_cast<std::size_t>(PQgetlength(m_r, row, col))};
+    }
+    std::int64_t integer(int row, int col) const
+    {
+        std::int64_t v = 0;
+        auto t = text(row, col);
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
+    double real(int row, int col) const
+    {
+        double v = 0;
+        auto t = text(row, col);
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
+    std::int64_t affected() const
+    {
+        const char* n = PQcmdTuples(m_r);
+        return n == nullptr || *n == 0 ? 0 : std::strtoll(n, nullptr, 10);
+    }
+
+private:
+    PGresult* m_r;
+};
+
+} // namespace
+
+class PostgresStore final : public Store
+{
+public:
+    explicit PostgresStore(std::string url)
+        : m_url(std::move(url))
+    {
+        connect();
+    }
+    ~PostgresStore() override { PQfinish(m_conn); }
+
+    void migrate()
+    {
+        exec("BEGIN");
+        try {
+            exec(kMigrationLock);
+            exec("CREATE TABLE IF NOT EXISTS schema_version(version integer NOT NULL)");
+            int version = schemaVersion();
+            if (version < 0) {
+                exec("INSERT INTO schema_version(version) VALUES(0)");
+                version = 0;
+            }
+            if (version > static_cast<int>(kMigrations.size())) {
+                throw StoreError("database schema version " + std::to_string(version) +
+                                 " is newer than this server understands (" +
+                                 std::to_string(kMigrations.size()) + ")");
+            }
+            for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
+                exec(kMigrations[i]);
+                exec("UPDATE schema_version SET version = " + std::to_string(i + 1));
+            }
+            exec("COMMIT");
+        } catch (...) {
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
+        }
+        prepareAll();
+    }
+
+    int schemaVersion() override
+    {
+        Result r(PQexec(m_conn, "SELECT version FROM schema_version"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || r.rows() == 0) {
+            return -1;
+        }
+        return static_cast<int>(r.integer(0, 0));
+    }
+
+    std::optional<std::int64_t> createUser(const NewUser& u) override
+    {
+        Params p;
+        p.text(u.email);
+        p.text(u.emailNorm);
+        p.text(u.name);
+        p.text(u.passwordHash);
+        p.text(u.createdAt);
+        Result r = run("create_user", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return r.integer(0, 0);
+    }
+
+    std::optional<User> findUserByEmail(std::string_view emailNorm) override
+    {
+        Params p;
+        p.text(emailNorm);
+        return readUser(run("user_by_email", p));
+    }
+
+    std::optional<User> findUserById(std::int64_t id) override
+    {
+        Params p;
+        p.integer(id);
+        return readUser(run("user_by_id", p));
+    }
+
+    bool updateUser(std::int64_t id, std::string_view name, std::string_view currency) override
+    {
+        Params p;
+        p.text(name);
+        p.text(currency);
+        p.integer(id);
+        return run("update_user", p).affected() > 0;
+    }
+
+    LoginFailures loginFailures(std::string_view emailNorm) override
+    {
+        Params p;
+        p.text(emailNorm);
+        Result r = run("get_failures", p);
+        if (r.rows() == 0) {
+            return {};
+        }
+        return {static_cast<int>(r.integer(0, 0)), r.integer(0, 1)};
+    }
+
+    void recordLoginFailure(std::string_view emailNorm, std::int64_t now,
+                            std::int64_t window) override
+    {
+        Params p;
+        p.text(emailNorm);
+        p.integer(now);
+        p.integer(window);
+        run("record_failure", p);
+    }
+
+    void clearLoginFailures(std::string_view emailNorm) override
+    {
+        Params p;
+        p.text(emailNorm);
+        run("clear_failures", p);
+    }
+
+    void insertToken(const NewToken& t) override
+    {
+        Params p;
+        p.blob(t.hash);
+        p.integer(t.userId);
+        p.integer(t.createdAt);
+        p.integer(t.expiresAt);
+        p.integer(t.absoluteExpiresAt);
+        run("insert_token", p);
+    }
+
+    std::optional<TokenOwner> findToken(std::string_view hash) override
+    {
+        Params p;
+        p.blob(hash);
+        Result r = run("find_token", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return TokenOwner{r.integer(0, 0), std::string(r.text(0, 1)), r.integer(0, 2),
+                          r.integer(0, 3)};
+    }
+
+    void touchToken(std::string_view hash, std::int64_t expiresAt) override
+    {
+        Params p;
+        p.integer(expiresAt);
+        p.blob(hash);
+        run("touch_token", p);
+    }
+
+    void deleteToken(std::string_view hash) override
+    {
+        Params p;
+        p.blob(hash);
+        run("delete_token", p);
+    }
+
+    void pruneTokens(std::int64_t userId, std::int64_t now, int keep) override
+    {
+        Params purge;
+        purge.integer(now);
+        run("purge_expired", purge);
+        Params trim;
+        trim.integer(userId);
+        trim.integer(keep);
+        run("trim_tokens", trim);
+    }
+
+    std::int64_t addProperty(std::int64_t userId, const PropertyFields& f,
+                             std::string_view createdAt) override
+    {
+        Params p;
+        p.integer(userId);
+        p.text(f.propertyType);
+        p.text(f.propertyName);
+        p.text(f.renewalPeriod);
+        p.real(f.renewalAmount);
+        p.text(f.address);
+        p.text(createdAt);
+        return run("add_property", p).integer(0, 0);
+    }
+
+    void listProperties(std::int64_t userId, const PropertyVisitor& visit) override
+    {
+        Params p;
+        p.integer(userId);
+        Result r = run("list_properties", p);
+        for (int i = 0; i < r.rows(); ++i) {
+            visit(PropertyView{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
+                               r.text(i, 4), r.real(i, 5), r.text(i, 6), r.text(i, 7)});
+        }
+    }
+
+    std::optional<std::int64_t> findOwnedProperty(std::int64_t userId,
+                                                  std::int64_t propertyId) override
+    {
+        Params p;
+        p.integer(propertyId);
+        p.integer(userId);
+        Result r = run("owned_property", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return r.integer(0, 0);
+    }
+
+    std::optional<std::int64_t> addLessee(std::int64_t userId, std::int64_t propertyId,
+                                          const LesseeFields& f,
+                                          std::string_view createdAt) override
+    {
+        Params p;
+        p.integer(propertyId);
+        p.integer(userId);
+        lesseeParams(p, f);
+        p.text(createdAt);
+        Result r = run("add_lessee", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return r.integer(0, 0);
+    }
+
+    bool listLessees(std::int64_t userId, std::int64_t propertyId,
+                     const LesseeVisitor& visit) override
+    {
+        Params p;
+        p.integer(propertyId);
+        p.integer(userId);
+        Result r = run("list_lessees", p);
+        if (r.rows() == 0) {
+            return false;
+        }
+        for (int i = 0; i < r.rows(); ++i) {
+            if (r.isNull(i, 1)) {
+                continue;
+            }
+            visit(LesseeView{r.integer(i, 1), r.integer(i, 0), r.text(i, 2), r.text(i, 3),
+                             r.text(i, 4), r.text(i, 5), r.text(i, 6), r.text(i, 7), r.text(i, 8),
+                             r.text(i, 9), r.text(i, 10)});
+        }
+        return true;
+    }
+
+    bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
+                      const LesseeFields& f) override
+    {
+        Params p;
+        p.integer(userId);
+        p.integer(propertyId);
+        p.integer(lesseeId);
+        lesseeParams(p, f);
+        return run("update_lessee", p).affected() > 0;
+    }
+
+    bool deleteLessee(std::int64_t userId, std::int64_t lesseeId) override
+    {
+        Params p;
+        p.integer(userId);
+        p.integer(lesseeId);
+        return run("delete_lessee", p).affected() > 0;
+    }
+
+    bool deleteProperty(std::int64_t userId, std::int64_t propertyId) override
+    {
+        ensureConnected();
+        exec("BEGIN");
+        try {
+            // Locks the property row so no lessee can be added to it while it goes.
+            Params owned;
+            owned.integer(propertyId);
+            owned.integer(userId);
+            Result r = execParams("SELECT id FROM properties WHERE id = $1 AND user_id = $2 "
+                                  "FOR UPDATE",
+                                  owned);
+            if (r.rows() == 0) {
+                exec("ROLLBACK");
+                return false;
+            }
+            Params lessees;
+            lessees.integer(propertyId);
+            execParams("DELETE FROM lessees WHERE property_id = $1", lessees);
+            Params property;
+            property.integer(propertyId);
+            execParams("DELETE FROM properties WHERE id = $1", property);
+            exec("COMMIT");
+            return true;
+        } catch (...) {
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
+        }
+    }
+
+private:
+    void connect()
+    {
+        if (m_conn != nullptr) {
+            PQfinish(m_conn);
+        }
+        m_conn = PQconnectdb(m_url.c_str());
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            std::string message = PQerrorMessage(m_conn);
+            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+                message.pop_back();
+            }
+            for (auto& c : message) {
+                if (c == '\n') {
+                    c = ' ';
+                }
+            }
+            throw StoreError("cannot connect to PostgreSQL: " + message);
+        }
+        PQsetClientEncoding(m_conn, "UTF8");
+        exec("SET statement_timeout = 10000");
+        m_prepared = false;
+    }
+
+    void prepareAll()
+    {
+        for (const auto& s : statements()) {
+            Result r(PQprepare(m_conn, s.name, s.text.c_str(), 0, nullptr));
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+                fail("prepare");
+            }
+        }
+        m_prepared = true;
+    }
+
+    void ensureConnected()
+    {
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            PQreset(m_conn);
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                throw StoreError("PostgreSQL connection lost");
+            }
+            PQsetClientEncoding(m_conn, "UTF8");
+            exec("SET statement_timeout = 10000");
+            m_prepared = false;
+        }
+        if (!m_prepared) {
+            prepareAll();
+        }
+    }
+
+    Result run(const char* name, Params& p)
+    {
+        ensureConnected();
+        Result r(PQexecPrepared(m_conn, name, p.count(), p.values(), p.lengths(), p.formats(), 0));
+        check(r);
+        return r;
+    }
+
+    Result execParams(const char* sql, Params& p)
+    {
+        Result r(
+            PQexecParams(m_conn, sql, p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
+        check(r);
+        return r;
+    }
+
+    void exec(const std::string& sql)
+    {
+        Result r(PQexec(m_conn, sql.c_str()));
+        check(r);
+    }
+
+    void check(const Result& r)
+    {
+        const auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            fail("query");
+        }
+    }
+
+    [[noreturn]] void fail(const char* what)
+    {
+        std::string message = PQerrorMessage(m_conn);
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+        throw StoreError(std::string("postgresql ") + what + ": " + message);
+    }
+
+    static void lesseeParams(Params& p, const LesseeFields& f)
+    {
+        p.text(f.name);
+        p.text(f.occupation);
+        p.text(f.phone);
+        p.text(f.email);
+        p.text(f.unitInfo);
+        p.text(f.note);
+        p.text(f.rentDueDate);
+        p.text(f.renewalDate);
+    }
+
+    static std::optional<User> readUser(const Result& r)
+    {
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return User{r.integer(0, 0),           std::string(r.text(0, 1)), std::string(r.text(0, 2)),
+                    std::string(r.text(0, 3)), std::string(r.text(0, 4)), std::string(r.text(0, 5)),
+                    std::string(r.text(0, 6))};
+    }
+
+    std::string m_url;
+    PGconn* m_conn = nullptr;
+    bool m_prepared = false;
+};
+
+std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate)
+{
+    auto store = std::make_unique<PostgresStore>(url);
+    if (migrate) {
+        store->migrate();
+    }
+    return store;
+}
+
+} // namespace domivo::server

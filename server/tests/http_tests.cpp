@@ -1,0 +1,585 @@
+// The server over real HTTP on a loopback port, with a real SQLite file.
+#include "support.h"
+#include "tls_cert.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace domivo::test {
+namespace {
+
+const std::string kAlice = "alice@example.com";
+const std::string kBob = "bob@example.com";
+const std::string kPassword = "correct horse";
+
+class Api : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir();
+        s_server = new TestServer("sqlite:" + (s_dir->path() / "api.db").string());
+        s_alice = s_server->signupAndLogin(kAlice, kPassword, "Alice");
+        s_bob = s_server->signupAndLogin(kBob, kPassword, "Bob");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_dir;
+    }
+
+    static Json call(const std::string& endpoint, const Json& body, const std::string& token)
+    {
+        return s_server->call(endpoint, body, token);
+    }
+
+    static std::int64_t addProperty(const std::string& token, const std::string& email,
+                                    const std::string& name)
+    {
+        const Json r = call("properties",
+                            {{"action", "add_property"},
+                             {"user_email", email},
+                             {"property_type", "House"},
+                             {"property_name", name},
+                             {"renewal_period", "Monthly"},
+                             {"renewal_amount", 1500.0},
+                             {"address", "1 Main St"}},
+                            token);
+        EXPECT_EQ(r["success"], true) << r.dump();
+        return r["property"]["id"].get<std::int64_t>();
+    }
+
+    static Json lesseeBody(const std::string& action, const Json& propertyId,
+                           const std::string& name)
+    {
+        return {{"action", action},
+                {"property_id", propertyId},
+                {"name", name},
+                {"occupation", "Teacher"},
+                {"phone", "+1 555 0100"},
+                {"email", "t@example.com"},
+                {"unit_info", "Unit 4"},
+                {"note", ""},
+                {"rent_due_date", "2026-03-01"},
+                {"renewal_date", "2027-03-01"}};
+    }
+
+    static std::int64_t addLessee(const std::string& token, std::int64_t propertyId,
+                                  const std::string& name)
+    {
+        const Json r =
+            call("lessees", lesseeBody("add_lessee", std::to_string(propertyId), name), token);
+        EXPECT_EQ(r["success"], true) << r.dump();
+        return r["lessee"]["lessee_id"].get<std::int64_t>();
+    }
+
+    static std::string rawBody(const std::string& endpoint, const Json& body,
+                               const std::string& token)
+    {
+        return s_server->post(endpoint, body, token).body;
+    }
+
+    static inline TempDir* s_dir = nullptr;
+    static inline TestServer* s_server = nullptr;
+    static inline std::string s_alice;
+    static inline std::string s_bob;
+};
+
+void expectFailure(const HttpResult& r, unsigned status, const std::string& context)
+{
+    EXPECT_EQ(r.status, status) << context << ": " << r.body;
+    EXPECT_EQ(r.headers.at("content-type"), "application/json; charset=utf-8") << context;
+    const Json j = r.json();
+    ASSERT_TRUE(j.is_object()) << context << ": " << r.body;
+    EXPECT_EQ(j["success"], false) << context;
+    ASSERT_TRUE(j["message"].is_string()) << context;
+    EXPECT_FALSE(j["message"].get<std::string>().empty()) << context;
+}
+
+TEST_F(Api, EveryActionAnswersItsSuccessAndMainFailures)
+{
+    const auto house = addProperty(s_alice, kAlice, "Table house");
+    const auto lessee = addLessee(s_alice, house, "Tenant");
+    const std::string p = std::to_string(house);
+    auto withMember = [](Json body, const std::string& key, const Json& value) {
+        body[key] = value;
+        return body;
+    };
+
+    struct Case
+    {
+        std::string endpoint;
+        Json body;
+        bool authorised;
+        unsigned status;
+        std::string message; // expected text contained in "message"; empty: success
+    };
+    const Json property = {{"action", "add_property"},     {"user_email", kAlice},
+                           {"property_type", "Apartment"}, {"property_name", "Flat 2"},
+                           {"renewal_period", "Yearly"},   {"renewal_amount", 2500.5},
+                           {"address", "Line 1\nLine 2"}};
+    const Json add = lesseeBody("add_lessee", p, "New tenant");
+    const Json update = withMember(lesseeBody("update_lessee", p, "Renamed"), "lessee_id", lessee);
+    const std::string longName(201, 'x');
+    const std::vector<Case> cases = {
+        // auth.php
+        {"auth",
+         {{"action", "signup"},
+          {"email", "new@example.com"},
+          {"password", "secret1"},
+          {"name", " New "}},
+         false,
+         201,
+         ""},
+        {"auth",
+         {{"action", "signup"},
+          {"email", "ALICE@example.com"},
+          {"password", "secret1"},
+          {"name", "A"}},
+         false,
+         409,
+         "already exists"},
+        {"auth",
+         {{"action", "signup"}, {"email", "no-at-sign"}, {"password", "secret1"}, {"name", "A"}},
+         false,
+         400,
+         "e-mail address"},
+        {"auth",
+         {{"action", "signup"},
+          {"email", "short@example.com"},
+          {"password", "12345"},
+          {"name", "A"}},
+         false,
+         400,
+         "at least 6"},
+        {"auth",
+         {{"action", "signup"},
+          {"email", "blank@example.com"},
+          {"password", "secret1"},
+          {"name", "   "}},
+         false,
+         400,
+         "\"name\" must not be empty"},
+        {"auth",
+         {{"action", "signup"}, {"email", "noname@example.com"}, {"password", "secret1"}},
+         false,
+         400,
+         "Missing \"name\""},
+        {"auth",
+         {{"action", "login"}, {"email", kAlice}, {"password", "wrong password"}},
+         false,
+         401,
+         "Invalid e-mail or password."},
+        {"auth",
+         {{"action", "login"}, {"email", "nobody@example.com"}, {"password", kPassword}},
+         false,
+         401,
+         "Invalid e-mail or password."},
+        {"auth", {{"action", "login"}, {"email", kAlice}}, false, 400, "Missing \"password\""},
+        {"auth",
+         {{"action", "update_user"}, {"email", kAlice}, {"name", "Alice A"}, {"currency", "NGN"}},
+         true,
+         200,
+         ""},
+        {"auth",
+         {{"action", "update_user"}, {"email", kAlice}, {"name", "Alice"}, {"currency", "EUR"}},
+         true,
+         400,
+         "USD, NGN"},
+        {"auth",
+         {{"action", "update_user"}, {"email", kAlice}, {"name", "Alice"}, {"currency", "USD"}},
+         false,
+         401,
+         "log in"},
+        // properties.php
+        {"properties", {{"action", "get_properties"}, {"user_email", kAlice}}, true, 200, ""},
+        {"properties", {{"action", "get_properties"}}, true, 400, "Missing \"user_email\""},
+        {"properties", property, true, 201, ""},
+        {"properties", withMember(property, "property_type", "Castle"), true, 400,
+         "House, Apartment, Vehicle"},
+        {"properties", withMember(property, "renewal_period", "Weekly"), true, 400,
+         "Daily, Monthly, Quarterly, Yearly"},
+        {"properties", withMember(property, "renewal_amount", 0), true, 400, "greater than 0"},
+        {"properties", withMember(property, "renewal_amount", -5.5), true, 400, "greater than 0"},
+        {"properties", withMember(property, "renewal_amount", "1500"), true, 400,
+         "must be a number"},
+        {"properties", withMember(property, "renewal_amount", 1e13), true, 400, "too large"},
+        {"properties", withMember(property, "property_name", longName), true, 400, "at most 200"},
+        {"properties", withMember(property, "property_name", "tab\there"), true, 400,
+         "control characters"},
+        // lessees.php
+        {"lessees", {{"action", "get_lessees"}, {"property_id", p}}, true, 200, ""},
+        {"lessees", {{"action", "get_lessees"}, {"property_id", house}}, true, 200, ""},
+        {"lessees",
+         {{"action", "get_lessees"}, {"property_id", "999999"}},
+         true,
+         404,
+         "Property not found"},
+        {"lessees",
+         {{"action", "get_lessees"}, {"property_id", "abc"}},
+         true,
+         400,
+         "positive whole number"},
+        {"lessees", add, true, 201, ""},
+        {"lessees", withMember(add, "rent_due_date", "2026-02-30"), true, 400, "yyyy-MM-dd"},
+        {"lessees", withMember(add, "renewal_date", "01/02/2026"), true, 400, "yyyy-MM-dd"},
+        {"lessees", withMember(add, "note", std::string(2001, 'n')), true, 400, "at most 2000"},
+        {"lessees", withMember(add, "phone", 5550100), true, 400, "must be a string"},
+        {"lessees", update, true, 200, ""},
+        {"lessees", withMember(update, "lessee_id", std::to_string(lessee)), true, 200, ""},
+        {"lessees", withMember(update, "property_id", "999999"), true, 404, "Lessee not found"},
+        {"lessees", {{"action", "delete_lessee"}, {"lessee_id", lessee}}, true, 200, ""},
+        {"lessees",
+         {{"action", "delete_lessee"}, {"lessee_id", lessee}},
+         true,
+         404,
+         "Lessee not found"},
+        {"lessees", {{"action", "delete_lessee"}}, true, 400, "Missing \"lessee_id\""},
+    };
+    for (const auto& c : cases) {
+        const std::string context = c.endpoint + " " + c.body.dump();
+        const HttpResult r = s_server->post(c.endpoint, c.body, c.authorised ? s_alice : "");
+        EXPECT_EQ(r.status, c.status) << context << " -> " << r.body;
+        const Json j = r.json();
+        ASSERT_TRUE(j.is_object()) << context;
+        if (c.message.empty()) {
+            EXPECT_EQ(j["success"], true) << context << " -> " << r.body;
+        } else {
+            EXPECT_EQ(j["success"], false) << context;
+            EXPECT_NE(j.value("message", "").find(c.message), std::string::npos)
+                << context << " -> " << r.body;
+        }
+    }
+    call("auth",
+         {{"action", "update_user"}, {"email", kAlice}, {"name", "Alice"}, {"currency", "USD"}},
+         s_alice);
+}
+
+TEST_F(Api, LoginReplyCarriesTheUserRecordAndATokenButNoPassword)
+{
+    const HttpResult r = s_server->post(
+        "auth", {{"action", "login"}, {"email", "  ALICE@Example.com "}, {"password", kPassword}});
+    ASSERT_EQ(r.status, 200u) << r.body;
+    const Json j = r.json();
+    EXPECT_EQ(j["success"], true);
+    EXPECT_TRUE(j["message"].is_string());
+    const Json& user = j["user"];
+    EXPECT_TRUE(user["id"].is_number_integer());
+    EXPECT_EQ(user["name"], "Alice");
+    EXPECT_EQ(user["user_email"], kAlice);
+    EXPECT_EQ(user["currency"], "USD");
+    EXPECT_FALSE(user.contains("password"));
+    EXPECT_FALSE(user.contains("password_hash"));
+    EXPECT_EQ(r.body.find("argon2"), std::string::npos);
+    ASSERT_TRUE(j["token"].is_string());
+    EXPECT_EQ(j["token"].get<std::string>().size(), 43u);
+    EXPECT_NE(j["token"], s_alice); // every login starts a new session
+}
+
+TEST_F(Api, ListsKeepInsertionOrderAndTheClientsJsonTypes)
+{
+    const std::string token = s_server->signupAndLogin("lists@example.com", kPassword, "Lists");
+    const auto first = addProperty(token, "lists@example.com", "Zulu");
+    addProperty(token, "lists@example.com", "Alpha");
+    addProperty(token, "lists@example.com", "Mike");
+    const std::string raw = rawBody(
+        "properties", {{"action", "get_properties"}, {"user_email", "Lists@Example.com"}}, token);
+    const Json j = Json::parse(raw);
+    ASSERT_EQ(j["properties"].size(), 3u);
+    std::vector<std::string> names;
+    for (const auto& p : j["properties"]) {
+        names.push_back(p["property_name"]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Zulu", "Alpha", "Mike"}));
+    const Json& p = j["properties"][0];
+    EXPECT_EQ(p["id"], first);
+    EXPECT_TRUE(p["id"].is_number_integer());
+    EXPECT_EQ(p["property_id"], first);
+    EXPECT_EQ(p["user_email"], "lists@example.com");
+    EXPECT_EQ(p["property_type"], "House");
+    EXPECT_EQ(p["renewal_period"], "Monthly");
+    EXPECT_TRUE(p["renewal_amount"].is_number());
+    EXPECT_NE(raw.find("\"renewal_amount\":1500.0"), std::string::npos) << raw;
+    EXPECT_TRUE(p["address"].is_string());
+    EXPECT_TRUE(std::regex_match(p["created_at"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+
+    for (const char* name : {"Zed", "Amy", "Max"}) {
+        addLessee(token, first, name);
+    }
+    const Json l =
+        call("lessees", {{"action", "get_lessees"}, {"property_id", std::to_string(first)}}, token);
+    ASSERT_EQ(l["lessees"].size(), 3u);
+    EXPECT_EQ(l["lessees"][0]["name"], "Zed");
+    EXPECT_EQ(l["lessees"][2]["name"], "Max");
+    const Json& lessee = l["lessees"][0];
+    EXPECT_TRUE(lessee["id"].is_number_integer());
+    EXPECT_TRUE(lessee["lessee_id"].is_number_integer());
+    EXPECT_EQ(lessee["lessee_id"], lessee["id"]);
+    EXPECT_EQ(lessee["property_id"], first);
+    EXPECT_EQ(lessee["occupation"], "Teacher");
+    EXPECT_EQ(lessee["email"], "t@example.com");
+    EXPECT_EQ(lessee["unit_info"], "Unit 4");
+    EXPECT_EQ(lessee["note"], "");
+    EXPECT_EQ(lessee["rent_due_date"], "2026-03-01");
+    EXPECT_EQ(lessee["renewal_date"], "2027-03-01");
+    EXPECT_TRUE(lessee["created_at"].is_string());
+}
+
+TEST_F(Api, OneLandlordCanNeitherSeeNorChangeAnothersData)
+{
+    const auto house = addProperty(s_alice, kAlice, "Alice's house");
+    const auto tenant = addLessee(s_alice, house, "Alice's tenant");
+    const auto bobsHouse = addProperty(s_bob, kBob, "Bob's house");
+    const std::string h = std::to_string(house);
+
+    const Json aliceProperties = {{"action", "get_properties"}, {"user_email", kAlice}};
+    const Json aliceLessees = {{"action", "get_lessees"}, {"property_id", h}};
+    const std::string propertiesBefore = rawBody("properties", aliceProperties, s_alice);
+    const std::string lesseesBefore = rawBody("lessees", aliceLessees, s_alice);
+    const std::string loginBefore =
+        s_server->post("auth", {{"action", "login"}, {"email", kAlice}, {"password", kPassword}})
+            .json()["user"]
+            .dump();
+
+    struct Attempt
+    {
+        std::string endpoint;
+        Json body;
+        unsigned status;
+    };
+    Json moveTenant = lesseeBody("update_lessee", std::to_string(bobsHouse), "Stolen");
+    moveTenant["lessee_id"] = tenant;
+    Json changeTenant = lesseeBody("update_lessee", h, "Changed");
+    changeTenant["lessee_id"] = tenant;
+    const std::vector<Attempt> attempts = {
+        {"properties", aliceProperties, 403},
+        {"properties", {{"action", "get_properties"}, {"user_email", " ALICE@example.com"}}, 403},
+        {"properties",
+         {{"action", "add_property"},
+          {"user_email", kAlice},
+          {"property_type", "House"},
+          {"property_name", "Planted"},
+          {"renewal_period", "Daily"},
+          {"renewal_amount", 1},
+          {"address", ""}},
+         403},
+        {"auth",
+         {{"action", "update_user"}, {"email", kAlice}, {"name", "Hacked"}, {"currency", "NGN"}},
+         403},
+        {"lessees", aliceLessees, 404},
+        {"lessees", {{"action", "get_lessees"}, {"property_id", house}}, 404},
+        {"lessees", lesseeBody("add_lessee", h, "Planted"), 404},
+        {"lessees", changeTenant, 404},
+        {"lessees", moveTenant, 404},
+        {"lessees", {{"action", "delete_lessee"}, {"lessee_id", tenant}}, 404},
+        {"lessees", {{"action", "delete_lessee"}, {"lessee_id", std::to_string(tenant)}}, 404},
+    };
+    for (const auto& a : attempts) {
+        const HttpResult r = s_server->post(a.endpoint, a.body, s_bob);
+        expectFailure(r, a.status, "bob: " + a.body.dump());
+        EXPECT_EQ(r.body.find("Alice"), std::string::npos) << r.body;
+    }
+    // The same requests without any token or with a forged one are refused as well.
+    for (const auto& a : attempts) {
+        if (a.endpoint == "auth") {
+            continue;
+        }
+        expectFailure(s_server->post(a.endpoint, a.body, ""), 401, "no token");
+        expectFailure(s_server->post(a.endpoint, a.body, std::string(43, 'A')), 401, "forged");
+    }
+
+    EXPECT_EQ(rawBody("properties", aliceProperties, s_alice), propertiesBefore);
+    EXPECT_EQ(rawBody("lessees", aliceLessees, s_alice), lesseesBefore);
+    EXPECT_EQ(
+        s_server->post("auth", {{"action", "login"}, {"email", kAlice}, {"password", kPassword}})
+            .json()["user"]
+            .dump(),
+        loginBefore);
+    const Json bobs =
+        call("lessees", {{"action", "get_lessees"}, {"property_id", bobsHouse}}, s_bob);
+    EXPECT_TRUE(bobs["lessees"].empty()) << bobs.dump();
+}
+
+TEST_F(Api, TokensExpireWhenIdleAndAfterTheirLifetime)
+{
+    const Json list = {{"action", "get_properties"}, {"user_email", kBob}};
+    const std::string idle = s_server->login(kBob, kPassword);
+    s_server->advanceClock(6 * 24 * 3600);
+    EXPECT_EQ(s_server->post("properties", list, idle).status, 200u); // use pushes it forward
+    s_server->advanceClock(6 * 24 * 3600);
+    EXPECT_EQ(s_server->post("properties", list, idle).status, 200u);
+    s_server->advanceClock(8 * 24 * 3600);
+    expectFailure(s_server->post("properties", list, idle), 401, "idle for 8 days");
+    s_server->advanceClock(-20 * 24 * 3600);
+    expectFailure(s_server->post("properties", list, idle), 401, "deleted once expired");
+
+    const std::string busy = s_server->login(kBob, kPassword);
+    for (int day = 6; day < 30; day += 6) {
+        s_server->advanceClock(6 * 24 * 3600);
+        EXPECT_EQ(s_server->post("properties", list, busy).status, 200u) << "day " << day;
+    }
+    s_server->advanceClock(6 * 24 * 3600);
+    expectFailure(s_server->post("properties", list, busy), 401, "past 30 days");
+    s_server->advanceClock(-30 * 24 * 3600);
+}
+
+TEST_F(Api, RepeatedLoginFailuresPauseTheAccount)
+{
+    const std::string email = "throttled@example.com";
+    s_server->signupAndLogin(email, kPassword, "T");
+    const Json wrong = {{"action", "login"}, {"email", email}, {"password", "not it"}};
+    for (int i = 0; i < 5; ++i) {
+        expectFailure(s_server->post("auth", wrong), 401, "attempt " + std::to_string(i));
+    }
+    // Now even the right password is refused until the window has passed.
+    const HttpResult locked =
+        s_server->post("auth", {{"action", "login"}, {"email", email}, {"password", kPassword}});
+    expectFailure(locked, 429, "locked");
+    EXPECT_NE(locked.body.find("Too many failed logins"), std::string::npos);
+    // Unknown addresses are paused the same way, so the pause tells nothing about accounts.
+    const Json ghost = {{"action", "login"}, {"email", "ghost@example.com"}, {"password", "x"}};
+    for (int i = 0; i < 5; ++i) {
+        s_server->post("auth", ghost);
+    }
+    expectFailure(s_server->post("auth", ghost), 429, "unknown address");
+
+    s_server->advanceClock(16 * 60);
+    EXPECT_NO_THROW(s_server->login(email, kPassword));
+    s_server->advanceClock(-16 * 60);
+}
+
+TEST_F(Api, MalformedRequestsGetAJsonFailureAndTheServerStaysUp)
+{
+    const auto port = s_server->port();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case
+    {
+        std::string target;
+        std::string body;
+        unsigned status;
+    };
+    const std::vector<Case> cases = {
+        {"/domivo/zelto/properties.php", "not json", 400},
+        {"/domivo/zelto/properties.php", "", 400},
+        {"/domivo/zelto/properties.php", "[1,2,3]", 400},
+        {"/domivo/zelto/properties.php", "\"get_properties\"", 400},
+        {"/domivo/zelto/properties.php", std::string(30000, '[') + std::string(30000, ']'), 400},
+        {"/domivo/zelto/lessees.php", deep, 413},
+        {"/domivo/zelto/auth.php", std::string(1024 * 1024, ' '), 413},
+        {"/domivo/zelto/auth.php", R"({"action":5})", 400},
+        {"/domivo/zelto/auth.php", R"({"action":"drop_tables"})", 400},
+        {"/domivo/zelto/auth.php",
+         R"({"action":"get_properties","user_email":"alice@example.com"})", 400},
+        {"/domivo/zelto/auth.php",
+         "{\"action\":\"login\",\"email\":\"\xff\xfe\",\"password\":\"x\"}", 400},
+        {"/domivo/zelto/auth.php", R"({"action":"login","email":["a"],"password":"x"})", 400},
+        {"/domivo/zelto/auth.php",
+         R"({"action":"login","email":"alice@example.com\u0000x","password":"x"})", 401},
+        {"/domivo/zelto/properties.php", R"({"action":"get_properties","user_email":5})", 401},
+        {"/domivo/zelto/nothing.php", "{}", 404},
+        {"/domivo/zelto/auth.php/../properties.php", "{}", 404},
+    };
+    for (const auto& c : cases) {
+        const HttpResult r = httpRequest(port, "POST", c.target, c.body);
+        expectFailure(r, c.status, c.target + " " + c.body.substr(0, 60));
+    }
+
+    // Wrong types behind a valid token.
+    struct Typed
+    {
+        std::string endpoint;
+        std::string body;
+    };
+    const std::vector<Typed> typed = {
+        {"properties", R"({"action":"get_properties","user_email":5})"},
+        {"properties", R"({"action":"get_properties","user_email":null})"},
+        {"lessees", R"({"action":"get_lessees","property_id":1.5})"},
+        {"lessees", R"({"action":"get_lessees","property_id":-3})"},
+        {"lessees", R"({"action":"get_lessees","property_id":"12abc"})"},
+        {"lessees", R"({"action":"get_lessees","property_id":true})"},
+        {"lessees", R"({"action":"get_lessees","property_id":"99999999999999999999999"})"},
+        {"lessees", R"({"action":"delete_lessee","lessee_id":{"$gt":0}})"},
+        {"properties",
+         R"({"action":"add_property","user_email":"alice@example.com","property_type":"House","property_name":"x","renewal_period":"Daily","renewal_amount":1e400,"address":""})"},
+    };
+    for (const auto& t : typed) {
+        const HttpResult r = httpRequest(port, "POST", "/domivo/zelto/" + t.endpoint + ".php",
+                                         t.body, {{"Authorization", "Bearer " + s_alice}});
+        expectFailure(r, 400, t.body);
+    }
+
+    // Not HTTP at all, oversized headers, wrong methods.
+    const std::string garbage = rawExchange(port, "HELLO\r\n\r\n");
+    EXPECT_NE(garbage.find("400"), std::string::npos) << garbage;
+    EXPECT_NE(garbage.find("\"success\":false"), std::string::npos) << garbage;
+    expectFailure(httpRequest(port, "POST", "/domivo/zelto/auth.php", "{}",
+                              {{"X-Filler", std::string(16 * 1024, 'x')}}),
+                  431, "huge header");
+    const HttpResult get = httpRequest(port, "GET", "/domivo/zelto/auth.php", "");
+    expectFailure(get, 405, "GET on an action endpoint");
+    EXPECT_EQ(get.headers.at("allow"), "POST");
+    expectFailure(httpRequest(port, "DELETE", "/domivo/contact.html", ""), 405, "DELETE page");
+    expectFailure(httpRequest(port, "GET", "/", ""), 404, "root");
+
+    // Still serving.
+    const Json ok =
+        call("properties", {{"action", "get_properties"}, {"user_email", kAlice}}, s_alice);
+    EXPECT_EQ(ok["success"], true);
+}
+
+TEST_F(Api, ServesTheSupportPage)
+{
+    const HttpResult page = httpRequest(s_server->port(), "GET", "/domivo/contact.html", "");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(page.headers.at("content-type"), "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("<h1>Domivo support</h1>"), std::string::npos);
+    const HttpResult head = httpRequest(s_server->port(), "HEAD", "/domivo/contact.html", "");
+    EXPECT_EQ(head.status, 200u);
+    EXPECT_EQ(head.headers.at("content-length"), std::to_string(page.body.size()));
+}
+
+TEST(Tls, ServesHttpsWithTheGivenCertificate)
+{
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    TempDir dir;
+    writeSelfSignedCertificate(dir.path() / "cert.pem", dir.path() / "key.pem");
+    server::ServerOptions options;
+    options.tlsCertFile = (dir.path() / "cert.pem").string();
+    options.tlsKeyFile = (dir.path() / "key.pem").string();
+    TestServer server("sqlite:" + (dir.path() / "tls.db").string(), options);
+
+    asio::io_context ioc;
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.load_verify_file(options.tlsCertFile);
+    ctx.set_verify_mode(asio::ssl::verify_peer);
+    beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
+    beast::get_lowest_layer(stream).connect(
+        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    stream.handshake(asio::ssl::stream_base::client);
+    http::request<http::string_body> req(http::verb::post, "/domivo/zelto/auth.php", 11);
+    req.set(http::field::host, "127.0.0.1");
+    req.body() = R"({"action":"login","email":"x@example.com","password":"whatever"})";
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    EXPECT_EQ(res.result_int(), 401u);
+    EXPECT_NE(res.body().find("Invalid e-mail or password."), std::string::npos);
+
+    // Plain HTTP to the TLS port gets nothing useful back.
+    const std::string plain =
+        rawExchange(server.port(), "GET /domivo/contact.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(plain.find("Domivo support"), std::string::npos);
+}
+
+} // namespace
+} // namespace domivo::test

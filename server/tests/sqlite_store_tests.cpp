@@ -1,0 +1,72 @@
+#include "store/store.h"
+#include "store_contract.h"
+#include "support.h"
+
+#include <memory>
+#include <sqlite3.h>
+
+namespace domivo::test {
+namespace {
+
+TempDir& scratch()
+{
+    static TempDir dir;
+    return dir;
+}
+
+std::string freshSqlite()
+{
+    static int n = 0;
+    return "sqlite:" + (scratch().path() / ("store" + std::to_string(++n) + ".db")).string();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
+                         testing::Values(StoreBackend{"sqlite", freshSqlite}), backendName);
+
+std::string pragma(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::string value;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+TEST(SqliteStore, UsesWriteAheadLog)
+{
+    const std::string url = freshSqlite();
+    auto store = server::openStore(url)();
+    EXPECT_EQ(pragma(url.substr(7), "PRAGMA journal_mode"), "wal");
+}
+
+TEST(SqliteStore, RefusesADatabaseFromANewerServer)
+{
+    const std::string url = freshSqlite();
+    server::openStore(url);
+    const std::string path = url.substr(7);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    try {
+        server::openStore(url);
+        FAIL() << "opened a database of schema version 99";
+    } catch (const server::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SqliteStore, ReportsAnUnopenableFileAsAStoreError)
+{
+    EXPECT_THROW(server::openStore("sqlite:/nonexistent-dir/x/y.db"), server::StoreError);
+    EXPECT_THROW(server::openStore("mysql://localhost/x"), server::StoreError);
+}
+
+} // namespace
+} // namespace domivo::test

@@ -1,0 +1,246 @@
+// The behaviour every Store implementation must show, run against each backend.
+#include "store_contract.h"
+
+#include <vector>
+
+namespace domivo::test {
+namespace {
+
+using server::LesseeFields;
+using server::LesseeView;
+using server::NewToken;
+using server::NewUser;
+using server::PropertyFields;
+using server::PropertyView;
+using server::Store;
+
+struct Opened
+{
+    server::StoreFactory factory;
+    std::unique_ptr<Store> store;
+};
+
+Opened open(const StoreBackend& backend)
+{
+    const std::string url = backend.freshDatabaseUrl();
+    if (url.empty()) {
+        ADD_FAILURE() << "no database for backend " << backend.name;
+        return {};
+    }
+    Opened o;
+    o.factory = server::openStore(url);
+    o.store = o.factory();
+    return o;
+}
+
+std::int64_t addUser(Store& s, const std::string& email)
+{
+    auto id = s.createUser(NewUser{email, email, "Name", "hash", "2026-01-02 03:04:05"});
+    EXPECT_TRUE(id.has_value());
+    return id.value_or(0);
+}
+
+PropertyFields property(std::string_view name, double amount = 1500)
+{
+    return PropertyFields{"House", name, "Monthly", amount, "1 Main St"};
+}
+
+LesseeFields lessee(std::string_view name)
+{
+    return LesseeFields{name,     "Teacher", "+1 555",     "t@example.com",
+                        "Unit 4", "note",    "2026-03-01", "2027-03-01"};
+}
+
+std::vector<std::string> propertyNames(Store& s, std::int64_t user)
+{
+    std::vector<std::string> names;
+    s.listProperties(user, [&](const PropertyView& p) { names.emplace_back(p.propertyName); });
+    return names;
+}
+
+std::vector<std::string> lesseeNames(Store& s, std::int64_t user, std::int64_t property)
+{
+    std::vector<std::string> names;
+    s.listLessees(user, property, [&](const LesseeView& l) { names.emplace_back(l.name); });
+    return names;
+}
+
+TEST_P(StoreContract, SchemaIsCurrentAndReopeningKeepsData)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    EXPECT_EQ(o.store->schemaVersion(), 1);
+    const auto user = addUser(*o.store, "a@example.com");
+    auto again = o.factory();
+    EXPECT_EQ(again->schemaVersion(), 1);
+    ASSERT_TRUE(again->findUserById(user).has_value());
+}
+
+TEST_P(StoreContract, AccountsAreUniqueByNormalisedEmail)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto id = s.createUser(
+        NewUser{"Ann@Example.com", "ann@example.com", "Ann Ó", "h", "2026-01-02 03:04:05"});
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(s.createUser(
+        NewUser{"ANN@example.com", "ann@example.com", "Other", "h2", "2026-01-02 03:04:05"}));
+
+    auto user = s.findUserByEmail("ann@example.com");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, *id);
+    EXPECT_EQ(user->email, "Ann@Example.com");
+    EXPECT_EQ(user->name, "Ann Ó");
+    EXPECT_EQ(user->currency, "USD");
+    EXPECT_EQ(user->passwordHash, "h");
+    EXPECT_EQ(user->createdAt, "2026-01-02 03:04:05");
+
+    EXPECT_TRUE(s.updateUser(*id, "Ann B", "NGN"));
+    EXPECT_EQ(s.findUserById(*id)->currency, "NGN");
+    EXPECT_FALSE(s.updateUser(*id + 100, "X", "USD"));
+    EXPECT_FALSE(s.findUserByEmail("nobody@example.com"));
+}
+
+TEST_P(StoreContract, LoginFailuresCountWithinAWindow)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    EXPECT_EQ(s.loginFailures("x@example.com").failures, 0);
+    s.recordLoginFailure("x@example.com", 1000, 900);
+    s.recordLoginFailure("x@example.com", 1500, 900);
+    EXPECT_EQ(s.loginFailures("x@example.com").failures, 2);
+    EXPECT_EQ(s.loginFailures("x@example.com").windowStart, 1000);
+    // The window has passed: counting starts again.
+    s.recordLoginFailure("x@example.com", 1900, 900);
+    EXPECT_EQ(s.loginFailures("x@example.com").failures, 1);
+    EXPECT_EQ(s.loginFailures("x@example.com").windowStart, 1900);
+    s.clearLoginFailures("x@example.com");
+    EXPECT_EQ(s.loginFailures("x@example.com").failures, 0);
+}
+
+TEST_P(StoreContract, TokensAreFoundByHashTouchedAndPruned)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto user = addUser(s, "t@example.com");
+    const std::string binary("\x00\xff\x10zz", 5); // digests are raw bytes, NULs included
+    s.insertToken(NewToken{binary, user, 100, 200, 1000});
+    auto found = s.findToken(binary);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->userId, user);
+    EXPECT_EQ(found->emailNorm, "t@example.com");
+    EXPECT_EQ(found->expiresAt, 200);
+    EXPECT_EQ(found->absoluteExpiresAt, 1000);
+    EXPECT_FALSE(s.findToken(std::string("\x00\xff\x10zy", 5)));
+
+    s.touchToken(binary, 500);
+    EXPECT_EQ(s.findToken(binary)->expiresAt, 500);
+
+    // Pruning drops what has expired and keeps only the newest of the user's tokens.
+    for (int i = 0; i < 5; ++i) {
+        s.insertToken(NewToken{"tok" + std::to_string(i), user, 200 + i, 10'000, 10'000});
+    }
+    s.pruneTokens(user, 600, 3);
+    EXPECT_FALSE(s.findToken(binary)); // idle expiry 500 <= 600
+    EXPECT_FALSE(s.findToken("tok0"));
+    EXPECT_FALSE(s.findToken("tok1"));
+    EXPECT_TRUE(s.findToken("tok2"));
+    EXPECT_TRUE(s.findToken("tok4"));
+    s.deleteToken("tok4");
+    EXPECT_FALSE(s.findToken("tok4"));
+}
+
+TEST_P(StoreContract, PropertiesListInInsertionOrderPerOwner)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto ann = addUser(s, "ann@example.com");
+    const auto bob = addUser(s, "bob@example.com");
+    const auto first = s.addProperty(ann, property("Zeta", 0.1), "2026-01-01 00:00:00");
+    s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00");
+    s.addProperty(ann, property("Alpha ₦ 🏠", 1e12), "2026-01-01 00:00:01");
+    EXPECT_EQ(propertyNames(s, ann), (std::vector<std::string>{"Zeta", "Alpha ₦ 🏠"}));
+    EXPECT_EQ(propertyNames(s, bob), (std::vector<std::string>{"Bob's"}));
+
+    std::vector<double> amounts;
+    std::string email;
+    s.listProperties(ann, [&](const PropertyView& p) {
+        amounts.push_back(p.renewalAmount);
+        email = p.userEmail;
+        if (p.id == first) {
+            EXPECT_EQ(p.createdAt, "2026-01-01 00:00:00");
+            EXPECT_EQ(p.address, "1 Main St");
+        }
+    });
+    EXPECT_EQ(amounts, (std::vector<double>{0.1, 1e12})); // exact round trip
+    EXPECT_EQ(email, "ann@example.com");
+    EXPECT_TRUE(s.findOwnedProperty(ann, first));
+    EXPECT_FALSE(s.findOwnedProperty(bob, first));
+}
+
+TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto ann = addUser(s, "ann@example.com");
+    const auto bob = addUser(s, "bob@example.com");
+    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00");
+    const auto flat = s.addProperty(ann, property("Flat"), "2026-01-01 00:00:00");
+    const auto bobs = s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00");
+
+    const auto one = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
+    const auto two = s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
+
+    std::vector<LesseeView> seen;
+    std::string dates;
+    s.listLessees(ann, house, [&](const LesseeView& l) {
+        dates = std::string(l.rentDueDate) + "/" + std::string(l.renewalDate) + "/" +
+                std::string(l.createdAt) + "/" + std::to_string(l.propertyId);
+    });
+    EXPECT_EQ(dates, "2026-03-01/2027-03-01/2026-01-01 00:00:00/" + std::to_string(house));
+
+    // Bob reaches none of it, and his attempts change nothing.
+    EXPECT_FALSE(s.addLessee(bob, house, lessee("Intruder"), "2026-01-01 00:00:00"));
+    EXPECT_FALSE(s.listLessees(bob, house, [](const LesseeView&) { FAIL(); }));
+    EXPECT_FALSE(s.updateLessee(bob, house, *one, lessee("Changed")));
+    EXPECT_FALSE(s.updateLessee(bob, bobs, *one, lessee("Changed")));
+    EXPECT_FALSE(s.deleteLessee(bob, *one));
+    EXPECT_FALSE(s.deleteProperty(bob, house));
+    EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
+
+    // The owner must name the lessee's own property.
+    EXPECT_FALSE(s.updateLessee(ann, flat, *one, lessee("Moved")));
+    EXPECT_TRUE(s.updateLessee(ann, house, *one, lessee("One again")));
+    EXPECT_TRUE(s.listLessees(ann, flat, [](const LesseeView&) { FAIL(); }));
+    EXPECT_TRUE(s.deleteLessee(ann, *two));
+    EXPECT_FALSE(s.deleteLessee(ann, *two));
+    EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One again"}));
+}
+
+TEST_P(StoreContract, DeletingAPropertyTakesItsLesseesWithIt)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto ann = addUser(s, "ann@example.com");
+    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00");
+    const auto lesseeId = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
+    ASSERT_TRUE(lesseeId);
+    EXPECT_TRUE(s.deleteProperty(ann, house));
+    EXPECT_TRUE(propertyNames(s, ann).empty());
+    EXPECT_FALSE(s.listLessees(ann, house, [](const LesseeView&) {}));
+    EXPECT_FALSE(s.deleteLessee(ann, *lesseeId));
+    // Ids are never handed out twice, so a stale id cannot land on a newer row.
+    const auto next = s.addProperty(ann, property("Next"), "2026-01-01 00:00:00");
+    EXPECT_GT(next, house);
+}
+
+} // namespace
+} // namespace domivo::test

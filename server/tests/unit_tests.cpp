@@ -1,0 +1,189 @@
+#include "actions/fields.h"
+#include "actions/json_writer.h"
+#include "config.h"
+#include "http/router.h"
+#include "security/tokens.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace domivo::server {
+namespace {
+
+TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    for (const auto& c : std::initializer_list<Case>{{1500, "1500.0"},
+                                                     {1500.5, "1500.5"},
+                                                     {0.1, "0.1"},
+                                                     {1e12, "1000000000000.0"},
+                                                     {2.5e-7, "2.5e-07"}}) {
+        std::string out;
+        JsonWriter(out).value(c.value);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(Json::parse(out).get<double>(), c.value);
+    }
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.member("id", std::int64_t{42});
+    w.member("text", std::string_view("q\"b\\s\n\x01 ₦"));
+    w.key("list");
+    w.beginArray();
+    w.value(true);
+    w.value(std::string_view("x"));
+    w.endArray();
+    w.endObject();
+    EXPECT_EQ(out, "{\"id\":42,\"text\":\"q\\\"b\\\\s\\n\\u0001 ₦\",\"list\":[true,\"x\"]}");
+    EXPECT_EQ(Json::parse(out)["text"], "q\"b\\s\n\x01 ₦");
+}
+
+TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
+{
+    const Json request = Json::parse(R"({"a":7,"b":"12","c":"007","d":0,"e":-1,"f":1.5,"g":"1e3",
+        "h":" 12","i":"","j":"1234567890123456789","k":true,"l":18446744073709551615})");
+    struct Case
+    {
+        const char* key;
+        std::int64_t expected; // 0: refused
+    };
+    for (const auto& c : std::initializer_list<Case>{{"a", 7},
+                                                     {"b", 12},
+                                                     {"c", 7},
+                                                     {"d", 0},
+                                                     {"e", 0},
+                                                     {"f", 0},
+                                                     {"g", 0},
+                                                     {"h", 0},
+                                                     {"i", 0},
+                                                     {"j", 0},
+                                                     {"k", 0},
+                                                     {"l", 0},
+                                                     {"missing", 0}}) {
+        Fields f(request);
+        std::int64_t id = 0;
+        EXPECT_EQ(f.id(c.key, id), c.expected != 0) << c.key;
+        if (c.expected != 0) {
+            EXPECT_EQ(id, c.expected) << c.key;
+        } else {
+            EXPECT_FALSE(f.error().empty()) << c.key;
+        }
+    }
+}
+
+TEST(Fields, AcceptsOnlyRealCalendarDatesInRange)
+{
+    for (const char* good :
+         {"2024-02-29", "2000-02-29", "1900-01-01", "2100-12-31", "2026-04-30"}) {
+        EXPECT_TRUE(isValidDate(good)) << good;
+    }
+    for (const char* bad : {"2023-02-29", "1900-02-29", "2026-04-31", "2026-13-01", "2026-00-10",
+                            "1899-12-31", "2101-01-01", "2026-1-01", "20260101", "2026-01-01T00",
+                            "2026/01/01", "２026-01-01", ""}) {
+        EXPECT_FALSE(isValidDate(bad)) << bad;
+    }
+}
+
+TEST(Fields, CountsCharactersNotBytesAndRefusesControls)
+{
+    const Json request = {{"ok", std::string(200, 'x')},
+                          {"long", std::string(201, 'x')},
+                          {"naira", std::string(100, ' ') + "₦₦₦₦₦₦₦₦₦₦"},
+                          {"newline", "a\nb"},
+                          {"nul", std::string("a\0b", 3)},
+                          {"del", "a\x7f"}};
+    std::string_view out;
+    EXPECT_TRUE(Fields(request).text("ok", {200}, out));
+    EXPECT_FALSE(Fields(request).text("long", {200}, out));
+    EXPECT_TRUE(Fields(request).text("naira", {110}, out)); // 30 bytes of ₦, 10 characters
+    EXPECT_FALSE(Fields(request).text("newline", {200}, out));
+    EXPECT_TRUE(Fields(request).text("newline", {200, true}, out));
+    EXPECT_FALSE(Fields(request).text("nul", {200, true}, out));
+    EXPECT_FALSE(Fields(request).text("del", {200, true}, out));
+}
+
+TEST(Fields, PasswordLengthIsCountedAsTheSignupFormCountsIt)
+{
+    std::string_view out;
+    // Three characters outside the Basic Multilingual Plane are six UTF-16 units.
+    EXPECT_TRUE(Fields(Json{{"p", "🏠🏢🚗"}}).password("p", out));
+    EXPECT_FALSE(Fields(Json{{"p", "₦₦₦₦₦"}}).password("p", out));
+    EXPECT_TRUE(Fields(Json{{"p", "      "}}).password("p", out));
+    EXPECT_FALSE(Fields(Json{{"p", std::string(257, 'x')}}).password("p", out));
+}
+
+TEST(Emails, CompareTrimmedAndCaseInsensitive)
+{
+    EXPECT_EQ(normaliseEmail("  Ann.Lee@Example.COM "), "ann.lee@example.com");
+    EXPECT_TRUE(sameEmail(" ANN.lee@example.com", "ann.lee@example.com"));
+    EXPECT_FALSE(sameEmail("ann.lee@example.co", "ann.lee@example.com"));
+    EXPECT_FALSE(sameEmail("", "ann.lee@example.com"));
+}
+
+TEST(Tokens, AreRandomUrlSafeAndParsedOnlyFromAWellFormedBearerHeader)
+{
+    const std::string a = newToken();
+    const std::string b = newToken();
+    EXPECT_EQ(a.size(), kTokenLength);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(
+        a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
+    EXPECT_EQ(tokenDigest(a).size(), 32u);
+    EXPECT_NE(tokenDigest(a), tokenDigest(b));
+    EXPECT_EQ(bearerToken("Bearer " + a), a);
+    EXPECT_EQ(bearerToken("bearer " + a), a);
+    for (const std::string bad :
+         {std::string("Basic ") + a, a, "Bearer " + a + "x", "Bearer  " + a.substr(1),
+          "Bearer " + a.substr(0, 42) + "=", std::string()}) {
+        EXPECT_TRUE(bearerToken(bad).empty()) << bad;
+    }
+}
+
+TEST(Router, MatchesExactPathsOnly)
+{
+    EXPECT_EQ(resolveTarget("/domivo/zelto/auth.php"), Target::Auth);
+    EXPECT_EQ(resolveTarget("/domivo/zelto/properties.php?x=1"), Target::Properties);
+    EXPECT_EQ(resolveTarget("/domivo/zelto/lessees.php"), Target::Lessees);
+    EXPECT_EQ(resolveTarget("/domivo/contact.html"), Target::Contact);
+    for (const char* other : {"/domivo/zelto/auth.php/", "/domivo/zelto/AUTH.php", "/domivo/zelto/",
+                              "//domivo/zelto/auth.php", "/domivo/zelto/%61uth.php", "*"}) {
+        EXPECT_EQ(resolveTarget(other), Target::Unknown) << other;
+    }
+}
+
+TEST(Config, DefaultsAndListenForms)
+{
+    const Env env = [](const char* name) -> const char* {
+        return std::string_view(name) == "XDG_DATA_HOME" ? "/tmp/domivo-config-test" : nullptr;
+    };
+    auto parsed = parseArgs({}, env);
+    ASSERT_EQ(parsed.index(), 0u) << std::get<1>(parsed);
+    const Config c = std::get<Config>(parsed);
+    EXPECT_EQ(c.host, "127.0.0.1");
+    EXPECT_EQ(c.port, 8787);
+    EXPECT_EQ(c.db, "sqlite:/tmp/domivo-config-test/domivo-server/domivo.db");
+    EXPECT_GE(c.workers, 1);
+
+    auto v6 = parseArgs({"--listen=[::1]:0", "--db", "sqlite:/tmp/x.db", "--workers", "3"}, env);
+    ASSERT_EQ(v6.index(), 0u) << std::get<1>(v6);
+    EXPECT_EQ(std::get<Config>(v6).host, "::1");
+    EXPECT_EQ(std::get<Config>(v6).port, 0);
+    EXPECT_EQ(std::get<Config>(v6).workers, 3);
+
+    auto tls = parseArgs({"--listen", "0.0.0.0:443", "--tls-cert", "c", "--tls-key", "k", "--db",
+                          "sqlite:/tmp/x.db"},
+                         env);
+    EXPECT_EQ(tls.index(), 0u);
+    auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
+    ASSERT_EQ(plain.index(), 1u);
+    EXPECT_NE(std::get<1>(plain).find("refusing"), std::string::npos);
+}
+
+} // namespace
+} // namespace domivo::server
