@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Domivo
+
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    title: "Domivo"
+    width: 1100
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.textOnBackground
+    color: Theme.background
+    font.capitalization: Font.MixedCase
+
+    MyApp { id: myApp }
+
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: StartGate { app: myApp }
+
+        Connections {
+            target: App.navigator
+            function onPushRequested(page, args) { stack.push(page, args) }
+            function onPopRequested() { stack.pop() }
+            function onReplaceAllRequested(page, args) {
+                stack.clear(StackView.Immediate)
+                stack.push(page, args, StackView.Immediate)
+            }
+        }
+    }
+
+    MessageBarView {}
+}

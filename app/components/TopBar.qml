@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Domivo
+
+// The blue title bar: optional back control, centred title, trailing actions.
+ToolBar {
+    id: bar
+    property string title
+    property bool centerTitle: true
+    property bool showBack: App.navigator.depth > 1
+    default property alias actions: actionRow.data
+    property alias leading: leadingSlot.data
+
+    implicitHeight: 56
+    background: Rectangle { color: Theme.bar }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 4
+
+        Item {
+            id: leadingSlot
+            Layout.preferredWidth: Math.max(48, childrenRect.width)
+            Layout.fillHeight: true
+            ToolButton {
+                visible: bar.showBack
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Icon { name: "arrow_back"; color: Theme.barText }
+                Accessible.name: "Back"
+                onClicked: App.navigator.pop()
+                Accessible.onPressAction: App.navigator.pop()
+            }
+        }
+        Label {
+            text: bar.title
+            color: Theme.barText
+            font.pixelSize: 20
+            font.bold: true
+            elide: Label.ElideRight
+            horizontalAlignment: bar.centerTitle ? Text.AlignHCenter : Text.AlignLeft
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Row {
+            id: actionRow
+            Layout.preferredWidth: Math.max(48, implicitWidth)
+            layoutDirection: Qt.RightToLeft
+        }
+    }
+}

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Domivo
+
+Page {
+    id: page
+    objectName: "onboardingPage"
+    background: Rectangle { color: Theme.background }
+
+    OnboardingPageState { id: state }
+
+    SwipeView {
+        id: pager
+        objectName: "pager"
+        anchors.fill: parent
+        anchors.bottomMargin: bottomBar.height
+        currentIndex: state.currentIndex
+        onCurrentIndexChanged: state.currentIndex = currentIndex
+
+        Repeater {
+            model: state.pages
+            delegate: Item {
+                required property var modelData
+                Flickable {
+                    anchors.fill: parent
+                    contentHeight: Math.max(height, content.implicitHeight + 48)
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    ColumnLayout {
+                        id: content
+                        width: Math.min(parent.width - 48, 560)
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: Math.max(24, (parent.height - implicitHeight) / 2)
+                        spacing: 16
+                        RoundImage {
+                            source: Qt.resolvedUrl("../" + modelData.image)
+                            radius: Math.min(200, (page.height - bottomBar.height) / 2 - 90)
+                            Layout.alignment: Qt.AlignHCenter
+                        }
+                        Label {
+                            text: modelData.title
+                            font.pixelSize: 28
+                            font.bold: true
+                            color: Theme.textOnBackground
+                            horizontalAlignment: Text.AlignHCenter
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        Label {
+                            text: modelData.text
+                            font.pixelSize: 16
+                            color: Theme.muted
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 24
+                            Layout.rightMargin: 24
+                        }
+                        Item { Layout.preferredHeight: 24 }
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: bottomBar
+        height: 80
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        LinkButton {
+            objectName: "skipButton"
+            text: "Skip"
+            fontSize: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: state.goToHome()
+        }
+
+        Row {
+            objectName: "pageIndicator"
+            spacing: 8
+            anchors.centerIn: parent
+            Repeater {
+                model: 3
+                delegate: Rectangle {
+                    required property int index
+                    readonly property bool current: index === pager.currentIndex
+                    height: 10
+                    width: current ? 30 : 10
+                    radius: 5
+                    color: current ? "#3F51B5" : "#9E9E9E"
+                    Behavior on width { NumberAnimation { duration: 200 } }
+                }
+            }
+        }
+
+        LinkButton {
+            objectName: "nextButton"
+            visible: !state.isLastPage
+            text: "Next"
+            fontSize: 16
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: nextAnimation.start()
+        }
+        AppButton {
+            objectName: "getStartedButton"
+            visible: state.isLastPage
+            text: "Get Started"
+            fillColor: "#3F51B5"
+            textColor: "white"
+            implicitHeight: 44
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: state.goToHome()
+        }
+    }
+
+    NumberAnimation {
+        id: nextAnimation
+        target: pager.contentItem
+        property: "contentX"
+        to: (pager.currentIndex + 1) * pager.width
+        duration: 400
+        easing.type: Easing.InOutQuad
+        onFinished: pager.currentIndex = Math.min(2, pager.currentIndex + 1)
+    }
+}

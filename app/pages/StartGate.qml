@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Domivo
+
+// The root of the stack: waits for the newest stored-login check, then shows the onboarding page
+// or the home page as its own content. A rebuild of the app shows the busy indicator again and
+// builds the chosen page anew.
+Item {
+    id: gate
+    objectName: "startGate"
+    required property MyApp app
+
+    BusyIndicator {
+        objectName: "gateBusy"
+        anchors.centerIn: parent
+        running: gate.app.checkPending
+        visible: running
+    }
+
+    Loader {
+        objectName: "gateContent"
+        anchors.fill: parent
+        active: !gate.app.checkPending && gate.app.gatePage !== ""
+        source: active ? App.navigator.pageUrl(gate.app.gatePage) : ""
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Controls.Material
+import Domivo
+
+Page {
+    id: page
+    objectName: "loginPage"
+    background: Rectangle { color: Theme.background }
+
+    LoginPageState { id: state }
+
+    readonly property bool wide: width > 700
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, card.implicitHeight + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Pane {
+            id: card
+            width: page.wide ? Math.min(500, page.width - 32) : page.width - 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(24, (parent.height - implicitHeight) / 2)
+            padding: 24
+            Material.elevation: 2
+            background: Rectangle { radius: 16; color: Theme.card }
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 12
+
+                LinkButton {
+                    objectName: "supportLink"
+                    text: "Need Support?"
+                    Layout.alignment: Qt.AlignRight
+                    onClicked: state._launchUrl()
+                }
+                Image {
+                    source: "../../assets/login.png"
+                    sourceSize.height: 400
+                    Layout.preferredHeight: 200
+                    Layout.preferredWidth: 200 * (implicitWidth > 0 ? implicitWidth / implicitHeight : 1)
+                    fillMode: Image.PreserveAspectFit
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.ignored: true
+                }
+                Label {
+                    text: "Domivo"
+                    font.pixelSize: 32
+                    font.bold: true
+                    color: Theme.textOnSurface
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Label {
+                    text: "Property Management Made Easy"
+                    color: Theme.muted
+                    font.pixelSize: 15
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 12
+                }
+                FormField {
+                    id: emailField
+                    objectName: "emailField"
+                    label: "Email"
+                    iconName: "mail"
+                    Layout.fillWidth: true
+                    text: state.email
+                    input.onTextChanged: state.email = input.text
+                    inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                    errorText: state.emailError
+                    onAccepted: passwordField.input.forceActiveFocus()
+                }
+                FormField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    label: "Password"
+                    iconName: "lock"
+                    secret: true
+                    Layout.fillWidth: true
+                    text: state.password
+                    input.onTextChanged: state.password = input.text
+                    errorText: state.passwordError
+                    onAccepted: state._login()
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    implicitHeight: 50
+                    BusyIndicator {
+                        objectName: "loginBusy"
+                        anchors.centerIn: parent
+                        running: state.busy
+                        visible: running
+                    }
+                    AppButton {
+                        objectName: "loginButton"
+                        anchors.fill: parent
+                        visible: !state.busy
+                        text: "Login"
+                        onClicked: state._login()
+                    }
+                }
+                LinkButton {
+                    objectName: "signupLink"
+                    text: "Don't have an account? Sign up"
+                    Layout.alignment: Qt.AlignHCenter
+                    onClicked: state.openSignup()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#include "login_page.h"
+
+#include "services/app_context.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+#include "services/platform/url_launcher.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLoginPage, "domivo.pages.login")
+
+LoginPageState::LoginPageState(QObject* parent) : QObject(parent) {}
+
+void LoginPageState::setEmail(const QString& email)
+{
+    if (email == m_email)
+        return;
+    m_email = email;
+    emit emailChanged();
+}
+
+void LoginPageState::setPassword(const QString& password)
+{
+    if (password == m_password)
+        return;
+    m_password = password;
+    emit passwordChanged();
+}
+
+void LoginPageState::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+bool LoginPageState::validate()
+{
+    m_emailError = m_email.isEmpty() ? QStringLiteral("Email is required") : QString();
+    m_passwordError = m_password.isEmpty() ? QStringLiteral("Password is required") : QString();
+    emit errorsChanged();
+    return m_emailError.isEmpty() && m_passwordError.isEmpty();
+}
+
+void LoginPageState::_login()
+{
+    if (m_busy || !validate())
+        return; // one request at a time: Enter while busy must not send a second one
+    setBusy(true);
+    AppContext* app = AppContext::current();
+    app->auth()->login(m_email.trimmed(), m_password, this, [this, app](const QString& result) {
+        setBusy(false);
+        if (result == QLatin1String(AuthService::kSuccessText)) {
+            app->navigator()->replaceAll(QStringLiteral("HomePage"));
+            return;
+        }
+        app->messageBar()->show(result, MessageBar::Kind::Plain);
+    });
+}
+
+void LoginPageState::_launchUrl()
+{
+    const QUrl url = AppContext::current()->supportUrl();
+    if (!AppContext::current()->urls()->open(url))
+        qCWarning(lcLoginPage).noquote() << "Could not launch" << url.toString();
+}
+
+void LoginPageState::openSignup()
+{
+    AppContext::current()->navigator()->push(QStringLiteral("SignupPage"), {}, nullptr, {});
+}

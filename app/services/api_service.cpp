@@ -1,0 +1,240 @@
+#include "api_service.h"
+
+#include "app_settings.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <iconv.h>
+
+Q_LOGGING_CATEGORY(lcApi, "domivo.api")
+
+namespace {
+
+const QString kNetworkError = QStringLiteral("Network error: ");
+
+bool hasNonFiniteNumber(const Json& value)
+{
+    if (value.is_number_float())
+        return !std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& item : value)
+            if (hasNonFiniteNumber(item))
+                return true;
+    }
+    return false;
+}
+
+struct ContentType
+{
+    QByteArray mediaType;
+    std::optional<QByteArray> charset;
+};
+
+ContentType parseContentType(const QByteArray& header)
+{
+    ContentType result;
+    const QList<QByteArray> parts = header.split(';');
+    result.mediaType = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts.at(i).trimmed();
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0 || part.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        result.charset = value;
+    }
+    return result;
+}
+
+// iconv knows every charset the C library ships; an unknown name is reported as such.
+enum class Decode { Ok, UnknownCharset, BadBytes };
+
+Decode decodeWithIconv(const QByteArray& body, const QByteArray& charset, QString* out)
+{
+    // Names such as "latin1" or "utf8" are spelled several ways; iconv accepts the common ones.
+    iconv_t cd = iconv_open("UTF-8", charset.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return Decode::UnknownCharset;
+    QByteArray utf8;
+    utf8.resize(body.size() * 4 + 16);
+    char* in = const_cast<char*>(body.constData());
+    size_t inLeft = static_cast<size_t>(body.size());
+    char* outPtr = utf8.data();
+    size_t outLeft = static_cast<size_t>(utf8.size());
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    const int err = errno;
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1) || inLeft != 0) {
+        Q_UNUSED(err);
+        return Decode::BadBytes;
+    }
+    utf8.resize(utf8.size() - static_cast<qsizetype>(outLeft));
+    *out = QString::fromUtf8(utf8);
+    return Decode::Ok;
+}
+
+} // namespace
+
+ApiService::ApiService(QNetworkAccessManager* network, QUrl serverRoot, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_serverRoot(std::move(serverRoot))
+{
+}
+
+Json ApiService::failure(const QString& error)
+{
+    Json reply = Json::object();
+    reply["success"] = false;
+    reply["message"] = (kNetworkError + error).toStdString();
+    return reply;
+}
+
+bool ApiService::isSuccess(const Json& reply)
+{
+    const auto it = reply.find("success");
+    return it != reply.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<QString> ApiService::message(const Json& reply)
+{
+    const auto it = reply.find("message");
+    if (it == reply.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QByteArray> ApiService::encode(const Json& data, QString* error)
+{
+    if (hasNonFiniteNumber(data)) {
+        if (error)
+            *error = QStringLiteral("the request holds a number that is not finite");
+        return std::nullopt;
+    }
+    try {
+        // ensure_ascii off: non-ASCII text goes out as itself, in UTF-8.
+        return QByteArray::fromStdString(data.dump(-1, ' ', false, Json::error_handler_t::strict));
+    } catch (const Json::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> ApiService::decodeText(const QByteArray& body, const QByteArray& header,
+                                              QString* error)
+{
+    const ContentType type = parseContentType(header);
+    std::optional<QByteArray> charset = type.charset;
+    if (!charset && type.mediaType == "application/json")
+        charset = QByteArrayLiteral("utf-8");
+    if (charset) {
+        QString text;
+        switch (decodeWithIconv(body, *charset, &text)) {
+        case Decode::Ok:
+            return text;
+        case Decode::BadBytes:
+            if (error)
+                *error = QStringLiteral("the reply is not valid %1 text")
+                             .arg(QString::fromLatin1(*charset));
+            return std::nullopt;
+        case Decode::UnknownCharset:
+            break; // a charset we do not know: Latin-1 like a reply without one
+        }
+    }
+    return QString::fromLatin1(body);
+}
+
+Json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType)
+{
+    QString error;
+    const std::optional<QString> text = decodeText(body, contentType, &error);
+    if (!text)
+        return failure(error);
+    Json reply;
+    try {
+        reply = Json::parse(text->toStdString());
+    } catch (const Json::exception& e) {
+        return failure(QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
+    }
+    if (!reply.is_object())
+        return failure(QStringLiteral("the reply is not a JSON object"));
+    return reply;
+}
+
+void ApiService::deliverLater(QObject* context, Callback done, Json reply)
+{
+    QPointer<QObject> guard(context);
+    QTimer::singleShot(0, this, [guard, done = std::move(done), reply = std::move(reply)] {
+        if (guard)
+            done(reply);
+    });
+}
+
+void ApiService::post(const QString& endpoint, const Json& data, QObject* context, Callback done)
+{
+    Q_ASSERT(context);
+    const QString action = data.contains("action") && data["action"].is_string()
+                               ? QString::fromStdString(data["action"].get<std::string>())
+                               : QString();
+    const QUrl url = m_serverRoot.resolved(QUrl(QLatin1String(kBasePath) + endpoint));
+    if (const QString why = AppSettings::checkServerRoot(url); !why.isEmpty()) {
+        qCWarning(lcApi) << "refused to send" << action << "to" << url.host() << "-" << why;
+        deliverLater(context, std::move(done),
+                     failure(QStringLiteral("the server address %1").arg(why)));
+        return;
+    }
+
+    QString encodeError;
+    const std::optional<QByteArray> body = encode(data, &encodeError);
+    if (!body) {
+        qCWarning(lcApi) << action << "not sent:" << encodeError;
+        deliverLater(context, std::move(done), failure(encodeError));
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=utf-8"));
+    if (!m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+
+    QNetworkReply* reply = m_network->post(request, *body);
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    QPointer<QObject> guard(context);
+    const auto timeout = m_timeout;
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, guard, done = std::move(done), action, timer, timeout] {
+                reply->deleteLater();
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                Json result;
+                if (!status.isValid()) {
+                    // No HTTP reply at all: connection, TLS, timeout.
+                    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+                    result = failure(timedOut
+                                         ? QStringLiteral("the server did not answer within %1 s")
+                                               .arg(timeout.count() / 1000.0)
+                                         : reply->errorString());
+                } else {
+                    // The status code is not examined: an error status with a JSON object body is
+                    // an answer like any other.
+                    result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
+                }
+                qCInfo(lcApi).noquote()
+                    << action << "->" << (status.isValid() ? status.toString() : QStringLiteral("-"))
+                    << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
+                if (guard)
+                    done(result);
+            });
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/json.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+Q_DECLARE_LOGGING_CATEGORY(lcApi)
+
+// The one way to the backend: POST one JSON object to an endpoint file under
+// <server root>/domivo/zelto/ and hand back the JSON object of the reply. It never fails towards
+// its caller: every failure becomes {"success": false, "message": "Network error: ..."}.
+class ApiService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Callback = std::function<void(const Json& reply)>;
+
+    static constexpr auto kBasePath = "domivo/zelto/";
+    static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30'000};
+
+    ApiService(QNetworkAccessManager* network, QUrl serverRoot, QObject* parent = nullptr);
+
+    // The reply reaches done on the UI thread, later, never from inside post(). When the context
+    // object is destroyed before the reply arrives, done is not called.
+    void post(const QString& endpoint, const Json& data, QObject* context, Callback done);
+
+    // A session token from the login reply; sent as "Authorization: Bearer" while held.
+    void setToken(const QString& token) { m_token = token; }
+    [[nodiscard]] QString token() const { return m_token; }
+
+    // A reply that never comes ends in the failure envelope after this long without progress.
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    [[nodiscard]] QUrl serverRoot() const { return m_serverRoot; }
+
+    [[nodiscard]] static Json failure(const QString& error);
+    [[nodiscard]] static bool isSuccess(const Json& reply);
+    // The reply's "message" when it is text.
+    [[nodiscard]] static std::optional<QString> message(const Json& reply);
+
+    // The request body, or nullopt (with the reason) when the data cannot be written as JSON.
+    [[nodiscard]] static std::optional<QByteArray> encode(const Json& data, QString* error);
+    // The body bytes as text by the charset rule, then as a JSON object; or the failure envelope.
+    [[nodiscard]] static Json decodeReply(const QByteArray& body, const QByteArray& contentType);
+    // Text of the body: UTF-8 for application/json without a charset, the named charset when
+    // known, Latin-1 otherwise. nullopt when the bytes do not decode.
+    [[nodiscard]] static std::optional<QString> decodeText(const QByteArray& body,
+                                                          const QByteArray& contentType,
+                                                          QString* error);
+
+private:
+    void deliverLater(QObject* context, Callback done, Json reply);
+
+    QNetworkAccessManager* m_network;
+    QUrl m_serverRoot;
+    QString m_token;
+    std::chrono::milliseconds m_timeout = kDefaultTransferTimeout;
+};

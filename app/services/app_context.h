@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app_settings.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
+#include "platform/url_launcher.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class ApiService;
+class AuthService;
+class MessageBar;
+class Navigator;
+class QNetworkAccessManager;
+class ThemeProvider;
+class PaletteBlend;
+
+// The composition root: owns every service of one program run and hands them to the screens.
+// The program makes one with the real platform parts; tests make one with fakes where a fault
+// cannot be provoked otherwise. The newest living context is the current one.
+class AppContext : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+    Q_MOC_INCLUDE("services/auth_service.h")
+    Q_MOC_INCLUDE("services/message_bar.h")
+    Q_MOC_INCLUDE("services/navigator.h")
+    Q_MOC_INCLUDE("theme/theme_provider.h")
+    Q_MOC_INCLUDE("theme/palette_blend.h")
+    Q_PROPERTY(AuthService* auth READ auth CONSTANT)
+    Q_PROPERTY(ThemeProvider* theme READ theme CONSTANT)
+    Q_PROPERTY(PaletteBlend* palette READ palette CONSTANT)
+    Q_PROPERTY(Navigator* navigator READ navigator CONSTANT)
+    Q_PROPERTY(MessageBar* messageBar READ messageBar CONSTANT)
+    Q_PROPERTY(QUrl supportUrl READ supportUrl CONSTANT)
+    Q_PROPERTY(QUrl communityUrl READ communityUrl CONSTANT)
+
+public:
+    struct Platform
+    {
+        std::unique_ptr<PreferencesStore> preferences;
+        std::unique_ptr<CredentialStore> credentials;
+        std::unique_ptr<UrlLauncher> urls;
+        std::unique_ptr<Clock> clock;
+        // Missing parts are filled with the real implementations.
+        static Platform real();
+    };
+
+    AppContext(AppSettings settings, Platform platform, QObject* parent = nullptr);
+    ~AppContext() override;
+
+    [[nodiscard]] static AppContext* current();
+    static AppContext* create(QQmlEngine*, QJSEngine*);
+
+    [[nodiscard]] const AppSettings& settings() const { return m_settings; }
+    [[nodiscard]] QUrl supportUrl() const { return m_settings.supportUrl; }
+    [[nodiscard]] QUrl communityUrl() const { return m_settings.communityUrl; }
+    [[nodiscard]] QNetworkAccessManager* network() const { return m_network; }
+    [[nodiscard]] ApiService* api() const { return m_api; }
+    [[nodiscard]] AuthService* auth() const { return m_auth; }
+    [[nodiscard]] ThemeProvider* theme() const { return m_theme; }
+    [[nodiscard]] PaletteBlend* palette() const { return m_palette; }
+    [[nodiscard]] Navigator* navigator() const { return m_navigator; }
+    [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
+    [[nodiscard]] PreferencesStore* preferences() const { return m_platform.preferences.get(); }
+    [[nodiscard]] CredentialStore* credentials() const { return m_platform.credentials.get(); }
+    [[nodiscard]] UrlLauncher* urls() const { return m_platform.urls.get(); }
+    [[nodiscard]] const Clock* clock() const { return m_platform.clock.get(); }
+
+private:
+    AppSettings m_settings;
+    Platform m_platform;
+    QNetworkAccessManager* m_network = nullptr;
+    ApiService* m_api = nullptr;
+    AuthService* m_auth = nullptr;
+    ThemeProvider* m_theme = nullptr;
+    PaletteBlend* m_palette = nullptr;
+    Navigator* m_navigator = nullptr;
+    MessageBar* m_messageBar = nullptr;
+    AppContext* m_previous = nullptr;
+};

@@ -1,0 +1,119 @@
+#include "navigator.h"
+
+#include <QHash>
+#include <QJSEngine>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNavigation, "domivo.navigation")
+
+namespace {
+
+// Page type -> its QML file inside the module.
+const QHash<QString, QString>& pageFiles()
+{
+    static const QHash<QString, QString> files{
+        {QStringLiteral("StartGate"), QStringLiteral("pages/StartGate.qml")},
+        {QStringLiteral("OnboardingPage"), QStringLiteral("pages/OnboardingPage.qml")},
+        {QStringLiteral("HomePage"), QStringLiteral("pages/HomePage.qml")},
+        {QStringLiteral("LoginPage"), QStringLiteral("pages/auth/LoginPage.qml")},
+        {QStringLiteral("SignupPage"), QStringLiteral("pages/auth/SignupPage.qml")},
+        {QStringLiteral("UpdateAccount"), QStringLiteral("pages/auth/UpdateAccount.qml")},
+    };
+    return files;
+}
+
+} // namespace
+
+Navigator::Navigator(QObject* parent) : QObject(parent)
+{
+    m_entries.push_back({QStringLiteral("StartGate"), {}, false, {}});
+}
+
+QString Navigator::currentPage() const
+{
+    return m_entries.empty() ? QString() : m_entries.back().page;
+}
+
+QUrl Navigator::pageUrl(const QString& page)
+{
+    const auto it = pageFiles().constFind(page);
+    if (it == pageFiles().constEnd())
+        return {};
+    return QUrl(QStringLiteral("qrc:/qt/qml/Domivo/") + *it);
+}
+
+void Navigator::push(const QString& page, const QVariantMap& arguments, QObject* context,
+                     ResultHandler onPopped)
+{
+    const QUrl url = pageUrl(page);
+    if (url.isEmpty()) {
+        qCWarning(lcNavigation) << "no such page:" << page;
+        return;
+    }
+    m_entries.push_back({page, context, context != nullptr, std::move(onPopped)});
+    emit pushRequested(url, arguments);
+    emit depthChanged();
+}
+
+void Navigator::push(const QString& page, const QVariantMap& arguments, const QJSValue& onPopped)
+{
+    ResultHandler handler;
+    if (onPopped.isCallable()) {
+        handler = [onPopped](const QVariant& result) mutable {
+            // Screens pop with plain values (true, a text), which need no engine to convert.
+            QJSValue value;
+            switch (result.typeId()) {
+            case QMetaType::Bool:
+                value = QJSValue(result.toBool());
+                break;
+            case QMetaType::Int:
+            case QMetaType::Double:
+                value = QJSValue(result.toDouble());
+                break;
+            case QMetaType::QString:
+                value = QJSValue(result.toString());
+                break;
+            default:
+                value = QJSValue(QJSValue::UndefinedValue);
+            }
+            onPopped.call({value});
+        };
+    }
+    push(page, arguments, nullptr, std::move(handler));
+}
+
+void Navigator::pop(const QVariant& result)
+{
+    if (m_entries.size() <= 1)
+        return; // the root stays
+    Entry entry = std::move(m_entries.back());
+    m_entries.pop_back();
+    emit popRequested();
+    emit depthChanged();
+    if (entry.onPopped && (!entry.hasContext || entry.context))
+        entry.onPopped(result);
+}
+
+void Navigator::replaceAll(const QString& page, const QVariantMap& arguments)
+{
+    const QUrl url = pageUrl(page);
+    if (url.isEmpty()) {
+        qCWarning(lcNavigation) << "no such page:" << page;
+        return;
+    }
+    // Screens below are gone for good: their pending results are dropped with them.
+    m_entries.clear();
+    m_entries.push_back({page, {}, false, {}});
+    emit replaceAllRequested(url, arguments);
+    emit depthChanged();
+}
+
+bool Navigator::pushNamed(const QString& route)
+{
+    if (route == QLatin1String(kUpdateRoute)) {
+        push(QStringLiteral("UpdateAccount"), {}, nullptr, {});
+        return true;
+    }
+    qCWarning(lcNavigation) << "no such route:" << route;
+    return false;
+}

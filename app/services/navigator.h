@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <vector>
+
+// The application's one navigation stack. The root QML StackView follows its requests; callers
+// that push may receive the result the pushed screen pops with. The start gate is the root.
+class Navigator : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Navigator is a service; use the app's instance")
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+
+public:
+    using ResultHandler = std::function<void(const QVariant& result)>;
+
+    static constexpr auto kUpdateRoute = "/update";
+
+    explicit Navigator(QObject* parent = nullptr);
+
+    [[nodiscard]] int depth() const { return static_cast<int>(m_entries.size()); }
+    [[nodiscard]] QString currentPage() const;
+
+    // onPopped runs after the screen has left the stack (so a message bar shown there appears
+    // over the screen below), and only while context lives.
+    void push(const QString& page, const QVariantMap& arguments, QObject* context,
+              ResultHandler onPopped);
+    Q_INVOKABLE void push(const QString& page, const QVariantMap& arguments = {},
+                          const QJSValue& onPopped = {});
+    Q_INVOKABLE void pop(const QVariant& result = {});
+    Q_INVOKABLE void replaceAll(const QString& page, const QVariantMap& arguments = {});
+    // Named routes; false for a route the program does not have.
+    Q_INVOKABLE bool pushNamed(const QString& route);
+
+    // The QML file of a page type of this program.
+    Q_INVOKABLE [[nodiscard]] static QUrl pageUrl(const QString& page);
+
+signals:
+    void pushRequested(const QUrl& page, const QVariantMap& arguments);
+    void popRequested();
+    void replaceAllRequested(const QUrl& page, const QVariantMap& arguments);
+    void depthChanged();
+
+private:
+    struct Entry
+    {
+        QString page;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        ResultHandler onPopped;
+    };
+    std::vector<Entry> m_entries;
+};
