@@ -29,8 +29,9 @@ QString textForm(const Json& value)
     case Json::value_t::number_float:
         return decimaltext::shortest(value.get<double>());
     default:
-        // null, true, false, arrays and objects: their JSON text.
-        return QString::fromStdString(value.dump());
+        // null, true, false, arrays and objects: their JSON text. Replacing bad UTF-8 keeps
+        // dump() from throwing on a value built in code rather than parsed.
+        return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
 }
 

@@ -5,10 +5,19 @@
 #include "models/property.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Shared machines are noisy: the least of the repetitions is the figure closest to the code's
+// own cost; the median is reported beside it.
+double least(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 // Shaped like the companion server's replies: numeric ids, amounts as numbers, created_at as
 // "YYYY-MM-DD HH:MM:SS".
@@ -74,7 +83,11 @@ void BM_PropertiesReplyToRecords(benchmark::State& state)
     }
     state.counters["reply_bytes"] = double(text.size());
 }
-BENCHMARK(BM_PropertiesReplyToRecords)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesReplyToRecords)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 // The two halves of the above, to see where the time goes.
 void BM_PropertiesReplyParseOnly(benchmark::State& state)
@@ -83,7 +96,11 @@ void BM_PropertiesReplyParseOnly(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::parse(text));
 }
-BENCHMARK(BM_PropertiesReplyParseOnly)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesReplyParseOnly)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 void BM_PropertiesConvertOnly(benchmark::State& state)
 {
@@ -91,7 +108,11 @@ void BM_PropertiesConvertOnly(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(propertiesFromList(reply["properties"]));
 }
-BENCHMARK(BM_PropertiesConvertOnly)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesConvertOnly)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 void BM_LesseesReplyToRecords(benchmark::State& state)
 {
@@ -104,7 +125,11 @@ void BM_LesseesReplyToRecords(benchmark::State& state)
         benchmark::DoNotOptimize(list);
     }
 }
-BENCHMARK(BM_LesseesReplyToRecords)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LesseesReplyToRecords)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 // What the detail page does with its list: each lessee's status (the clock read per call, as
 // getRentStatus() does), the due-soon and overdue counts, and the formatted expected revenue.
@@ -136,7 +161,11 @@ void BM_LesseeStatusesAndCounts(benchmark::State& state)
         benchmark::DoNotOptimize(revenue);
     }
 }
-BENCHMARK(BM_LesseeStatusesAndCounts)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LesseeStatusesAndCounts)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 // The same with one clock reading for the whole list, as a page drawing a list can do; `now` in
 // UTC so that no call goes back to the zone rules.
@@ -160,7 +189,11 @@ void BM_LesseeStatusesPinnedNow(benchmark::State& state)
         benchmark::DoNotOptimize(due);
     }
 }
-BENCHMARK(BM_LesseeStatusesPinnedNow)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LesseeStatusesPinnedNow)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
 
 void BM_FormatAmounts(benchmark::State& state)
 {

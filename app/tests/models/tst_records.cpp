@@ -298,6 +298,23 @@ private slots:
         QVERIFY(!Lessee::fromMap(value));
     }
 
+    void neverThrows()
+    {
+        // Built in code rather than parsed, so nothing has checked the UTF-8 of these bytes.
+        Json object = propertyObject();
+        object["id"] = Json::array({std::string("\xff\xfe")});
+        object["property_name"] = std::string("Caf\xc3");
+        QString error;
+        std::optional<Property> p;
+        try {
+            p = Property::fromMap(object, &error);
+        } catch (...) {
+            QFAIL("fromMap threw");
+        }
+        QVERIFY2(p, qPrintable(error));
+        QVERIFY(p->id.startsWith(u"[\""));
+    }
+
     void propertyList()
     {
         // A whole reply as it comes off the wire: UTF-8 text, ids as numbers or text.
