@@ -1,0 +1,274 @@
+#include "scripted_http_server.h"
+#include "services/api_service.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+// The request client against a loopback server whose answers each case scripts byte for byte.
+class ApiServiceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Posts once and waits for the single answer.
+    Json postAndWait(ApiService& api, const QString& endpoint, const Json& data)
+    {
+        std::optional<Json> reply;
+        int calls = 0;
+        QObject context;
+        api.post(endpoint, data, &context, [&](const Json& r) {
+            reply = r;
+            ++calls;
+        });
+        if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10'000))
+            return Json();
+        QTest::qWait(20);
+        if (calls != 1)
+            qWarning() << "answer delivered" << calls << "times";
+        return *reply;
+    }
+
+private slots:
+    void requestBytesAreExact()
+    {
+        ScriptedHttpServer server;
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        Json data = Json::object();
+        data["action"] = "add_property";
+        data["user_email"] = "ada@example.com";
+        data["property_type"] = "House";
+        data["property_name"] = "Ōsaka Flat ₦";
+        data["renewal_period"] = "Monthly";
+        data["renewal_amount"] = 2500.0;
+        data["address"] = "12 \"Main\" St";
+        const Json reply = postAndWait(api, QStringLiteral("properties.php"), data);
+        QVERIFY(ApiService::isSuccess(reply));
+
+        QCOMPARE(server.requests().size(), 1);
+        const auto& request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/domivo/zelto/properties.php"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(request.header("Authorization").isEmpty());
+        // Members in the order given, the whole amount with ".0", non-ASCII as itself.
+        QCOMPARE(request.body,
+                 QByteArray(R"({"action":"add_property","user_email":"ada@example.com",)"
+                            R"("property_type":"House","property_name":"Ōsaka Flat ₦",)"
+                            R"("renewal_period":"Monthly","renewal_amount":2500.0,)"
+                            "\"address\":\"12 \\\"Main\\\" St\"}"));
+    }
+
+    void amountsKeepTheirShortestForm_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("whole") << 1500.0 << QByteArray("1500.0");
+        QTest::newRow("fraction") << 1500.5 << QByteArray("1500.5");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+    }
+    void amountsKeepTheirShortestForm()
+    {
+        QFETCH(double, amount);
+        QFETCH(QByteArray, wire);
+        ScriptedHttpServer server;
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        Json data = Json::object();
+        data["action"] = "x";
+        data["renewal_amount"] = amount;
+        postAndWait(api, QStringLiteral("properties.php"), data);
+        QCOMPARE(server.requests().value(0).body,
+                 QByteArray(R"({"action":"x","renewal_amount":)") + wire + "}");
+    }
+
+    void bearerTokenWhileHeld()
+    {
+        ScriptedHttpServer server;
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        api.setToken(QStringLiteral("t0k3n"));
+        postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        api.setToken({});
+        postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().at(0).header("Authorization"), QByteArray("Bearer t0k3n"));
+        QVERIFY(server.requests().at(1).header("Authorization").isEmpty());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message"); // exact, or a prefix ending in "..."
+
+        QTest::newRow("json object") << 200 << QByteArray("application/json")
+                                     << QByteArray(R"({"success":true,"message":"ok"})") << true
+                                     << "ok";
+        QTest::newRow("404 with success body is a success")
+            << 404 << QByteArray("application/json") << QByteArray(R"({"success":true})") << true
+            << "";
+        QTest::newRow("500 html page") << 500 << QByteArray("text/html")
+                                       << QByteArray("<html><body>Oops</body></html>") << false
+                                       << "Network error: ...";
+        QTest::newRow("array") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                               << false << "Network error: ...";
+        QTest::newRow("number") << 200 << QByteArray("application/json") << QByteArray("1")
+                                << false << "Network error: ...";
+        QTest::newRow("string true is not success")
+            << 200 << QByteArray("application/json")
+            << QByteArray(R"({"success":"true","message":"m"})") << false << "m";
+        QTest::newRow("number one is not success")
+            << 200 << QByteArray("application/json") << QByteArray(R"({"success":1})") << false
+            << "";
+        QTest::newRow("missing success") << 200 << QByteArray("application/json")
+                                         << QByteArray(R"({"message":"m"})") << false << "m";
+        QTest::newRow("empty body") << 200 << QByteArray("application/json") << QByteArray()
+                                    << false << "Network error: ...";
+        QTest::newRow("bad utf-8 under json")
+            << 200 << QByteArray("application/json")
+            << QByteArray("{\"success\":true,\"message\":\"\xff\xfe\"}") << false
+            << "Network error: ...";
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        ScriptedHttpServer server;
+        server.answerWith({status, contentType, body});
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QVERIFY(reply.is_object());
+        QCOMPARE(ApiService::isSuccess(reply), success);
+        const QString text = ApiService::message(reply).value_or(QString());
+        if (message.endsWith(QLatin1String("...")))
+            QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
+        else if (!message.isEmpty())
+            QCOMPARE(text, message);
+    }
+
+    // The charset rule decides how the same bytes read.
+    void charsets_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        const QByteArray utf8 = QStringLiteral(R"({"success":true,"name":"₦ Zoë"})").toUtf8();
+        QTest::newRow("json without charset is utf-8")
+            << QByteArray("application/json") << utf8 << QStringLiteral("₦ Zoë");
+        QTest::newRow("named utf-8") << QByteArray("application/json; charset=UTF-8") << utf8
+                                     << QStringLiteral("₦ Zoë");
+        QTest::newRow("html without charset is latin-1")
+            << QByteArray("text/html") << utf8
+            << QString::fromLatin1(QStringLiteral("₦ Zoë").toUtf8());
+        QTest::newRow("no content type is latin-1")
+            << QByteArray() << utf8 << QString::fromLatin1(QStringLiteral("₦ Zoë").toUtf8());
+        QTest::newRow("named latin-1")
+            << QByteArray("application/json; charset=\"ISO-8859-1\"")
+            << QByteArray("{\"success\":true,\"name\":\"Zo\xeb\"}") << QStringLiteral("Zoë");
+        QTest::newRow("named windows-1252")
+            << QByteArray("text/plain; charset=windows-1252")
+            << QByteArray("{\"success\":true,\"name\":\"\x80 5\"}") << QStringLiteral("€ 5");
+        QTest::newRow("unknown charset is latin-1")
+            << QByteArray("application/json; charset=x-klingon")
+            << QByteArray("{\"success\":true,\"name\":\"Zo\xeb\"}") << QStringLiteral("Zoë");
+    }
+    void charsets()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        const Json reply = ApiService::decodeReply(body, contentType);
+        QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
+        QCOMPARE(QString::fromStdString(reply["name"].get<std::string>()), name);
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("connection reset") << true << false << false;
+        QTest::newRow("no answer: timeout") << false << true << false;
+        QTest::newRow("nobody listening") << false << false << true;
+    }
+    void transportFailures()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, silent);
+        QFETCH(bool, closed);
+        QUrl root;
+        std::unique_ptr<ScriptedHttpServer> server;
+        if (closed) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            root = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+        } else {
+            server = std::make_unique<ScriptedHttpServer>();
+            ScriptedHttpServer::Answer answer;
+            answer.reset = reset;
+            answer.silent = silent;
+            server->answerWith(answer);
+            root = server->root();
+        }
+        QNetworkAccessManager network;
+        ApiService api(&network, root);
+        api.setTransferTimeout(std::chrono::milliseconds(400));
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QVERIFY(reply.is_object());
+        QVERIFY(reply["success"] == Json(false));
+        const QString message = ApiService::message(reply).value_or(QString());
+        QVERIFY2(message.startsWith(QLatin1String("Network error: ")), qPrintable(message));
+    }
+
+    void unencodableDataNeverLeaves()
+    {
+        ScriptedHttpServer server;
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        Json data = Json::object();
+        data["action"] = "add_property";
+        data["renewal_amount"] = std::numeric_limits<double>::infinity();
+        const Json reply = postAndWait(api, QStringLiteral("properties.php"), data);
+        QVERIFY(reply["success"] == Json(false));
+        QVERIFY(ApiService::message(reply)->startsWith(QLatin1String("Network error: ")));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void plainHttpOnlyTowardsThisMachine()
+    {
+        QNetworkAccessManager network;
+        ApiService api(&network, QUrl(QStringLiteral("http://example.com/")));
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QVERIFY(reply["success"] == Json(false));
+        QVERIFY(ApiService::message(reply)->startsWith(QLatin1String("Network error: ")));
+    }
+
+    void answerDroppedWhenContextIsGone()
+    {
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer slow;
+        slow.delayMs = 100;
+        server.answerWith(slow);
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        bool called = false;
+        auto* context = new QObject;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, context,
+                 [&](const Json&) { called = true; });
+        delete context;
+        QTest::qWait(400);
+        QVERIFY(!called);
+        QCOMPARE(server.requests().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiServiceTest)
+#include "tst_api_service.moc"

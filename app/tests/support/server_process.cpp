@@ -1,0 +1,55 @@
+#include "server_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+#ifndef DOMIVO_SERVER_BINARY
+#error "DOMIVO_SERVER_BINARY must name the domivo-server executable"
+#endif
+
+ServerProcess::ServerProcess() = default;
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+QString ServerProcess::start()
+{
+    m_process.setProgram(QStringLiteral(DOMIVO_SERVER_BINARY));
+    m_process.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                            QStringLiteral("--db"),
+                            QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.db"))});
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return QStringLiteral("domivo-server did not start: ") + m_process.errorString();
+    static const QRegularExpression line(
+        QStringLiteral("^domivo-server listening on (\\S+)$"),
+        QRegularExpression::MultilineOption);
+    QByteArray out;
+    QDeadlineTimer deadline(10'000);
+    while (!deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        out += m_process.readAllStandardOutput();
+        const auto match = line.match(QString::fromUtf8(out));
+        if (match.hasMatch()) {
+            m_root = QUrl(QStringLiteral("http://%1/").arg(match.captured(1)));
+            return {};
+        }
+    }
+    return QStringLiteral("domivo-server did not report its address: ") +
+           QString::fromUtf8(out + m_process.readAllStandardError());
+}
+
+void ServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
