@@ -1,0 +1,259 @@
+#include "fakes.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/platform/credential_store.h"
+#include "services/platform/preferences_store.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The login state against the real companion server, the real settings file and the real
+// keyring of the test session; fakes only for stores that fail.
+class AuthServiceTest : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess m_server;
+    int m_accounts = 0;
+
+    struct Rig
+    {
+        QTemporaryDir dir;
+        QNetworkAccessManager network;
+        std::unique_ptr<ApiService> api;
+        std::unique_ptr<PreferencesStore> preferences;
+        std::unique_ptr<CredentialStore> credentials;
+        std::unique_ptr<AuthService> auth;
+
+        Rig(const QUrl& root, std::unique_ptr<PreferencesStore> prefs = {},
+            std::unique_ptr<CredentialStore> creds = {})
+        {
+            api = std::make_unique<ApiService>(&network, root);
+            preferences = prefs ? std::move(prefs)
+                                : std::make_unique<SettingsPreferencesStore>(
+                                      dir.filePath(QStringLiteral("Domivo.conf")));
+            credentials = creds ? std::move(creds) : std::make_unique<KeychainCredentialStore>(
+                                                         QStringLiteral("Domivo-test"));
+            auth = std::make_unique<AuthService>(api.get(), preferences.get(), credentials.get());
+        }
+        // A second program run on the same stores.
+        std::unique_ptr<AuthService> restart()
+        {
+            api->setToken({});
+            return std::make_unique<AuthService>(api.get(), preferences.get(), credentials.get());
+        }
+    };
+
+    template <typename T, typename Start>
+    static T wait(Start start)
+    {
+        std::optional<T> result;
+        QObject context;
+        start(&context, [&](const T& value) { result = value; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
+            qFatal("no answer");
+        return *result;
+    }
+
+    static std::optional<QString> keyringEntry(CredentialStore& store, const QString& key)
+    {
+        return wait<CredentialStore::Result>([&](QObject* c, auto done) {
+                   store.read(key, c, done);
+               }).secret;
+    }
+
+    QString newAccount(const QString& password = QStringLiteral("s3cret pass"))
+    {
+        const QString email = QStringLiteral("user%1@example.com").arg(++m_accounts);
+        Rig rig(m_server.root());
+        const bool created = wait<bool>([&](QObject* c, auto done) {
+            rig.auth->signup(email, password, QStringLiteral("Ada Lovelace"), c, done);
+        });
+        if (!created)
+            qFatal("could not create a test account");
+        wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
+        return email;
+    }
+
+    static QString login(AuthService& auth, const QString& email, const QString& password)
+    {
+        return wait<QString>([&](QObject* c, auto done) { auth.login(email, password, c, done); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = m_server.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void loginStoresAddressRecordAndSecret()
+    {
+        const QString email = newAccount(QStringLiteral("pass word "));
+        Rig rig(m_server.root());
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("pass word ")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+
+        QCOMPARE(rig.auth->currentEmail(), std::optional<QString>(email));
+        QCOMPARE(rig.auth->recordText("password"), std::optional<QString>("pass word "));
+        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada Lovelace"));
+        QVERIFY(!rig.api->token().isEmpty());
+
+        const auto storedEmail = rig.preferences->textValue(QLatin1String(AuthService::kEmailKey));
+        QCOMPARE(storedEmail.value->toString(), email);
+        const auto storedData = rig.preferences->textValue(QLatin1String(AuthService::kUserDataKey));
+        const Json record = Json::parse(storedData.value->toString().toStdString());
+        QVERIFY(record.is_object());
+        QVERIFY(!record.contains("password"));
+        QVERIFY(!record.contains("token"));
+        QVERIFY(!storedData.value->toString().contains(QLatin1String("pass word")));
+
+        const auto secret = keyringEntry(*rig.credentials, email);
+        QVERIFY(secret.has_value());
+        QVERIFY(secret->contains(QLatin1String("pass word ")));
+
+        // A restarted program restores the login, password and token included.
+        auto restarted = rig.restart();
+        QVERIFY(wait<bool>([&](QObject* c, auto done) { restarted->checkExistingLogin(c, done); }));
+        QCOMPARE(restarted->currentEmail(), std::optional<QString>(email));
+        QCOMPARE(restarted->recordText("password"), std::optional<QString>("pass word "));
+        QVERIFY(!rig.api->token().isEmpty());
+    }
+
+    void refusedLoginKeepsThePreviousLogin()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root());
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("s3cret pass")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        const QString result = login(*rig.auth, email, QStringLiteral("wrong"));
+        QVERIFY(result != QLatin1String(AuthService::kSuccessText));
+        QVERIFY(!result.isEmpty());
+        QCOMPARE(rig.auth->currentEmail(), std::optional<QString>(email));
+        QCOMPARE(rig.preferences->textValue(QLatin1String(AuthService::kEmailKey)).value->toString(),
+                 email);
+    }
+
+    void unreachableServerGivesTheNetworkError()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+        probe.close();
+        Rig rig(closed);
+        const QString result = login(*rig.auth, QStringLiteral("a@b.c"), QStringLiteral("x"));
+        QVERIFY2(result.startsWith(QLatin1String("Network error: ")), qPrintable(result));
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+    }
+
+    void storedLoginChecks_data()
+    {
+        QTest::addColumn<QVariant>("email");
+        QTest::addColumn<QVariant>("data");
+        QTest::addColumn<bool>("restored");
+        const QVariant none;
+        QTest::newRow("both keys") << QVariant("a@example.com")
+                                   << QVariant(R"({"name":"A","currency":"NGN"})") << true;
+        QTest::newRow("only the address") << QVariant("a@example.com") << none << false;
+        QTest::newRow("only the record") << none << QVariant(R"({"name":"A"})") << false;
+        QTest::newRow("record is not an object")
+            << QVariant("a@example.com") << QVariant("[1,2]") << false;
+        QTest::newRow("record is not JSON") << QVariant("a@example.com") << QVariant("{oops")
+                                            << false;
+    }
+    void storedLoginChecks()
+    {
+        QFETCH(QVariant, email);
+        QFETCH(QVariant, data);
+        QFETCH(bool, restored);
+        Rig rig(m_server.root());
+        if (email.isValid())
+            QVERIFY(rig.preferences->setValue(QLatin1String(AuthService::kEmailKey), email).isEmpty());
+        if (data.isValid())
+            QVERIFY(rig.preferences->setValue(QLatin1String(AuthService::kUserDataKey), data).isEmpty());
+        QCOMPARE(wait<bool>([&](QObject* c, auto done) { rig.auth->checkExistingLogin(c, done); }),
+                 restored);
+        QCOMPARE(rig.auth->signedIn(), restored);
+        if (restored)
+            QCOMPARE(rig.auth->recordText("currency"), std::optional<QString>("NGN"));
+    }
+
+    void logoutForgetsEverything()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root());
+        login(*rig.auth, email, QStringLiteral("s3cret pass"));
+        QVERIFY(keyringEntry(*rig.credentials, email).has_value());
+        wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(!rig.auth->userRecord());
+        QVERIFY(rig.api->token().isEmpty());
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
+        QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+    }
+
+    void signupOfAKnownAddressFails()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root());
+        QVERIFY(!wait<bool>([&](QObject* c, auto done) {
+            rig.auth->signup(email, QStringLiteral("another one"), QStringLiteral("Eve"), c, done);
+        }));
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+    }
+
+    void updateChangesTheHeldRecordOnly()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root());
+        login(*rig.auth, email, QStringLiteral("s3cret pass"));
+        QVERIFY(wait<bool>([&](QObject* c, auto done) {
+            rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, c, done);
+        }));
+        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada King"));
+        QCOMPARE(rig.auth->recordText("currency"), std::optional<QString>("NGN"));
+        const QString stored =
+            rig.preferences->textValue(QLatin1String(AuthService::kUserDataKey)).value->toString();
+        QVERIFY(stored.contains(QLatin1String("Ada Lovelace")));
+        // The next login brings the server's values.
+        login(*rig.auth, email, QStringLiteral("s3cret pass"));
+        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada King"));
+    }
+
+    void noKeyringMeansSignedInButNotRemembered()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root(), {}, std::make_unique<FailingCredentialStore>());
+        QSignalSpy problems(rig.auth.get(), &AuthService::storageProblem);
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("s3cret pass")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        QVERIFY(rig.auth->signedIn());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().first().toString().contains(QLatin1String("could not be remembered")));
+        // Nothing was written in the clear, and no half-stored login is left behind.
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
+    }
+
+    void unwritableSettingsAreReported()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root(), std::make_unique<ReadOnlyPreferencesStore>());
+        QSignalSpy problems(rig.auth.get(), &AuthService::storageProblem);
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("s3cret pass")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        QCOMPARE(problems.size(), 1);
+        // The secret that could not be paired with a stored login is not left in the keyring.
+        QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(AuthServiceTest)
+#include "tst_auth_service.moc"
