@@ -26,6 +26,7 @@ ToolBar {
             Layout.preferredWidth: Math.max(48, childrenRect.width)
             Layout.fillHeight: true
             ToolButton {
+                objectName: "backButton"
                 visible: bar.showBack
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: Icon { name: "arrow_back"; color: Theme.barText }

@@ -1,0 +1,159 @@
+#include "app_harness.h"
+#include "my_app.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+#include "theme/dark_theme.h"
+#include "theme/light_theme.h"
+#include "theme/palette_blend.h"
+#include "theme/theme_provider.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// Start-up, the start gate, the theme and navigation, on the real QML engine.
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+    static QVariantMap storedLogin()
+    {
+        return {{QStringLiteral("user_email"), QStringLiteral("ada@example.com")},
+                {QStringLiteral("user_data"),
+                 QStringLiteral(R"({"name":"Ada","currency":"USD","user_email":"ada@example.com"})")}};
+    }
+
+private slots:
+    void firstStartShowsOnboardingAndTurnsDark()
+    {
+        AppHarness harness({});
+        QVERIFY(harness.window());
+        QCOMPARE(harness.window()->title(), QStringLiteral("Domivo"));
+        // The first frames are light; the stored-theme load (nothing stored: dark) follows.
+        QSignalSpy themeChanges(harness.app().theme(), &ThemeProvider::changed);
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        QVERIFY(QTest::qWaitFor([&] { return harness.app().theme()->isDark(); }, 5000));
+        QVERIFY(harness.app().palette()->blending() ||
+                harness.app().palette()->colors() == darkMode());
+        QVERIFY(QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); },
+                                2000));
+        // Reading the default writes nothing.
+        QVERIFY(!harness.preferences().value(QStringLiteral("theme")).value);
+    }
+
+    void theStartGateDecides_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("nothing stored") << QVariantMap() << "onboardingPage";
+        QTest::newRow("both keys") << storedLogin() << "homePage";
+        QVariantMap onlyEmail = storedLogin();
+        onlyEmail.remove(QStringLiteral("user_data"));
+        QTest::newRow("only the address") << onlyEmail << "onboardingPage";
+        QVariantMap badRecord = storedLogin();
+        badRecord[QStringLiteral("user_data")] = QStringLiteral("not json");
+        QTest::newRow("damaged record") << badRecord << "onboardingPage";
+    }
+    void theStartGateDecides()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QString, page);
+        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), stored, {}});
+        QVERIFY2(harness.waitFor(page), qPrintable(page));
+        QCOMPARE(harness.app().navigator()->depth(), 1);
+    }
+
+    void storedThemeChoices_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("notifications");
+        QTest::newRow("false stays light, notified once") << QVariant(false) << false << 1;
+        QTest::newRow("true is dark") << QVariant(true) << true << 1;
+        QTest::newRow("not a boolean: light, not notified") << QVariant("purple") << false << 0;
+    }
+    void storedThemeChoices()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, dark);
+        QFETCH(int, notifications);
+        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                            {{QStringLiteral("theme"), stored}}, {}});
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        QTest::qWait(300);
+        QCOMPARE(harness.app().theme()->isDark(), dark);
+        // Each notification rebuilds the app once, after its first build.
+        auto* myApp = harness.window()->findChild<MyApp*>();
+        QVERIFY(myApp);
+        QCOMPARE(myApp->buildNumber(), 1 + notifications);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return harness.app().palette()->colors() == (dark ? darkMode() : lightMode()); },
+            2000));
+    }
+
+    void toggleStoresAndRebuildsTheGate()
+    {
+        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        QQuickItem* home = harness.waitFor(QStringLiteral("homePage"));
+        QVERIFY(home);
+        QPointer<QQuickItem> firstHome(home);
+        harness.app().theme()->toggle(false);
+        QCOMPARE(harness.preferences().boolValue(QStringLiteral("theme")).value, QVariant(false));
+        // The gate builds a fresh home page once the new login check finishes.
+        QVERIFY(QTest::qWaitFor([&] { return firstHome.isNull(); }, 5000));
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        harness.app().theme()->toggle(true);
+        QCOMPARE(harness.preferences().boolValue(QStringLiteral("theme")).value, QVariant(true));
+        QVERIFY(QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); },
+                                2000));
+    }
+
+    void blendIsLinearOverTwoHundredMs()
+    {
+        const ColorScheme half = PaletteBlend::mix(lightMode(), darkMode(), 0.5);
+        const QColor a = lightMode().background, b = darkMode().background;
+        QCOMPARE(half.background.red(), (a.red() + b.red() + 1) / 2);
+        QCOMPARE(PaletteBlend::mix(lightMode(), darkMode(), 0.0), lightMode());
+        QCOMPARE(PaletteBlend::mix(lightMode(), darkMode(), 1.0), darkMode());
+    }
+
+    void namedRouteAndPopResults()
+    {
+        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        Navigator* nav = harness.app().navigator();
+        QVERIFY(!nav->pushNamed(QStringLiteral("/nowhere")));
+        QVERIFY(nav->pushNamed(QStringLiteral("/update")));
+        QVERIFY(harness.waitFor(QStringLiteral("updateAccountPage")));
+        QCOMPARE(nav->depth(), 2);
+
+        QVariant received;
+        QObject owner;
+        nav->push(QStringLiteral("LoginPage"), {}, &owner,
+                  [&](const QVariant& result) { received = result; });
+        QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
+        nav->pop(true);
+        QCOMPARE(received, QVariant(true));
+        QVERIFY(harness.waitFor(QStringLiteral("updateAccountPage")));
+        // The back control pops.
+        harness.click(harness.waitFor(QStringLiteral("backButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        QCOMPARE(nav->depth(), 1);
+        nav->pop(); // the root stays
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    void messageBarShowsOverTheWindow()
+    {
+        AppHarness harness({});
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        harness.app().messageBar()->show(QStringLiteral("Hello"), MessageBar::Kind::Success);
+        QQuickItem* bar = harness.waitFor(QStringLiteral("messageBar"));
+        QVERIFY(bar);
+        QCOMPARE(harness.find(QStringLiteral("messageText"))->property("text").toString(),
+                 QStringLiteral("Hello"));
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"

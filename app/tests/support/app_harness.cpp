@@ -1,0 +1,131 @@
+#include "app_harness.h"
+
+#include "services/platform/clock.h"
+#include "services/platform/credential_store.h"
+#include "services/platform/preferences_store.h"
+
+#include <QQuickStyle>
+#include <QTest>
+#include <QtTest/qtestkeyboard.h>
+#include <QUuid>
+
+namespace {
+
+bool shown(const QQuickItem* item)
+{
+    for (const QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0.0)
+            return false;
+    return true;
+}
+
+QQuickItem* findIn(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && shown(root))
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+AppHarness::AppHarness(Options options)
+{
+    static bool styled = false;
+    if (!styled) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        styled = true;
+    }
+    AppContext::Platform platform;
+    auto preferences = std::make_unique<SettingsPreferencesStore>(
+        m_dir.filePath(QStringLiteral("Domivo.conf")));
+    for (auto it = options.storedPreferences.cbegin(); it != options.storedPreferences.cend(); ++it)
+        (void)preferences->setValue(it.key(), it.value());
+    platform.preferences = std::move(preferences);
+    platform.credentials = options.credentials
+                               ? std::move(options.credentials)
+                               : std::make_unique<KeychainCredentialStore>(
+                                     QStringLiteral("Domivo-test-") +
+                                     QUuid::createUuid().toString(QUuid::Id128));
+    auto urls = std::make_unique<RecordingUrlLauncher>();
+    m_urls = urls.get();
+    platform.urls = std::move(urls);
+    platform.clock = std::make_unique<SystemClock>();
+
+    AppSettings settings;
+    settings.serverRoot = options.serverRoot;
+    settings.supportUrl = options.serverRoot.resolved(QUrl(QStringLiteral("domivo/contact.html")));
+    settings.communityUrl = QUrl(QStringLiteral("https://whatsapp.com/channel/domivo"));
+    m_context = std::make_unique<AppContext>(settings, std::move(platform));
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
+    if (!m_engine->rootObjects().isEmpty())
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    if (m_window)
+        QTest::qWaitForWindowExposed(m_window);
+}
+
+AppHarness::~AppHarness()
+{
+    m_engine.reset();
+    m_context.reset();
+}
+
+QQuickItem* AppHarness::topPage() const
+{
+    auto* stack = m_window ? m_window->findChild<QQuickItem*>(QStringLiteral("stack")) : nullptr;
+    return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+}
+
+QQuickItem* AppHarness::find(const QString& objectName) const
+{
+    if (QQuickItem* top = topPage())
+        if (QQuickItem* item = findIn(top, objectName))
+            return item;
+    return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+}
+
+QQuickItem* AppHarness::waitFor(const QString& objectName, int timeoutMs) const
+{
+    QQuickItem* item = nullptr;
+    QTest::qWaitFor([&] { return (item = find(objectName)) != nullptr; }, timeoutMs);
+    return item;
+}
+
+void AppHarness::click(QQuickItem* item)
+{
+    Q_ASSERT(item);
+    // A click during a screen transition lands where the control was, not where it ends up.
+    auto* stack = m_window->findChild<QQuickItem*>(QStringLiteral("stack"));
+    QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void AppHarness::type(QQuickItem* field, const QString& text)
+{
+    Q_ASSERT(field);
+    auto* input = field->property("input").value<QQuickItem*>();
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+}
+
+void AppHarness::pressEnter(QQuickItem* field)
+{
+    auto* input = field->property("input").value<QQuickItem*>();
+    input->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_Return);
+}
+
+QString AppHarness::fieldError(QQuickItem* field)
+{
+    return field->property("errorText").toString();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fakes.h"
+#include "services/app_context.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+// The whole program on the offscreen platform: a fresh app context (its own settings file and
+// keyring service), the real QML engine and the main window.
+class AppHarness
+{
+public:
+    struct Options
+    {
+        QUrl serverRoot = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        QVariantMap storedPreferences; // written before the program starts
+        std::unique_ptr<CredentialStore> credentials;
+    };
+
+    explicit AppHarness(Options options);
+    ~AppHarness();
+
+    [[nodiscard]] AppContext& app() { return *m_context; }
+    [[nodiscard]] QQuickWindow* window() const { return m_window; }
+    [[nodiscard]] PreferencesStore& preferences() { return *m_context->preferences(); }
+    [[nodiscard]] RecordingUrlLauncher& urls() { return *m_urls; }
+
+    // The visible item with this objectName on the top screen (or anywhere when none is on top).
+    [[nodiscard]] QQuickItem* find(const QString& objectName) const;
+    [[nodiscard]] QQuickItem* waitFor(const QString& objectName, int timeoutMs = 10'000) const;
+    [[nodiscard]] QQuickItem* topPage() const;
+    void click(QQuickItem* item);
+    void type(QQuickItem* field, const QString& text); // a FormField: replaces its text
+    void pressEnter(QQuickItem* field);
+    [[nodiscard]] static QString fieldError(QQuickItem* field);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppContext> m_context;
+    RecordingUrlLauncher* m_urls = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+};
