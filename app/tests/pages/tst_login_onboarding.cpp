@@ -1,0 +1,154 @@
+#include "app_harness.h"
+#include "scripted_http_server.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+// The login page and the onboarding page, driven through their controls.
+class LoginOnboardingTest : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess m_server;
+    QString m_email = QStringLiteral("landlord@example.com");
+    QString m_password = QStringLiteral("pa55 word ");
+
+    // Onboarding first, then its Skip: the login page on top.
+    static QQuickItem* openLogin(AppHarness& harness)
+    {
+        harness.click(harness.waitFor(QStringLiteral("skipButton")));
+        return harness.waitFor(QStringLiteral("loginPage"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = m_server.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QNetworkAccessManager network;
+        ApiService api(&network, m_server.root());
+        bool done = false;
+        QObject context;
+        api.post(QStringLiteral("auth.php"),
+                 Json{{"action", "signup"},
+                      {"email", m_email.toStdString()},
+                      {"password", m_password.toStdString()},
+                      {"name", "Lena Landlord"}},
+                 &context, [&](const Json& reply) {
+                     QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
+                     done = true;
+                 });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 20'000));
+    }
+
+    void onboardingPagesAndButtons()
+    {
+        AppHarness harness({});
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        QVERIFY(harness.find(QStringLiteral("nextButton")));
+        QVERIFY(!harness.find(QStringLiteral("getStartedButton")));
+        auto* pager = harness.find(QStringLiteral("pager"));
+        harness.click(harness.find(QStringLiteral("nextButton")));
+        QTRY_COMPARE(pager->property("currentIndex").toInt(), 1);
+        harness.click(harness.find(QStringLiteral("nextButton")));
+        QTRY_COMPARE(pager->property("currentIndex").toInt(), 2);
+        QTRY_VERIFY(harness.find(QStringLiteral("getStartedButton")));
+        QVERIFY(!harness.find(QStringLiteral("nextButton")));
+        QVERIFY(harness.find(QStringLiteral("skipButton"))); // Skip stays on the last page
+        // Back to page 1: "Next" again.
+        pager->setProperty("currentIndex", 1);
+        QTRY_VERIFY(harness.find(QStringLiteral("nextButton")));
+        QVERIFY(!harness.find(QStringLiteral("getStartedButton")));
+        pager->setProperty("currentIndex", 2);
+        harness.click(harness.waitFor(QStringLiteral("getStartedButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
+        QCOMPARE(harness.app().navigator()->depth(), 2); // onboarding stays beneath
+    }
+
+    void emptyFieldsAreRefusedWithoutARequest()
+    {
+        ScriptedHttpServer server;
+        AppHarness harness({server.root(), {}, {}});
+        openLogin(harness);
+        harness.click(harness.find(QStringLiteral("loginButton")));
+        QTRY_COMPARE(AppHarness::fieldError(harness.find(QStringLiteral("emailField"))),
+                     QStringLiteral("Email is required"));
+        QCOMPARE(AppHarness::fieldError(harness.find(QStringLiteral("passwordField"))),
+                 QStringLiteral("Password is required"));
+        QTest::qWait(100);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void addressIsTrimmedPasswordIsNot()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json",
+                           R"({"success":false,"message":"Invalid email or password"})"});
+        AppHarness harness({server.root(), {}, {}});
+        openLogin(harness);
+        harness.type(harness.find(QStringLiteral("emailField")), QStringLiteral("  a@b.co "));
+        harness.type(harness.find(QStringLiteral("passwordField")), QStringLiteral("pw "));
+        harness.pressEnter(harness.find(QStringLiteral("passwordField")));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().body,
+                 QByteArray(R"({"action":"login","email":"a@b.co","password":"pw "})"));
+        // Refused: the server's message, the button back, the fields as typed.
+        QTRY_COMPARE(harness.app().messageBar()->text(), QStringLiteral("Invalid email or password"));
+        QTRY_VERIFY(harness.find(QStringLiteral("loginButton")));
+        QCOMPARE(harness.find(QStringLiteral("emailField"))->property("text").toString(),
+                 QStringLiteral("  a@b.co "));
+        QTest::qWait(200);
+        QCOMPARE(server.requests().size(), 1); // Enter sent it once
+    }
+
+    void unreachableServerShowsTheNetworkError()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+        probe.close();
+        AppHarness harness({closed, {}, {}});
+        openLogin(harness);
+        harness.type(harness.find(QStringLiteral("emailField")), m_email);
+        harness.type(harness.find(QStringLiteral("passwordField")), m_password);
+        harness.click(harness.find(QStringLiteral("loginButton")));
+        QTRY_VERIFY(harness.app().messageBar()->text().startsWith(QLatin1String("Network error: ")));
+        QTRY_VERIFY(harness.find(QStringLiteral("loginButton")));
+        QVERIFY(!harness.preferences().value(QLatin1String(AuthService::kEmailKey)).value);
+    }
+
+    void successfulLoginLeavesOnlyTheHomePage()
+    {
+        AppHarness harness({m_server.root(), {}, {}});
+        openLogin(harness);
+        harness.type(harness.find(QStringLiteral("emailField")), m_email);
+        harness.type(harness.find(QStringLiteral("passwordField")), m_password);
+        harness.click(harness.find(QStringLiteral("loginButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        QCOMPARE(harness.app().navigator()->depth(), 1);
+        QVERIFY(!harness.find(QStringLiteral("backButton")));
+        QCOMPARE(harness.preferences().textValue(QLatin1String(AuthService::kEmailKey)).value,
+                 QVariant(m_email));
+    }
+
+    void signupLinkAndSupportLink()
+    {
+        AppHarness harness({m_server.root(), {}, {}});
+        openLogin(harness);
+        harness.click(harness.find(QStringLiteral("supportLink")));
+        QCOMPARE(harness.urls().opened.value(0),
+                 m_server.root().resolved(QUrl(QStringLiteral("domivo/contact.html"))));
+        harness.click(harness.find(QStringLiteral("signupLink")));
+        QVERIFY(harness.waitFor(QStringLiteral("signupPage")));
+        QCOMPARE(harness.app().navigator()->depth(), 3);
+    }
+};
+
+QTEST_MAIN(LoginOnboardingTest)
+#include "tst_login_onboarding.moc"
