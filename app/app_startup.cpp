@@ -3,6 +3,8 @@
 #include "services/app_context.h"
 #include "services/platform/preferences_store.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
@@ -18,6 +20,8 @@ Q_LOGGING_CATEGORY(lcStartup, "domivo.startup")
 
 int runDomivo(int argc, char* argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QGuiApplication::setOrganizationName(QStringLiteral("Domivo"));
     QGuiApplication::setApplicationName(QStringLiteral("Domivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Domivo"));
@@ -47,5 +51,15 @@ int runDomivo(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        // One line for start-up measurements; the wall clock lets a launcher include exec time.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+            QObject::disconnect(*connection);
+            qCInfo(lcStartup).noquote()
+                << "first frame" << sinceMain.elapsed() << "ms after main, at epoch ms"
+                << QDateTime::currentMSecsSinceEpoch();
+        });
+    }
     return QGuiApplication::exec();
 }
