@@ -84,11 +84,11 @@ void writeUser(JsonWriter& w, const User& u)
     w.endObject();
 }
 
-void writeProperty(JsonWriter& w, const PropertyView& p)
+void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
 {
     w.beginObject();
     w.member("id", p.id);
-    w.member("user_email", p.userEmail);
+    w.member("user_email", ownerEmail);
     w.member("property_type", p.propertyType);
     w.member("property_name", p.propertyName);
     w.member("renewal_period", p.renewalPeriod);
@@ -246,6 +246,7 @@ bool Dispatcher::authenticate(std::string_view authorization, Session& session, 
     }
     session.userId = owner->userId;
     session.emailNorm = std::move(owner->emailNorm);
+    session.email = std::move(owner->email);
     return true;
 }
 
@@ -371,7 +372,8 @@ Reply Dispatcher::getProperties(Request& r, const Session& s)
     w.member("success", true);
     w.key("properties");
     w.beginArray();
-    m_store.listProperties(s.userId, [&w](const PropertyView& p) { writeProperty(w, p); });
+    m_store.listProperties(s.userId,
+                           [&w, &s](const PropertyView& p) { writeProperty(w, p, s.email); });
     w.endArray();
     w.endObject();
     m_listSizeHint = std::max<std::size_t>(1024, reply.body.size() + 256);
@@ -399,16 +401,16 @@ Reply Dispatcher::addProperty(Request& r, const Session& s)
     }
     const std::string created = timestamp();
     const auto id = m_store.addProperty(s.userId, p, created);
-    auto user = m_store.findUserById(s.userId);
     Reply reply;
     JsonWriter w(reply.body);
     w.beginObject();
     w.member("success", true);
     w.member("message", "Property added successfully.");
     w.key("property");
-    writeProperty(w, PropertyView{id, user ? std::string_view(user->email) : email, p.propertyType,
-                                  p.propertyName, p.renewalPeriod, p.renewalAmount, p.address,
-                                  created});
+    writeProperty(w,
+                  PropertyView{id, p.propertyType, p.propertyName, p.renewalPeriod, p.renewalAmount,
+                               p.address, created},
+                  s.email);
     w.endObject();
     reply.status = 201;
     return reply;

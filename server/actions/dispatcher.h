@@ -48,6 +48,7 @@ private:
     {
         std::int64_t userId = 0;
         std::string emailNorm;
+        std::string email;
     };
     struct Request;
 

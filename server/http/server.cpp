@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
-#include <utility> // before asio: Boost 1.74 uses std::exchange without including it
 #include <vector>
 
 namespace domivo::server {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility> // Boost 1.74 asio uses std::exchange without including it
 
 namespace domivo::server {
 

@@ -96,7 +96,8 @@ const std::array<Sql, 20>& statements()
         {"clear_failures", "DELETE FROM login_failures WHERE email_norm = $1"},
         {"insert_token", "INSERT INTO tokens(hash, user_id, created_at, expires_at, "
                          "absolute_expires_at) VALUES($1,$2,$3,$4,$5)"},
-        {"find_token", "SELECT t.user_id, u.email_norm, t.expires_at, t.absolute_expires_at "
+        {"find_token", "SELECT t.user_id, u.email_norm, u.email, t.expires_at, "
+                       "t.absolute_expires_at "
                        "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = $1"},
         {"touch_token", "UPDATE tokens SET expires_at = $1 WHERE hash = $2"},
         {"delete_token", "DELETE FROM tokens WHERE hash = $1"},
@@ -108,11 +109,9 @@ const std::array<Sql, 20>& statements()
                          "renewal_period, renewal_amount, address, created_at) "
                          "VALUES($1,$2,$3,$4,$5,$6,$7::timestamp) RETURNING id"},
         {"list_properties",
-         std::string("SELECT p.id, u.email, p.property_type, p.property_name, p.renewal_period, "
-                     "p.renewal_amount, p.address, to_char(p.created_at, ") +
-             kTs +
-             ") FROM properties p JOIN users u ON u.id = p.user_id WHERE p.user_id = $1 "
-             "ORDER BY p.id"},
+         std::string("SELECT id, property_type, property_name, renewal_period, renewal_amount, "
+                     "address, to_char(created_at, ") +
+             kTs + ") FROM properties WHERE user_id = $1 ORDER BY id"},
         {"owned_property", "SELECT id FROM properties WHERE id = $1 AND user_id = $2"},
         {"add_lessee",
          "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
@@ -361,8 +360,8 @@ public:
         if (r.rows() == 0) {
             return std::nullopt;
         }
-        return TokenOwner{r.integer(0, 0), std::string(r.text(0, 1)), r.integer(0, 2),
-                          r.integer(0, 3)};
+        return TokenOwner{r.integer(0, 0), std::string(r.text(0, 1)), std::string(r.text(0, 2)),
+                          r.integer(0, 3), r.integer(0, 4)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override
@@ -412,7 +411,7 @@ public:
         Result r = run("list_properties", p);
         for (int i = 0; i < r.rows(); ++i) {
             visit(PropertyView{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
-                               r.text(i, 4), r.real(i, 5), r.text(i, 6), r.text(i, 7)});
+                               r.real(i, 4), r.text(i, 5), r.text(i, 6)});
         }
     }
 

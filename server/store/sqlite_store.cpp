@@ -107,7 +107,7 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "DELETE FROM login_failures WHERE email_norm = ?",
     "INSERT INTO tokens(hash, user_id, created_at, expires_at, absolute_expires_at) "
     "VALUES(?,?,?,?,?)",
-    "SELECT t.user_id, u.email_norm, t.expires_at, t.absolute_expires_at FROM tokens t "
+    "SELECT t.user_id, u.email_norm, u.email, t.expires_at, t.absolute_expires_at FROM tokens t "
     "JOIN users u ON u.id = t.user_id WHERE t.hash = ?",
     "UPDATE tokens SET expires_at = ? WHERE hash = ?",
     "DELETE FROM tokens WHERE hash = ?",
@@ -116,9 +116,8 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "(SELECT hash FROM tokens WHERE user_id = ?1 ORDER BY created_at DESC, hash DESC LIMIT ?2)",
     "INSERT INTO properties(user_id, property_type, property_name, renewal_period, "
     "renewal_amount, address, created_at) VALUES(?,?,?,?,?,?,?)",
-    "SELECT p.id, u.email, p.property_type, p.property_name, p.renewal_period, "
-    "p.renewal_amount, p.address, p.created_at FROM properties p JOIN users u ON u.id = p.user_id "
-    "WHERE p.user_id = ? ORDER BY p.id",
+    "SELECT id, property_type, property_name, renewal_period, renewal_amount, address, "
+    "created_at FROM properties WHERE user_id = ? ORDER BY id",
     "SELECT id FROM properties WHERE id = ? AND user_id = ?",
     "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
     "rent_due_date, renewal_date, created_at) "
@@ -292,7 +291,8 @@ public:
         if (!s.step()) {
             return std::nullopt;
         }
-        return TokenOwner{s.integer(0), std::string(s.text(1)), s.integer(2), s.integer(3)};
+        return TokenOwner{s.integer(0), std::string(s.text(1)), std::string(s.text(2)),
+                          s.integer(3), s.integer(4)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override
@@ -351,8 +351,8 @@ public:
         Statement s(*this, kListProperties);
         s.bind(1, userId);
         while (s.step()) {
-            visit(PropertyView{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.real(5),
-                               s.text(6), s.text(7)});
+            visit(PropertyView{s.integer(0), s.text(1), s.text(2), s.text(3), s.real(4), s.text(5),
+                               s.text(6)});
         }
     }
 

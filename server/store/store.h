@@ -44,6 +44,7 @@ struct TokenOwner
 {
     std::int64_t userId = 0;
     std::string emailNorm;
+    std::string email;                  // as given at sign-up, for replies
     std::int64_t expiresAt = 0;         // idle expiry, pushed forward on use
     std::int64_t absoluteExpiresAt = 0; // never moves
 };
@@ -73,11 +74,11 @@ struct PropertyFields
 };
 
 // A row as the database hands it out. Views stay valid only during the callback that gets them,
-// which lets list replies be written without copying every column.
+// which lets list replies be written without copying every column. The owner is not repeated in
+// each row: the caller knows whose list it asked for.
 struct PropertyView
 {
     std::int64_t id = 0;
-    std::string_view userEmail;
     std::string_view propertyType;
     std::string_view propertyName;
     std::string_view renewalPeriod;

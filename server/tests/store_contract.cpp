@@ -132,6 +132,7 @@ TEST_P(StoreContract, TokensAreFoundByHashTouchedAndPruned)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->userId, user);
     EXPECT_EQ(found->emailNorm, "t@example.com");
+    EXPECT_EQ(found->email, "t@example.com");
     EXPECT_EQ(found->expiresAt, 200);
     EXPECT_EQ(found->absoluteExpiresAt, 1000);
     EXPECT_FALSE(s.findToken(std::string("\x00\xff\x10zy", 5)));
@@ -167,17 +168,14 @@ TEST_P(StoreContract, PropertiesListInInsertionOrderPerOwner)
     EXPECT_EQ(propertyNames(s, bob), (std::vector<std::string>{"Bob's"}));
 
     std::vector<double> amounts;
-    std::string email;
     s.listProperties(ann, [&](const PropertyView& p) {
         amounts.push_back(p.renewalAmount);
-        email = p.userEmail;
         if (p.id == first) {
             EXPECT_EQ(p.createdAt, "2026-01-01 00:00:00");
             EXPECT_EQ(p.address, "1 Main St");
         }
     });
     EXPECT_EQ(amounts, (std::vector<double>{0.1, 1e12})); // exact round trip
-    EXPECT_EQ(email, "ann@example.com");
     EXPECT_TRUE(s.findOwnedProperty(ann, first));
     EXPECT_FALSE(s.findOwnedProperty(bob, first));
 }

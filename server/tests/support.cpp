@@ -201,7 +201,11 @@ PgCluster::PgCluster()
         out.pop_back();
     }
     m_url = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
-    std::atexit([] { PgCluster::instance().stop(); });
+}
+
+PgCluster::~PgCluster()
+{
+    stop();
 }
 
 std::string PgCluster::freshDatabase()

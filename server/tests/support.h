@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility> // Boost 1.74 asio uses std::exchange without including it
 
 namespace domivo::test {
 
@@ -77,6 +78,9 @@ class PgCluster
 {
 public:
     static PgCluster& instance();
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
     // Empty when the cluster could not start; error() then says why.
     [[nodiscard]] const std::string& url() const { return m_url; }
     [[nodiscard]] const std::string& error() const { return m_error; }

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "http/router.h"
 #include "security/tokens.h"
+#include "support.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -159,15 +160,18 @@ TEST(Router, MatchesExactPathsOnly)
 
 TEST(Config, DefaultsAndListenForms)
 {
-    const Env env = [](const char* name) -> const char* {
-        return std::string_view(name) == "XDG_DATA_HOME" ? "/tmp/domivo-config-test" : nullptr;
+    const test::TempDir data;
+    const std::string dataPath = data.path().string();
+    const Env env = [&](const char* name) -> const char* {
+        return std::string_view(name) == "XDG_DATA_HOME" ? dataPath.c_str() : nullptr;
     };
     auto parsed = parseArgs({}, env);
     ASSERT_EQ(parsed.index(), 0u) << std::get<1>(parsed);
     const Config c = std::get<Config>(parsed);
     EXPECT_EQ(c.host, "127.0.0.1");
     EXPECT_EQ(c.port, 8787);
-    EXPECT_EQ(c.db, "sqlite:/tmp/domivo-config-test/domivo-server/domivo.db");
+    EXPECT_EQ(c.db, "sqlite:" + dataPath + "/domivo-server/domivo.db");
+    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "domivo-server"));
     EXPECT_GE(c.workers, 1);
 
     auto v6 = parseArgs({"--listen=[::1]:0", "--db", "sqlite:/tmp/x.db", "--workers", "3"}, env);

@@ -1,0 +1,13 @@
+-- wrk script: get_properties for the seeded landlord. TOKEN and EMAIL come from the environment.
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json; charset=utf-8"
+wrk.headers["Authorization"] = "Bearer " .. os.getenv("TOKEN")
+wrk.body = '{"action":"get_properties","user_email":"' .. os.getenv("EMAIL") .. '"}'
+
+function done(summary, latency, requests)
+  io.write(string.format("RESULT requests_per_second=%.0f p50_ms=%.3f p99_ms=%.3f errors=%d non2xx=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000,
+    latency:percentile(99) / 1000,
+    summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.timeout,
+    summary.errors.status))
+end

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Load benchmark of domivo-server on loopback with wrk.
+#   benchmarks/server_load.sh [BUILD_DIR] [DURATION]      (defaults: build, 30s)
+# Starts the server on a free port with a temporary SQLite database, seeds one landlord with 50
+# properties through the HTTP API, then runs wrk (2 threads, 64 connections) against
+# get_properties and then add_lessee. Prints requests/s, latency and the server's resident
+# memory before and after; the same figures go to BUILD_DIR/server_load.txt.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build}
+duration=${2:-30s}
+server="$build/server/domivo-server"
+[ -x "$server" ] || { echo "server_load: $server not built (cmake --build $build --target domivo-server)" >&2; exit 1; }
+
+if ! command -v wrk >/dev/null; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "server_load: installing wrk"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wrk >/dev/null
+fi
+
+tmp=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+"$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/bench.db" >"$tmp/stdout" 2>"$tmp/server.log" &
+pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$tmp/stdout" 2>/dev/null && break
+  sleep 0.1
+done
+port=$(sed -n 's/^domivo-server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$tmp/stdout")
+[ -n "$port" ] || { echo "server_load: server did not start" >&2; cat "$tmp/server.log" >&2; exit 1; }
+base="http://127.0.0.1:$port/domivo/zelto"
+
+post() { curl -sf "$base/$1" -H "Content-Type: application/json; charset=utf-8" ${3:+-H "Authorization: Bearer $3"} -d "$2"; }
+
+export EMAIL="bench@example.com"
+post auth.php "{\"action\":\"signup\",\"email\":\"$EMAIL\",\"password\":\"benchmark-password\",\"name\":\"Bench\"}" >/dev/null
+TOKEN=$(post auth.php "{\"action\":\"login\",\"email\":\"$EMAIL\",\"password\":\"benchmark-password\"}" |
+  sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+export TOKEN
+[ -n "$TOKEN" ] || { echo "server_load: login failed" >&2; exit 1; }
+types=(House Apartment Vehicle)
+periods=(Daily Monthly Quarterly Yearly)
+for i in $(seq 1 50); do
+  body="{\"action\":\"add_property\",\"user_email\":\"$EMAIL\",\"property_type\":\"${types[i % 3]}\","
+  body+="\"property_name\":\"Property number $i\",\"renewal_period\":\"${periods[i % 4]}\","
+  body+="\"renewal_amount\":$((i * 125)).5,\"address\":\"$i Broad Street, Lagos Island, Lagos 101231\"}"
+  reply=$(post properties.php "$body" "$TOKEN")
+  [ "$i" -eq 1 ] && PROPERTY_ID=$(echo "$reply" | sed -n 's/.*"property":{"id":\([0-9]*\).*/\1/p')
+done
+export PROPERTY_ID
+count=$(post properties.php "{\"action\":\"get_properties\",\"user_email\":\"$EMAIL\"}" "$TOKEN" | grep -o '"property_type"' | wc -l)
+[ "$count" -eq 50 ] || { echo "server_load: seeding failed ($count properties)" >&2; exit 1; }
+
+rss() { awk '/^VmRSS/ {print $2 " " $3}' "/proc/$pid/status"; }
+report="$build/server_load.txt"
+{
+  echo "# $(date -u +%FT%TZ) $0 $build $duration on $(nproc) cores"
+  echo "server RSS before: $(rss)"
+  echo "get_properties (50 properties): wrk -t2 -c64 -d$duration --latency -s benchmarks/server/get_properties.lua $base/properties.php"
+  wrk -t2 -c64 -d"$duration" --latency -s "$here/server/get_properties.lua" "$base/properties.php" | grep -E '^RESULT|Latency|Req/Sec|requests in'
+  echo "server RSS after get_properties: $(rss)"
+  echo "add_lessee: wrk -t2 -c64 -d$duration --latency -s benchmarks/server/add_lessee.lua $base/lessees.php"
+  wrk -t2 -c64 -d"$duration" --latency -s "$here/server/add_lessee.lua" "$base/lessees.php" | grep -E '^RESULT|Latency|Req/Sec|requests in'
+  echo "server RSS after add_lessee: $(rss)"
+} | tee "$report"
+echo "figures written to $report"
