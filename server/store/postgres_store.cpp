@@ -533,6 +533,9 @@ private:
             }
             throw StoreError("cannot connect to PostgreSQL: " + message);
         }
+        // Notices (such as "already exists, skipping" from the migration) are not errors.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         PQsetClientEncoding(m_conn, "UTF8");
         exec("SET statement_timeout = 10000");
         m_prepared = false;
