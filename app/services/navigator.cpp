@@ -15,6 +15,8 @@ const QHash<QString, QString>& pageFiles()
         {QStringLiteral("StartGate"), QStringLiteral("pages/StartGate.qml")},
         {QStringLiteral("OnboardingPage"), QStringLiteral("pages/OnboardingPage.qml")},
         {QStringLiteral("HomePage"), QStringLiteral("pages/HomePage.qml")},
+        {QStringLiteral("AddPropertyPage"), QStringLiteral("pages/AddPropertyPage.qml")},
+        {QStringLiteral("PropertyDetailPage"), QStringLiteral("pages/PropertyDetailPage.qml")},
         {QStringLiteral("LoginPage"), QStringLiteral("pages/auth/LoginPage.qml")},
         {QStringLiteral("SignupPage"), QStringLiteral("pages/auth/SignupPage.qml")},
         {QStringLiteral("UpdateAccount"), QStringLiteral("pages/auth/UpdateAccount.qml")},

@@ -1,0 +1,3 @@
+#include "home_page.h"
+
+HomePageState::HomePageState(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,1 @@
+#include "property_list_model.h"
