@@ -9,6 +9,7 @@
 #include <boost/beast/ssl.hpp>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/socket.h>
 
 namespace domivo::test {
 namespace {
@@ -542,6 +543,53 @@ TEST_F(Api, ServesTheSupportPage)
     const HttpResult head = httpRequest(s_server->port(), "HEAD", "/domivo/contact.html", "");
     EXPECT_EQ(head.status, 200u);
     EXPECT_EQ(head.headers.at("content-length"), std::to_string(page.body.size()));
+}
+
+// Seconds until the server closes a connection that sent `bytes` and then nothing more.
+double secondsUntilClosed(std::uint16_t port, const std::string& bytes)
+{
+    namespace asio = boost::asio;
+    asio::io_context ioc;
+    asio::ip::tcp::socket socket(ioc);
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const timeval limit{20, 0};
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const auto start = std::chrono::steady_clock::now();
+    asio::write(socket, asio::buffer(bytes));
+    boost::system::error_code ec;
+    char buf[512];
+    while (!ec) {
+        socket.read_some(asio::buffer(buf), ec);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Limits, StalledClientsAreCutOffAndAFullHashQueueAnswersBusy)
+{
+    TempDir dir;
+    server::ServerOptions options;
+    options.idleTimeout = std::chrono::seconds(1);
+    options.headerTimeout = std::chrono::seconds(1);
+    options.bodyTimeout = std::chrono::seconds(1);
+    options.maxPendingHashes = 0;
+    TestServer server("sqlite:" + (dir.path() / "limits.db").string(), options);
+    const std::vector<std::string> stalls = {
+        "",                                                    // connects, says nothing
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nHost: x\r\n", // headers never end
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\"", // body stops
+    };
+    for (const auto& bytes : stalls) {
+        const double seconds = secondsUntilClosed(server.port(), bytes);
+        EXPECT_GT(seconds, 0.5) << bytes;
+        EXPECT_LT(seconds, 5.0) << bytes;
+    }
+    const HttpResult busy =
+        server.post("auth", {{"action", "login"}, {"email", "a@b.c"}, {"password", "x"}});
+    expectFailure(busy, 503, "hash queue full");
+    // Actions that hash nothing are not held back.
+    expectFailure(
+        server.post("properties", {{"action", "get_properties"}, {"user_email", "a@b.c"}}), 401,
+        "no token");
 }
 
 TEST(Tls, ServesHttpsWithTheGivenCertificate)
