@@ -86,35 +86,42 @@ void writeUser(JsonWriter& w, const User& u)
 
 void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
 {
-    w.beginObject();
-    w.member("id", p.id);
-    w.member("user_email", ownerEmail);
-    w.member("property_type", p.propertyType);
-    w.member("property_name", p.propertyName);
-    w.member("renewal_period", p.renewalPeriod);
-    w.member("renewal_amount", p.renewalAmount);
-    w.member("address", p.address);
-    w.member("property_id", p.id);
-    w.member("created_at", p.createdAt);
-    w.endObject();
+    RowWriter row(w,
+                  ownerEmail.size() + p.propertyType.size() + p.propertyName.size() +
+                      p.renewalPeriod.size() + p.address.size() + p.createdAt.size(),
+                  9);
+    row.member("id", p.id);
+    row.member("user_email", ownerEmail);
+    row.member("property_type", p.propertyType);
+    row.member("property_name", p.propertyName);
+    row.member("renewal_period", p.renewalPeriod);
+    row.member("renewal_amount", p.renewalAmount);
+    row.member("address", p.address);
+    row.member("property_id", p.id);
+    row.member("created_at", p.createdAt);
+    row.finish();
 }
 
 void writeLessee(JsonWriter& w, const LesseeView& l)
 {
-    w.beginObject();
-    w.member("id", l.id);
-    w.member("property_id", l.propertyId);
-    w.member("name", l.name);
-    w.member("occupation", l.occupation);
-    w.member("phone", l.phone);
-    w.member("email", l.email);
-    w.member("unit_info", l.unitInfo);
-    w.member("note", l.note);
-    w.member("lessee_id", l.id);
-    w.member("rent_due_date", l.rentDueDate);
-    w.member("renewal_date", l.renewalDate);
-    w.member("created_at", l.createdAt);
-    w.endObject();
+    RowWriter row(w,
+                  l.name.size() + l.occupation.size() + l.phone.size() + l.email.size() +
+                      l.unitInfo.size() + l.note.size() + l.rentDueDate.size() +
+                      l.renewalDate.size() + l.createdAt.size(),
+                  12);
+    row.member("id", l.id);
+    row.member("property_id", l.propertyId);
+    row.member("name", l.name);
+    row.member("occupation", l.occupation);
+    row.member("phone", l.phone);
+    row.member("email", l.email);
+    row.member("unit_info", l.unitInfo);
+    row.member("note", l.note);
+    row.member("lessee_id", l.id);
+    row.member("rent_due_date", l.rentDueDate);
+    row.member("renewal_date", l.renewalDate);
+    row.member("created_at", l.createdAt);
+    row.finish();
 }
 
 bool readLessee(Fields& f, LesseeFields& out)

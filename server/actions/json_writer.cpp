@@ -68,6 +68,133 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
     table['\\'] = true;
     return table;
 }();
+
+// Room one number may take, whatever its form.
+constexpr std::size_t kMaxNumberChars = 64;
+
+char* writeInteger(char* p, std::int64_t n)
+{
+    return std::to_chars(p, p + 24, n).ptr;
+}
+
+// Plain decimals in the range money lives in (as the client's own JSON library writes them), the
+// shortest exponent form outside it; every form reads back to the same double.
+char* writeNumber(char* p, double number)
+{
+    if (!std::isfinite(number)) {
+        std::memcpy(p, "null", 4); // JSON has no infinities; stored amounts are finite anyway
+        return p + 4;
+    }
+    const double magnitude = std::fabs(number);
+    if (magnitude < 1e15 && number == std::trunc(number)) {
+        p = writeInteger(p, static_cast<std::int64_t>(number));
+        std::memcpy(p, ".0", 2);
+        return p + 2;
+    }
+    if (magnitude < 1e13) {
+        // Whole cents: at most 15 significant digits, so this decimal is the unique shortest
+        // one that reads back to the same double.
+        const auto cents = std::llround(number * 100);
+        if (static_cast<double>(cents) / 100.0 == number) {
+            if (cents < 0) {
+                *p++ = '-';
+            }
+            const auto absCents = cents < 0 ? -cents : cents;
+            p = writeInteger(p, absCents / 100);
+            *p++ = '.';
+            const auto fraction = absCents % 100;
+            *p++ = static_cast<char>('0' + fraction / 10);
+            if (fraction % 10 != 0) {
+                *p++ = static_cast<char>('0' + fraction % 10);
+            }
+            return p;
+        }
+    }
+    char* end = std::to_chars(p, p + kMaxNumberChars, number).ptr;
+    if (magnitude >= 1e-4 && magnitude < 1e15 &&
+        std::string_view(p, static_cast<std::size_t>(end - p)).find('e') !=
+            std::string_view::npos) {
+        end = std::to_chars(p, p + kMaxNumberChars, number, std::chars_format::fixed).ptr;
+    }
+    if (std::string_view(p, static_cast<std::size_t>(end - p)).find_first_of(".e") ==
+        std::string_view::npos) {
+        std::memcpy(end, ".0", 2);
+        end += 2;
+    }
+    return end;
+}
+
+// True when any of the 8 bytes in x needs escaping (below 0x20, '"' or backslash). Exact: the
+// classic "has a zero byte" and "has a byte less than n" word tricks.
+constexpr bool anyNeedsEscape(std::uint64_t x)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+    return (below | hasZero(x ^ (kOnes * '"')) | hasZero(x ^ (kOnes * '\\'))) != 0;
+}
+
+char* writeEscapedChar(char* p, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (!kNeedsEscape[c]) {
+        *p++ = static_cast<char>(c);
+        return p;
+    }
+    *p++ = '\\';
+    switch (c) {
+    case '"':
+        *p++ = '"';
+        break;
+    case '\\':
+        *p++ = '\\';
+        break;
+    case '\n':
+        *p++ = 'n';
+        break;
+    case '\r':
+        *p++ = 'r';
+        break;
+    case '\t':
+        *p++ = 't';
+        break;
+    default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 0xF];
+    }
+    return p;
+}
+
+// Writes text as a quoted JSON string; needs room for 6 bytes per input byte plus 2. Copies
+// eight bytes at a time while none of them needs escaping, which is nearly always.
+char* writeString(char* p, std::string_view text)
+{
+    *p++ = '"';
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    while (end - s >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s, 8);
+        if (!anyNeedsEscape(word)) {
+            std::memcpy(p, s, 8);
+            p += 8;
+            s += 8;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            p = writeEscapedChar(p, static_cast<unsigned char>(*s++));
+        }
+    }
+    while (s != end) {
+        p = writeEscapedChar(p, static_cast<unsigned char>(*s++));
+    }
+    *p++ = '"';
+    return p;
+}
 } // namespace
 
 void JsonWriter::value(std::string_view text)
@@ -138,35 +265,8 @@ void JsonWriter::value(std::int64_t number)
 void JsonWriter::value(double number)
 {
     separate();
-    if (!std::isfinite(number)) {
-        m_out += "null"; // JSON has no infinities; stored amounts are always finite anyway
-        m_needComma = true;
-        return;
-    }
-    // Plain decimals in the range money lives in (as the client's own JSON library writes
-    // them), the shortest exponent form outside it; both read back to the same double.
-    const double magnitude = std::fabs(number);
-    if (magnitude < 1e15 && number == std::trunc(number)) {
-        // Whole amounts, the common case: integer digits and ".0", no float formatting.
-        char buf[24];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(number));
-        m_out.append(buf, static_cast<std::size_t>(end - buf));
-        m_out.append(".0", 2);
-        m_needComma = true;
-        return;
-    }
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
-    if (magnitude >= 1e-4 && magnitude < 1e15 &&
-        std::string_view(buf, static_cast<std::size_t>(end - buf)).find('e') !=
-            std::string_view::npos) {
-        end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::fixed).ptr;
-    }
-    std::string_view written(buf, static_cast<std::size_t>(end - buf));
-    m_out += written;
-    if (written.find_first_of(".e") == std::string_view::npos) {
-        m_out += ".0";
-    }
+    char buf[kMaxNumberChars];
+    m_out.append(buf, static_cast<std::size_t>(writeNumber(buf, number) - buf));
     m_needComma = true;
 }
 
@@ -175,6 +275,61 @@ void JsonWriter::value(bool flag)
     separate();
     m_out += flag ? "true" : "false";
     m_needComma = true;
+}
+
+std::string& JsonWriter::element()
+{
+    separate();
+    m_needComma = true;
+    return m_out;
+}
+
+RowWriter::RowWriter(JsonWriter& list, std::size_t valueBytes, std::size_t members)
+    : m_out(list.element())
+{
+    const std::size_t at = m_out.size();
+    // Per member: a name of at most 24 characters with its quotes, colon and comma, and room
+    // for a number; every string byte may become a 6-byte escape.
+    m_out.resize(at + 2 + members * (28 + kMaxNumberChars) + valueBytes * 6);
+    m_p = m_out.data() + at;
+    *m_p++ = '{';
+}
+
+void RowWriter::key(std::string_view name)
+{
+    if (!m_first) {
+        *m_p++ = ',';
+    }
+    m_first = false;
+    *m_p++ = '"';
+    std::memcpy(m_p, name.data(), name.size());
+    m_p += name.size();
+    *m_p++ = '"';
+    *m_p++ = ':';
+}
+
+void RowWriter::member(std::string_view name, std::string_view text)
+{
+    key(name);
+    m_p = writeString(m_p, text);
+}
+
+void RowWriter::member(std::string_view name, std::int64_t number)
+{
+    key(name);
+    m_p = writeInteger(m_p, number);
+}
+
+void RowWriter::member(std::string_view name, double number)
+{
+    key(name);
+    m_p = writeNumber(m_p, number);
+}
+
+void RowWriter::finish()
+{
+    *m_p++ = '}';
+    m_out.resize(static_cast<std::size_t>(m_p - m_out.data()));
 }
 
 std::string failureBody(std::string_view message)

@@ -34,12 +34,36 @@ public:
         value(v);
     }
 
+    // Opens room for one more element of the current array and hands out the string to fill.
+    std::string& element();
+
 private:
     void separate();
 
     std::string& m_out;
     bool m_needComma = false;
     bool m_afterKey = false;
+};
+
+// One object of a list reply, written through a raw cursor into room reserved once: list rows are
+// the hot path, and per-member string bookkeeping would cost more than copying the data.
+class RowWriter
+{
+public:
+    // `valueBytes`: the total size of the string values to come; `members`: how many members.
+    RowWriter(JsonWriter& list, std::size_t valueBytes, std::size_t members);
+    void member(std::string_view name, std::string_view text);
+    void member(std::string_view name, std::int64_t number);
+    void member(std::string_view name, double number);
+    // Closes the object and gives back the room not used.
+    void finish();
+
+private:
+    void key(std::string_view name);
+
+    std::string& m_out;
+    char* m_p = nullptr;
+    bool m_first = true;
 };
 
 // The whole body of a failure reply: {"success":false,"message":"..."}.

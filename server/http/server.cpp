@@ -108,6 +108,7 @@ struct Server::Impl
     ServerDeps deps;
     std::atomic<std::size_t> connections{0};
     std::atomic<std::size_t> pendingHashes{0};
+    std::atomic<std::size_t> inFlight{0}; // replies being written
     std::optional<ssl::context> tls;
 
     asio::io_context acceptIoc{1};
@@ -123,7 +124,7 @@ struct Server::Impl
     std::vector<std::unique_ptr<Backend>> hashBackends;
     std::vector<std::thread> hashThreads;
 
-    bool running = false;
+    bool finished = false;
     std::atomic<bool> stopped{false};
 
     void loadTls();
@@ -350,6 +351,10 @@ private:
             m_response.body() = std::move(body);
             m_response.prepare_payload();
         }
+        // Logged before writing, so that a reply the client has seen is always in the log.
+        m_server.deps.log->request(m_method, m_target, m_action, m_response.result_int(),
+                                   std::chrono::steady_clock::now() - m_started);
+        ++m_server.inFlight;
         lowest().expires_after(m_server.options.bodyTimeout);
         http::async_write(m_stream, m_response,
                           [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -359,8 +364,7 @@ private:
 
     void onWritten(beast::error_code ec)
     {
-        m_server.deps.log->request(m_method, m_target, m_action, m_response.result_int(),
-                                   std::chrono::steady_clock::now() - m_started);
+        --m_server.inFlight;
         m_parser.reset();
         if (ec) {
             return;
@@ -465,6 +469,16 @@ void Server::Impl::accept()
 
 void Server::Impl::shutdown()
 {
+    if (finished) {
+        return;
+    }
+    finished = true;
+    // Let requests already taken finish (hashing and writing their replies) for a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((pendingHashes > 0 || inFlight > 0) && std::chrono::steady_clock::now() < deadline &&
+           !workers.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     hashGuard.reset();
     hashIoc.stop();
     for (auto& t : hashThreads) {

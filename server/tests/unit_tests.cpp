@@ -21,13 +21,30 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     };
     for (const auto& c : std::initializer_list<Case>{{1500, "1500.0"},
                                                      {1500.5, "1500.5"},
+                                                     {1250.05, "1250.05"},
                                                      {0.1, "0.1"},
+                                                     {0.07, "0.07"},
+                                                     {-3.5, "-3.5"},
+                                                     {99.999, "99.999"},
                                                      {1e12, "1000000000000.0"},
-                                                     {2.5e-7, "2.5e-07"}}) {
+                                                     {999999999999.99, "999999999999.99"},
+                                                     {1.0 / 3, "0.3333333333333333"},
+                                                     {0.00015, "0.00015"},
+                                                     {2.5e-7, "2.5e-07"},
+                                                     {1e20, "1e+20"}}) {
         std::string out;
         JsonWriter(out).value(c.value);
         EXPECT_EQ(out, c.text);
         EXPECT_EQ(Json::parse(out).get<double>(), c.value);
+        // List rows format numbers the same way.
+        std::string row;
+        JsonWriter list(row);
+        list.beginArray();
+        RowWriter r(list, 0, 1);
+        r.member("n", c.value);
+        r.finish();
+        list.endArray();
+        EXPECT_EQ(row, std::string("[{\"n\":") + c.text + "}]");
     }
     std::string out;
     JsonWriter w(out);
@@ -42,6 +59,41 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     w.endObject();
     EXPECT_EQ(out, "{\"id\":42,\"text\":\"q\\\"b\\\\s\\n\\u0001 ₦\",\"list\":[true,\"x\"]}");
     EXPECT_EQ(Json::parse(out)["text"], "q\"b\\s\n\x01 ₦");
+
+    // Rows escape every character that needs it, wherever it falls in the word-at-a-time copy.
+    for (std::size_t at = 0; at < 17; ++at) {
+        for (const char special : {'"', '\\', '\n', '\x1f', '\0'}) {
+            std::string text = "abcdefghijklmnopq₦";
+            text[at] = special;
+            std::string one;
+            JsonWriter array(one);
+            array.beginArray();
+            RowWriter r(array, text.size(), 1);
+            r.member("t", std::string_view(text));
+            r.finish();
+            array.endArray();
+            EXPECT_EQ(Json::parse(one)[0]["t"], text) << at << " " << int(special);
+        }
+    }
+
+    // Rows escape the same way, however much escaping grows them.
+    const std::string nasty(500, '\x01');
+    std::string rows;
+    JsonWriter list(rows);
+    list.beginArray();
+    for (int i = 0; i < 2; ++i) {
+        RowWriter r(list, nasty.size() + 4, 3);
+        r.member("id", std::int64_t{i});
+        r.member("text", std::string_view(nasty));
+        r.member("q", std::string_view("a\"\\"));
+        r.finish();
+    }
+    list.endArray();
+    const Json parsed = Json::parse(rows);
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_EQ(parsed[1]["id"], 1);
+    EXPECT_EQ(parsed[1]["text"], nasty);
+    EXPECT_EQ(parsed[1]["q"], "a\"\\");
 }
 
 TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
