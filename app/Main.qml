@@ -27,7 +27,9 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        initialItem: StartGate { app: myApp }
+        // A component, so that the stack owns the gate and destroys it (and the page it shows)
+        // when the stack is replaced.
+        initialItem: Component { StartGate { app: myApp } }
 
         Connections {
             target: App.navigator

@@ -8,18 +8,18 @@ Page {
     objectName: "onboardingPage"
     background: Rectangle { color: Theme.background }
 
-    OnboardingPageState { id: state }
+    OnboardingPageState { id: pageState }
 
     SwipeView {
         id: pager
         objectName: "pager"
         anchors.fill: parent
         anchors.bottomMargin: bottomBar.height
-        currentIndex: state.currentIndex
-        onCurrentIndexChanged: state.currentIndex = currentIndex
+        currentIndex: pageState.currentIndex
+        onCurrentIndexChanged: pageState.currentIndex = currentIndex
 
         Repeater {
-            model: state.pages
+            model: pageState.pages
             delegate: Item {
                 required property var modelData
                 Flickable {
@@ -80,7 +80,7 @@ Page {
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: state.goToHome()
+            onClicked: pageState.goToHome()
         }
 
         Row {
@@ -103,7 +103,7 @@ Page {
 
         LinkButton {
             objectName: "nextButton"
-            visible: !state.isLastPage
+            visible: !pageState.isLastPage
             text: "Next"
             fontSize: 16
             anchors.right: parent.right
@@ -113,7 +113,7 @@ Page {
         }
         AppButton {
             objectName: "getStartedButton"
-            visible: state.isLastPage
+            visible: pageState.isLastPage
             text: "Get Started"
             fillColor: "#3F51B5"
             textColor: "white"
@@ -121,7 +121,7 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: state.goToHome()
+            onClicked: pageState.goToHome()
         }
     }
 

@@ -5,8 +5,8 @@ import Domivo
 Page {
     id: page
     objectName: "propertyDetailPage"
-    property string propertyName
+    property var property: ({})
     background: Rectangle { color: Theme.background }
-    header: TopBar { title: state.propertyName; centerTitle: false }
-    PropertyDetailPageState { id: state; propertyName: page.propertyName }
+    header: TopBar { title: pageState.propertyName; centerTitle: false }
+    PropertyDetailPageState { id: pageState; propertyName: page.property.propertyName || "" }
 }

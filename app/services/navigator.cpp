@@ -17,6 +17,7 @@ const QHash<QString, QString>& pageFiles()
         {QStringLiteral("HomePage"), QStringLiteral("pages/HomePage.qml")},
         {QStringLiteral("AddPropertyPage"), QStringLiteral("pages/AddPropertyPage.qml")},
         {QStringLiteral("PropertyDetailPage"), QStringLiteral("pages/PropertyDetailPage.qml")},
+        {QStringLiteral("ProfilePage"), QStringLiteral("pages/ProfilePage.qml")},
         {QStringLiteral("LoginPage"), QStringLiteral("pages/auth/LoginPage.qml")},
         {QStringLiteral("SignupPage"), QStringLiteral("pages/auth/SignupPage.qml")},
         {QStringLiteral("UpdateAccount"), QStringLiteral("pages/auth/UpdateAccount.qml")},

@@ -9,7 +9,7 @@ Page {
     objectName: "loginPage"
     background: Rectangle { color: Theme.background }
 
-    LoginPageState { id: state }
+    LoginPageState { id: pageState }
 
     readonly property bool wide: width > 700
 
@@ -37,7 +37,7 @@ Page {
                     objectName: "supportLink"
                     text: "Need Support?"
                     Layout.alignment: Qt.AlignRight
-                    onClicked: state._launchUrl()
+                    onClicked: pageState._launchUrl()
                 }
                 Image {
                     source: "../../assets/login.png"
@@ -70,10 +70,10 @@ Page {
                     label: "Email"
                     iconName: "mail"
                     Layout.fillWidth: true
-                    text: state.email
-                    input.onTextChanged: state.email = input.text
+                    text: pageState.email
+                    input.onTextChanged: pageState.email = input.text
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                    errorText: state.emailError
+                    errorText: pageState.emailError
                     onAccepted: passwordField.input.forceActiveFocus()
                 }
                 FormField {
@@ -83,10 +83,10 @@ Page {
                     iconName: "lock"
                     secret: true
                     Layout.fillWidth: true
-                    text: state.password
-                    input.onTextChanged: state.password = input.text
-                    errorText: state.passwordError
-                    onAccepted: state._login()
+                    text: pageState.password
+                    input.onTextChanged: pageState.password = input.text
+                    errorText: pageState.passwordError
+                    onAccepted: pageState._login()
                 }
                 Item {
                     Layout.fillWidth: true
@@ -95,22 +95,22 @@ Page {
                     BusyIndicator {
                         objectName: "loginBusy"
                         anchors.centerIn: parent
-                        running: state.busy
+                        running: pageState.busy
                         visible: running
                     }
                     AppButton {
                         objectName: "loginButton"
                         anchors.fill: parent
-                        visible: !state.busy
+                        visible: !pageState.busy
                         text: "Login"
-                        onClicked: state._login()
+                        onClicked: pageState._login()
                     }
                 }
                 LinkButton {
                     objectName: "signupLink"
                     text: "Don't have an account? Sign up"
                     Layout.alignment: Qt.AlignHCenter
-                    onClicked: state.openSignup()
+                    onClicked: pageState.openSignup()
                 }
             }
         }

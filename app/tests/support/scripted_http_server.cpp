@@ -55,7 +55,7 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
         buffer->clear();
         m_requests.append(request);
 
-        const Answer answer = m_answer;
+        const Answer answer = m_queue.isEmpty() ? m_answer : m_queue.takeFirst();
         if (answer.silent)
             return;
         auto respond = [socket, answer] {

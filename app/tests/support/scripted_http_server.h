@@ -36,6 +36,8 @@ public:
     explicit ScriptedHttpServer(QObject* parent = nullptr);
     [[nodiscard]] QUrl root() const; // http://127.0.0.1:PORT/
     void answerWith(Answer answer) { m_answer = std::move(answer); }
+    // Answers for the next requests, in order; then answerWith's answer again.
+    void queue(QList<Answer> answers) { m_queue += std::move(answers); }
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
 
 private:
@@ -43,5 +45,6 @@ private:
 
     QTcpServer m_server;
     Answer m_answer;
+    QList<Answer> m_queue;
     QList<Request> m_requests;
 };
