@@ -53,9 +53,11 @@ int runDomivo(int argc, char* argv[])
         return 1;
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
-            QObject::disconnect(*connection);
+        // frameSwapped comes queued from the render thread, so several may already be waiting.
+        auto reported = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+            if (std::exchange(*reported, true))
+                return;
             qCInfo(lcStartup).noquote()
                 << "first frame" << sinceMain.elapsed() << "ms after main, at epoch ms"
                 << QDateTime::currentMSecsSinceEpoch();

@@ -23,8 +23,8 @@ for _ in $(seq 1 100); do grep -q listening "$work/server.out" && break; sleep 0
 root="http://$(sed -n 's/^domivo-server listening on //p' "$work/server.out")/"
 sleep 0.5
 
-# Sign up and store a login through the program's own start (first run logs in via the page is
-# slow to script): write the stored login the way the program does, secret in the keyring.
+# An account, and its login stored as the program stores it: address and record in the
+# settings file, the secret in the keyring (QtKeychain's attributes).
 curl -s -X POST -H 'Content-Type: application/json' \
   -d '{"action":"signup","email":"bench@example.com","password":"bench pass","name":"Bench"}' \
   "${root}domivo/zelto/auth.php" >/dev/null
@@ -35,7 +35,7 @@ user_email=bench@example.com
 user_data="{\"name\":\"Bench\",\"currency\":\"USD\",\"user_email\":\"bench@example.com\"}"
 theme=false
 CONF
-printf '{"password":"bench pass"}' | secret-tool store --label="Domivo" service Domivo username bench@example.com 2>/dev/null || true
+printf '{"password":"bench pass"}' | secret-tool store --label="Domivo" user bench@example.com server Domivo type plaintext
 
 times=()
 for i in $(seq 1 "$runs"); do
