@@ -62,6 +62,12 @@ CREATE TABLE lessees (
 );
 CREATE INDEX lessees_property ON lessees(property_id, id);
 )sql",
+    // The property list is the hottest read: let it come from the index alone.
+    R"sql(
+CREATE INDEX properties_list ON properties(user_id, id, property_type, property_name,
+                                           renewal_period, renewal_amount, address, created_at);
+DROP INDEX properties_user;
+)sql",
 };
 
 enum StatementId {

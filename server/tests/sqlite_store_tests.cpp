@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace domivo::test {
 namespace {
@@ -43,6 +44,39 @@ TEST(SqliteStore, UsesWriteAheadLog)
     const std::string url = freshSqlite();
     auto store = server::openStore(url)();
     EXPECT_EQ(pragma(url.substr(7), "PRAGMA journal_mode"), "wal");
+}
+
+TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
+{
+    const std::string url = freshSqlite();
+    const std::string path = url.substr(7);
+    {
+        auto store = server::openStore(url)();
+        const auto user = store->createUser(server::NewUser{"old@example.com", "old@example.com",
+                                                            "Old", "h", "2026-01-01 00:00:00"});
+        store->addProperty(*user, server::PropertyFields{"House", "Kept", "Monthly", 10, "A"},
+                           "2026-01-01 00:00:00");
+    }
+    // Turn the file back into what the first released schema looked like.
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(
+        db,
+        "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
+        "UPDATE schema_version SET version = 1",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    auto store = server::openStore(url)();
+    EXPECT_EQ(store->schemaVersion(), 2);
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
+              "1");
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
+              "0");
+    std::vector<std::string> names;
+    store->listProperties(
+        1, [&](const server::PropertyView& p) { names.emplace_back(p.propertyName); });
+    EXPECT_EQ(names, std::vector<std::string>{"Kept"});
 }
 
 TEST(SqliteStore, RefusesADatabaseFromANewerServer)
