@@ -1,3 +1,209 @@
 #include "add_property_page.h"
 
-AddPropertyPageState::AddPropertyPageState(QObject* parent) : QObject(parent) {}
+#include "models/money.h"
+#include "models/wire_keys.h"
+#include "services/api_service.h"
+#include "services/app_context.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAddProperty, "domivo.pages.addproperty")
+
+namespace {
+
+constexpr auto kVehicle = "Vehicle";
+
+QString currentSymbol()
+{
+    const auto& record = AppContext::current()->auth()->userRecord();
+    return money::currencySymbol(money::currencyCodeOf(record.value_or(Json())));
+}
+
+} // namespace
+
+AddPropertyPageState::AddPropertyPageState(QObject* parent) : QObject(parent)
+{
+    AppContext* app = AppContext::current();
+    m_ownDepth = app->navigator()->depth();
+    connect(app->auth(), &AuthService::userChanged, this,
+            &AddPropertyPageState::currencySymbolChanged);
+}
+
+QStringList AddPropertyPageState::propertyTypes()
+{
+    return {QStringLiteral("House"), QStringLiteral("Apartment"), QStringLiteral("Vehicle")};
+}
+
+QStringList AddPropertyPageState::renewalPeriods()
+{
+    return {QStringLiteral("Daily"), QStringLiteral("Monthly"), QStringLiteral("Quarterly"),
+            QStringLiteral("Yearly")};
+}
+
+QString AddPropertyPageState::typeSymbol(const QString& type)
+{
+    if (type == u"House")
+        return QStringLiteral("\U0001F3E0");
+    if (type == u"Apartment")
+        return QStringLiteral("\U0001F3E2");
+    if (type == u"Vehicle")
+        return QStringLiteral("\U0001F697");
+    return {};
+}
+
+void AddPropertyPageState::setSelectedType(const QString& type)
+{
+    if (type == m_selectedType || !propertyTypes().contains(type))
+        return;
+    m_selectedType = type;
+    emit selectedTypeChanged();
+}
+
+void AddPropertyPageState::setSelectedPeriod(const QString& period)
+{
+    if (period == m_selectedPeriod || !renewalPeriods().contains(period))
+        return;
+    m_selectedPeriod = period;
+    emit selectedPeriodChanged();
+}
+
+void AddPropertyPageState::setName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    emit nameChanged();
+}
+
+void AddPropertyPageState::setAddress(const QString& address)
+{
+    if (address == m_address)
+        return;
+    m_address = address;
+    emit addressChanged();
+}
+
+void AddPropertyPageState::setAmount(const QString& amount)
+{
+    if (amount == m_amount)
+        return;
+    m_amount = amount;
+    emit amountChanged();
+}
+
+void AddPropertyPageState::setSubmitting(bool submitting)
+{
+    if (submitting == m_isSubmitting)
+        return;
+    m_isSubmitting = submitting;
+    emit isSubmittingChanged();
+}
+
+bool AddPropertyPageState::isVehicle() const
+{
+    return m_selectedType == QLatin1String(kVehicle);
+}
+
+QString AddPropertyPageState::nameLabel() const
+{
+    return isVehicle() ? QStringLiteral("Vehicle Name") : QStringLiteral("Property Name");
+}
+
+QString AddPropertyPageState::nameHint() const
+{
+    return isVehicle() ? QStringLiteral("e.g., Cyber Truck")
+                       : QStringLiteral("e.g., Main Street Apartment");
+}
+
+QString AddPropertyPageState::nameIcon() const
+{
+    return isVehicle() ? QStringLiteral("local_taxi") : QStringLiteral("house");
+}
+
+QString AddPropertyPageState::addressLabel() const
+{
+    return isVehicle() ? QStringLiteral("Vehicle Description") : QStringLiteral("Address");
+}
+
+QString AddPropertyPageState::addressHint() const
+{
+    return isVehicle() ? QStringLiteral("e.g., Toyota Camry 2020, Red Color")
+                       : QStringLiteral("Full property address including city and zip code");
+}
+
+QString AddPropertyPageState::addressIcon() const
+{
+    return isVehicle() ? QStringLiteral("directions_car") : QStringLiteral("location_on");
+}
+
+QString AddPropertyPageState::currencySymbol() const
+{
+    return currentSymbol();
+}
+
+QVariantMap AddPropertyPageState::amountEdited(const QString& text, int cursorPosition)
+{
+    // The allow-list first, so a paste of "$1,500" arrives as "1,500".
+    const QString allowed = money::filterAmountInput(text);
+    int cursor = qBound(0, cursorPosition, int(text.size()));
+    if (allowed.size() != text.size()) {
+        const int dropped = cursor - int(money::filterAmountInput(text.left(cursor)).size());
+        cursor -= dropped;
+    }
+    // _formatAmount: a rewritten text puts the caret at its end; otherwise it stays put.
+    const money::FieldText formatted = money::reformatAmountField(allowed);
+    const QString result = formatted.changed ? formatted.text : allowed;
+    if (formatted.changed)
+        cursor = int(result.size());
+    setAmount(result);
+    return {{QStringLiteral("text"), result}, {QStringLiteral("cursorPosition"), cursor}};
+}
+
+bool AddPropertyPageState::validate()
+{
+    // Required fields look at the text as typed: blanks count as filled in.
+    m_nameError = m_name.isEmpty() ? QStringLiteral("Property name is required") : QString();
+    m_addressError = m_address.isEmpty() ? QStringLiteral("This field is required") : QString();
+    m_amountError = money::amountFieldError(m_amount).value_or(QString());
+    emit errorsChanged();
+    return m_nameError.isEmpty() && m_addressError.isEmpty() && m_amountError.isEmpty();
+}
+
+void AddPropertyPageState::_addProperty()
+{
+    if (m_isSubmitting || !validate())
+        return;
+    setSubmitting(true);
+
+    AppContext* app = AppContext::current();
+    Json data = Json::object();
+    data["action"] = "add_property";
+    data[keys::userEmail] = app->auth()->currentEmailText().toStdString();
+    data[keys::propertyType] = m_selectedType.toStdString();
+    data[keys::propertyName] = m_name.trimmed().toStdString();
+    data[keys::renewalPeriod] = m_selectedPeriod.toStdString();
+    data[keys::renewalAmount] = money::parseFormattedAmount(m_amount);
+    data[keys::address] = m_address.trimmed().toStdString();
+
+    app->api()->post(QStringLiteral("properties.php"), data, this, [this, app](const Json& reply) {
+        setSubmitting(false);
+        Navigator* navigator = app->navigator();
+        if (navigator->depth() != m_ownDepth ||
+            navigator->currentPage() != QLatin1String("AddPropertyPage")) {
+            qCInfo(lcAddProperty) << "add_property answered after the page closed; ignored";
+            return;
+        }
+        if (ApiService::isSuccess(reply)) {
+            navigator->pop(true);
+            app->messageBar()->show(QStringLiteral("Property added successfully!"),
+                                    MessageBar::Kind::Success);
+            return;
+        }
+        app->messageBar()->show(
+            ApiService::message(reply).value_or(QStringLiteral("Something went wrong, try again.")),
+            MessageBar::Kind::Failure);
+    });
+}
