@@ -15,6 +15,7 @@ AbstractButton {
     signal open()
 
     hoverEnabled: true
+    padding: 14
     onClicked: card.open()
     Accessible.role: Accessible.Button
     Accessible.name: name
@@ -37,11 +38,9 @@ AbstractButton {
 
     contentItem: RowLayout {
         spacing: 14
-        anchors.fill: parent
-        anchors.margins: 14
 
         Rectangle {
-            Layout.alignment: Qt.AlignTop
+            Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             radius: 24
@@ -55,7 +54,7 @@ AbstractButton {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.fillHeight: true
+            Layout.alignment: Qt.AlignVCenter
             spacing: 3
             Label {
                 objectName: "cardName"
@@ -93,7 +92,6 @@ AbstractButton {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Item { Layout.fillHeight: true }
         }
 
         Icon {

@@ -28,7 +28,7 @@ PreferencesStore::Read PreferencesStore::textValue(const QString& key)
 }
 
 SettingsPreferencesStore::SettingsPreferencesStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Domivo"), QStringLiteral("Domivo")))
 {
 }

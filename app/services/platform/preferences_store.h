@@ -32,7 +32,8 @@ public:
     [[nodiscard]] Read textValue(const QString& key);
 };
 
-// QSettings under the organisation "Domivo" (on Linux: $XDG_CONFIG_HOME/Domivo/Domivo.conf).
+// QSettings under the organisation "Domivo" (on Linux: $XDG_CONFIG_HOME/Domivo/Domivo.conf,
+// an INI-style text file).
 class SettingsPreferencesStore final : public PreferencesStore
 {
 public:
