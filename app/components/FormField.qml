@@ -30,7 +30,8 @@ ColumnLayout {
         color: "transparent"
         border.width: input.activeFocus ? 2 : 1
         border.color: field.errorText !== "" ? Theme.error
-                    : input.activeFocus ? Theme.primary : Theme.outline
+                    : input.activeFocus ? Theme.primary
+                    : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.5)
 
         Icon {
             id: leading
