@@ -59,15 +59,34 @@ count=$(post properties.php "{\"action\":\"get_properties\",\"user_email\":\"$EM
 [ "$count" -eq 50 ] || { echo "server_load: seeding failed ($count properties)" >&2; exit 1; }
 
 rss() { awk '/^VmRSS/ {print $2 " " $3}' "/proc/$pid/status"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# Busy and total jiffies of the whole machine: other work running beside the benchmark shows here.
+machine() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8 + $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9}' /proc/stat; }
+
+# Runs wrk with a script and prints its figures, the server's CPU time per request and how busy
+# the machine was (the server and wrk included).
+run() {
+  local name=$1 script=$2 url=$3
+  local t0 m0 t1 m1 out requests
+  t0=$(cpu_ticks); m0=$(machine)
+  out=$(wrk -t2 -c64 -d"$duration" --latency -s "$here/server/$script" "$url")
+  t1=$(cpu_ticks); m1=$(machine)
+  echo "$out" | grep -E '^RESULT|Latency  |Req/Sec|requests in'
+  requests=$(echo "$out" | awk '/requests in/ {print $1}')
+  awk -v name="$name" -v t="$((t1 - t0))" -v r="$requests" -v hz="$(getconf CLK_TCK)" -v m0="$m0" -v m1="$m1" 'BEGIN {
+    split(m0, a, " "); split(m1, b, " ");
+    printf "%s: server CPU %.1f us per request; machine busy %.0f%% during the run\n", name, t / hz * 1e6 / r, 100 * (b[1] - a[1]) / (b[2] - a[2]) }'
+}
+
 report="$build/server_load.txt"
 {
   echo "# $(date -u +%FT%TZ) $0 $build $duration on $(nproc) cores"
   echo "server RSS before: $(rss)"
   echo "get_properties (50 properties): wrk -t2 -c64 -d$duration --latency -s benchmarks/server/get_properties.lua $base/properties.php"
-  wrk -t2 -c64 -d"$duration" --latency -s "$here/server/get_properties.lua" "$base/properties.php" | grep -E '^RESULT|Latency|Req/Sec|requests in'
+  run get_properties get_properties.lua "$base/properties.php"
   echo "server RSS after get_properties: $(rss)"
   echo "add_lessee: wrk -t2 -c64 -d$duration --latency -s benchmarks/server/add_lessee.lua $base/lessees.php"
-  wrk -t2 -c64 -d"$duration" --latency -s "$here/server/add_lessee.lua" "$base/lessees.php" | grep -E '^RESULT|Latency|Req/Sec|requests in'
+  run add_lessee add_lessee.lua "$base/lessees.php"
   echo "server RSS after add_lessee: $(rss)"
 } | tee "$report"
 echo "figures written to $report"
