@@ -61,6 +61,16 @@ struct World
         reset();
     }
 
+    ~World()
+    {
+        dispatcher.reset();
+        store.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            unlink((path + suffix).c_str());
+        }
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+    }
+
     // A fresh database now and then, so that rows added by earlier inputs do not pile up.
     void reset()
     {
