@@ -276,7 +276,7 @@ Reply Dispatcher::login(Request& r)
     if (failures.failures >= m_policy.maxLoginFailures &&
         now < failures.windowStart + m_policy.loginFailureWindow) {
         const auto minutes = (failures.windowStart + m_policy.loginFailureWindow - now + 59) / 60;
-        return failure(429, "Too many failed logins for this account. Try again in " +
+        return failure(429, "Too many failed logins for this e-mail address. Try again in " +
                                 std::to_string(minutes) +
                                 (minutes == 1 ? " minute." : " minutes."));
     }
