@@ -13,10 +13,29 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QDir>
 #include <QQuickWindow>
 #include <QTextStream>
 
 Q_LOGGING_CATEGORY(lcStartup, "domivo.startup")
+
+namespace {
+
+// Without a graphics card, OpenGL is a software rasterizer (llvmpipe): it costs about 85 MB and
+// half a second more at start than Qt Quick's own software renderer, which draws these screens
+// alike. A machine with a card has a render node; looking for one loads no driver.
+void preferSoftwareRendererWithoutGpu()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return; // the user chose
+    const QDir dri(QStringLiteral("/dev/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
+        return;
+    qCInfo(lcStartup) << "no graphics card: using the software renderer";
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+} // namespace
 
 int runDomivo(int argc, char* argv[])
 {
@@ -30,6 +49,8 @@ int runDomivo(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        preferSoftwareRendererWithoutGpu();
     QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
 
     AppContext::Platform platform = AppContext::Platform::real();
