@@ -137,6 +137,19 @@ private slots:
                  QVariant(m_email));
     }
 
+    void withoutAKeyringTheLoginWorksForThisRun()
+    {
+        AppHarness harness({m_server.root(), {}, std::make_unique<FailingCredentialStore>()});
+        openLogin(harness);
+        harness.type(harness.find(QStringLiteral("emailField")), m_email);
+        harness.type(harness.find(QStringLiteral("passwordField")), m_password);
+        harness.click(harness.find(QStringLiteral("loginButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        QTRY_VERIFY(harness.app().messageBar()->text().contains(QLatin1String("could not be remembered")));
+        QCOMPARE(harness.app().messageBar()->kind(), MessageBar::Kind::Failure);
+        QVERIFY(!harness.preferences().value(QLatin1String(AuthService::kEmailKey)).value);
+    }
+
     void signupLinkAndSupportLink()
     {
         AppHarness harness({m_server.root(), {}, {}});
