@@ -10,7 +10,7 @@ AbstractButton {
     property bool selected: false
     property real textScale: 1
 
-    implicitWidth: 96 * textScale
+    implicitWidth: Math.max(96 * textScale, name.implicitWidth + 24)
     implicitHeight: 84 * textScale
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -22,7 +22,8 @@ AbstractButton {
              : "transparent"
         border.width: tile.selected ? 2 : 1
         border.color: tile.selected ? Theme.primary
-                    : tile.visualFocus ? Theme.primary : Theme.outlineVariant
+                    : tile.visualFocus ? Theme.primary
+                    : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.5)
         Behavior on color { ColorAnimation { duration: 120 } }
     }
 
@@ -36,6 +37,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Text {
+            id: name
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.text
             color: tile.selected ? Theme.primary : Theme.textOnSurface

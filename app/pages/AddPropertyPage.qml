@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Domivo
 
 Page {
@@ -13,6 +12,9 @@ Page {
     readonly property bool wide: width >= 768
     // The wide layout reads from further away: texts a little larger.
     readonly property real textScale: wide ? 1.125 : 1
+    // Outlines at rest, as the shared text fields draw them.
+    readonly property color restingOutline: Qt.rgba(Theme.outline.r, Theme.outline.g,
+                                                    Theme.outline.b, 0.5)
 
     header: TopBar {
         title: "Add New Property"
@@ -54,11 +56,23 @@ Page {
             x: (flick.width - width) / 2
             y: page.wide ? 24 : 16
             padding: page.wide ? 28 : 20
-            background: Rectangle {
-                radius: 16
-                color: Theme.card
-                layer.enabled: true
-                layer.effect: ElevationEffect { elevation: 2 }
+            // A drawn shadow rather than a layer effect: the software renderer, used on
+            // machines without a graphics card, drops shader effects.
+            background: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: 2
+                    anchors.bottomMargin: -3
+                    radius: 17
+                    color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.10)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 16
+                    color: Theme.card
+                    border.width: 1
+                    border.color: Qt.rgba(0, 0, 0, Theme.dark ? 0.2 : 0.05)
+                }
             }
 
             ColumnLayout {
@@ -125,7 +139,7 @@ Page {
                         color: "transparent"
                         border.width: addressInput.activeFocus ? 2 : 1
                         border.color: addressField.errorText !== "" ? Theme.error
-                                    : addressInput.activeFocus ? Theme.primary : Theme.outline
+                                    : addressInput.activeFocus ? Theme.primary : page.restingOutline
 
                         Icon {
                             id: addressIcon
@@ -155,15 +169,21 @@ Page {
                             anchors.right: parent.right
                             anchors.rightMargin: 12
                             y: 24
-                            height: Math.ceil(addressMetrics.lineSpacing * 2) + 2
+                            // Whole lines only, so a scrolled text never shows a cut line.
+                            height: addressInput.topPadding + addressInput.bottomPadding
+                                    + 2 * addressInput.contentHeight / Math.max(1, addressInput.lineCount)
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
                             interactive: contentHeight > height
 
                             TextArea.flickable: TextArea {
                                 id: addressInput
+                                // The style's own paddings would make the box taller than two lines.
                                 padding: 0
-                                topPadding: 1
+                                topPadding: 0
+                                bottomPadding: 0
+                                leftPadding: 0
+                                rightPadding: 0
                                 background: null
                                 wrapMode: TextEdit.Wrap
                                 color: Theme.textOnSurface
@@ -190,7 +210,6 @@ Page {
                             }
                             ScrollBar.vertical: ScrollBar {}
                         }
-                        FontMetrics { id: addressMetrics; font: addressInput.font }
                     }
 
                     Text {
@@ -226,7 +245,7 @@ Page {
                         color: periodBox.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g,
                                                            Theme.primary.b, 0.04) : "transparent"
                         border.width: periodBox.activeFocus ? 2 : 1
-                        border.color: periodBox.activeFocus ? Theme.primary : Theme.outline
+                        border.color: periodBox.activeFocus ? Theme.primary : page.restingOutline
                         Icon {
                             name: "autorenew"
                             size: 22
@@ -256,6 +275,12 @@ Page {
                         color: Theme.textOnSurfaceVariant
                         x: periodBox.width - width - 12
                         anchors.verticalCenter: parent.verticalCenter
+                    }
+                    popup.background: Rectangle {
+                        radius: 8
+                        color: Theme.card
+                        border.width: 1
+                        border.color: page.restingOutline
                     }
                     delegate: MenuItem {
                         required property string modelData
@@ -389,6 +414,8 @@ Page {
         width: Math.min(420 * page.textScale, page.width - 48)
         padding: 24
         background: Rectangle { radius: 20; color: Theme.card }
+        // The style's dark-theme scrim lightens the page; a dark one reads as "behind" in both.
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
 
         contentItem: ColumnLayout {
             objectName: "guideContent"
