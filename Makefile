@@ -16,7 +16,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target domivo domivo-server
 	@scripts/run-local $(BUILD_DIR)
 
 test: build
