@@ -113,6 +113,7 @@ Page {
                     iconName: form.nameIcon
                     errorText: form.nameError
                     input.font.pixelSize: 16 * page.textScale
+                    input.activeFocusOnTab: true
                     input.onTextChanged: form.name = input.text
                     onAccepted: addressInput.forceActiveFocus()
                 }
@@ -196,6 +197,7 @@ Page {
                                 // Tab leaves the field, as in the one-line fields.
                                 KeyNavigation.priority: KeyNavigation.BeforeItem
                                 KeyNavigation.tab: periodBox
+                                KeyNavigation.backtab: nameField.input
                                 onTextChanged: form.address = text
 
                                 Text {
@@ -306,6 +308,7 @@ Page {
                     errorText: form.amountError
                     inputMethodHints: Qt.ImhFormattedNumbersOnly | Qt.ImhNoPredictiveText
                     input.font.pixelSize: 16 * page.textScale
+                    input.activeFocusOnTab: true
                     // Every edit, typed or pasted, goes through the allow-list and the
                     // reformatter; writing the result back runs this once more, to no effect.
                     input.onTextChanged: {

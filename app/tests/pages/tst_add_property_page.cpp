@@ -386,6 +386,33 @@ private slots:
         QCOMPARE(member(body, "property_name"), QStringLiteral("Cyber"));
     }
 
+    // The whole form by keyboard alone: Tab from field to field, Space on the button.
+    void keyboardWalksTheForm()
+    {
+        ScriptedHttpServer server;
+        auto page = openScripted(server);
+        QVERIFY(page);
+        QQuickWindow* window = page->harness->window();
+        page->input("nameField")->forceActiveFocus();
+        page->keys(QStringLiteral("Flat 9"));
+        const QList<QQuickItem*> chain{page->input("addressField"), page->item("periodBox"),
+                                       page->input("amountField"), page->item("addButton")};
+        for (QQuickItem* next : chain) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTRY_VERIFY2(next->hasActiveFocus(), qPrintable(next->objectName()));
+            if (next == page->input("addressField"))
+                page->keys(QStringLiteral("9 Road"));
+            if (next == page->input("amountField"))
+                page->keys(QStringLiteral("1500"));
+        }
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(addRequests(server).size(), 1);
+        const Json body = addRequests(server).first();
+        QCOMPARE(member(body, "property_name"), QStringLiteral("Flat 9"));
+        QCOMPARE(member(body, "address"), QStringLiteral("9 Road"));
+        QCOMPARE(body.at("renewal_amount").get<double>(), 1500.0);
+    }
+
     void vehicleNameMessageSaysProperty()
     {
         ScriptedHttpServer server;
