@@ -14,11 +14,39 @@ Button {
     font.capitalization: Font.MixedCase
     font.pixelSize: 15
     font.weight: Font.Medium
-    flat: !filled
-    highlighted: filled
-    Material.background: filled ? fillColor : "transparent"
-    Material.foreground: textColor
+    property real radius: 8
     implicitHeight: 50
+    implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
+    leftPadding: 20
+    rightPadding: 20
+    hoverEnabled: true
+
+    // Drawn here rather than by the style: the software renderer (used without a graphics card)
+    // drops the style's shadow effect and the fill with it. The shadow is a plain offset shape.
+    background: Item {
+        implicitHeight: 50
+        Rectangle {
+            visible: control.filled && control.enabled
+            anchors.fill: parent
+            anchors.topMargin: 2
+            anchors.bottomMargin: -2
+            radius: control.radius
+            color: Qt.rgba(0, 0, 0, control.pressed ? 0.10 : 0.18)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: control.radius
+            color: control.filled ? (control.enabled ? control.fillColor : Qt.rgba(0.5, 0.5, 0.5, 0.3))
+                                  : "transparent"
+            Rectangle {
+                // Hover and press feedback, inside the outline.
+                anchors.fill: parent
+                radius: parent.radius
+                color: control.textColor
+                opacity: control.pressed ? 0.16 : control.hovered ? 0.08 : 0
+            }
+        }
+    }
 
     contentItem: Item {
         implicitWidth: row.implicitWidth

@@ -58,6 +58,7 @@ ColumnLayout {
             selectedTextColor: Theme.textOnPrimary
             font.pixelSize: 16
             clip: true
+            activeFocusOnTab: true
             echoMode: field.secret ? TextInput.Password : TextInput.Normal
             selectByMouse: true
             onAccepted: field.accepted()

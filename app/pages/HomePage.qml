@@ -175,7 +175,6 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        Material.elevation: 6
         onClicked: pageState.openAddProperty()
     }
 }

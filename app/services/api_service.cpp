@@ -207,6 +207,9 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
                       QByteArrayLiteral("application/json; charset=utf-8"));
     if (!m_token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    // Each request on its own connection: Qt resends a request, POST included, that went out on
+    // a kept-alive connection the server had just closed, which could add a property twice.
+    request.setRawHeader("Connection", "close");
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
 
     QNetworkReply* reply = m_network->post(request, *body);

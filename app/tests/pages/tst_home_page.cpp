@@ -234,9 +234,9 @@ private slots:
     {
         ScriptedHttpServer server;
         const QByteArray failure = R"({"success":false,"message":"busy"})";
-        // Each attempt is a refresh login and a get_properties.
-        server.queue({{200, "application/json", failure}, {500, "text/html", "<h1>down</h1>"},
-                      {200, "application/json", failure}, {200, "application/json", failure}});
+        // No password is held, so each attempt is one get_properties: two failures, then success
+        // after 1 s and 2 s of waiting.
+        server.queue({{200, "application/json", failure}, {500, "text/html", "<h1>down</h1>"}});
         server.answerWith({200, "application/json",
                            R"({"success":true,"properties":[{"id":1,"user_email":"a@b.c",)"
                            R"("property_type":"House","property_name":"Late","renewal_period":)"
@@ -251,6 +251,7 @@ private slots:
         QVERIFY(harness.find(QStringLiteral("homeBusy")));
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 15'000);
         QCOMPARE(shownNames(state), QStringList({"Late"}));
+        QCOMPARE(server.requests().size(), 3);
     }
 
     void malformedListStopsWithoutRetry()

@@ -52,6 +52,7 @@ private slots:
         QCOMPARE(request.path, QByteArray("/domivo/zelto/properties.php"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         QVERIFY(request.header("Authorization").isEmpty());
+        QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
         // Members in the order given, the whole amount with ".0", non-ASCII as itself.
         QCOMPARE(request.body,
                  QByteArray(R"({"action":"add_property","user_email":"ada@example.com",)"
