@@ -35,7 +35,8 @@ Page {
                         spacing: 16
                         RoundImage {
                             source: Qt.resolvedUrl("../" + modelData.image)
-                            radius: Math.min(200, (page.height - bottomBar.height) / 2 - 90)
+                            radius: Math.max(60, Math.min(200, content.width / 2,
+                                                          (page.height - bottomBar.height) / 2 - 90))
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
