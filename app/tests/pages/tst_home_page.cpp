@@ -20,21 +20,9 @@ class HomePageTest : public QObject
     const QString m_email = QStringLiteral("owner@example.com");
     const QString m_password = QStringLiteral("owner pass");
 
-    Json call(const QString& endpoint, const Json& request, const QString& token = {})
-    {
-        QNetworkAccessManager network;
-        ApiService api(&network, m_server.root());
-        api.setToken(token);
-        std::optional<Json> reply;
-        QObject context;
-        api.post(endpoint, request, &context, [&](const Json& r) { reply = r; });
-        QTest::qWaitFor([&] { return reply.has_value(); }, 20'000);
-        return reply.value_or(Json());
-    }
-
     void addProperty(const char* type, const char* name, double amount, const char* address)
     {
-        const Json reply = call(QStringLiteral("properties.php"),
+        const Json reply = m_server.call(QStringLiteral("properties.php"),
                                 Json{{"action", "add_property"},
                                      {"user_email", m_email.toStdString()},
                                      {"property_type", type},
@@ -76,15 +64,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.start().isEmpty());
-        call(QStringLiteral("auth.php"), Json{{"action", "signup"},
-                                              {"email", m_email.toStdString()},
-                                              {"password", m_password.toStdString()},
-                                              {"name", "Owner"}});
-        const Json login = call(QStringLiteral("auth.php"),
-                                Json{{"action", "login"},
-                                     {"email", m_email.toStdString()},
-                                     {"password", m_password.toStdString()}});
-        m_token = QString::fromStdString(login.value("token", std::string()));
+        QVERIFY(m_server.signUp(m_email, m_password, QStringLiteral("Owner")));
+        m_token = m_server.logIn(m_email, m_password);
         QVERIFY(!m_token.isEmpty());
         addProperty("House", "Maple Cottage", 1500, "12 Elm Road, Springfield 45001");
         addProperty("Apartment", "Harbour View", 2500.5, "Flat 4B, 221 Baker Street, Marylebone, London NW1");
@@ -216,10 +197,8 @@ private slots:
 
     void emptyAccountShowsTheEmptyState()
     {
-        call(QStringLiteral("auth.php"), Json{{"action", "signup"},
-                                              {"email", "empty@example.com"},
-                                              {"password", "empty pass"},
-                                              {"name", "Empty"}});
+        QVERIFY(m_server.signUp(QStringLiteral("empty@example.com"), QStringLiteral("empty pass"),
+                                QStringLiteral("Empty")));
         AppHarness harness({m_server.root(), {}, {}});
         signIn(harness, QStringLiteral("empty@example.com"), QStringLiteral("empty pass"));
         HomePageState* state = homeState(harness);

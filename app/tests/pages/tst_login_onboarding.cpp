@@ -31,20 +31,7 @@ private slots:
     {
         const QString error = m_server.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QNetworkAccessManager network;
-        ApiService api(&network, m_server.root());
-        bool done = false;
-        QObject context;
-        api.post(QStringLiteral("auth.php"),
-                 Json{{"action", "signup"},
-                      {"email", m_email.toStdString()},
-                      {"password", m_password.toStdString()},
-                      {"name", "Lena Landlord"}},
-                 &context, [&](const Json& reply) {
-                     QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
-                     done = true;
-                 });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 20'000));
+        QVERIFY(m_server.signUp(m_email, m_password, QStringLiteral("Lena Landlord")));
     }
 
     void onboardingPagesAndButtons()

@@ -1,6 +1,10 @@
 #include "server_process.h"
 
+#include "services/api_service.h"
+
 #include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QTest>
 #include <QRegularExpression>
 
 #ifndef DOMIVO_SERVER_BINARY
@@ -52,4 +56,33 @@ void ServerProcess::stop()
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+}
+
+Json ServerProcess::call(const QString& endpoint, const Json& request, const QString& token) const
+{
+    QNetworkAccessManager network;
+    ApiService api(&network, m_root);
+    api.setToken(token);
+    std::optional<Json> reply;
+    QObject context;
+    api.post(endpoint, request, &context, [&](const Json& r) { reply = r; });
+    QTest::qWaitFor([&] { return reply.has_value(); }, 30'000);
+    return reply.value_or(ApiService::failure(QStringLiteral("no answer in 30 s")));
+}
+
+bool ServerProcess::signUp(const QString& email, const QString& password, const QString& name) const
+{
+    return ApiService::isSuccess(call(QStringLiteral("auth.php"),
+                                      Json{{"action", "signup"},
+                                           {"email", email.toStdString()},
+                                           {"password", password.toStdString()},
+                                           {"name", name.toStdString()}}));
+}
+
+QString ServerProcess::logIn(const QString& email, const QString& password) const
+{
+    const Json reply = call(QStringLiteral("auth.php"), Json{{"action", "login"},
+                                                            {"email", email.toStdString()},
+                                                            {"password", password.toStdString()}});
+    return QString::fromStdString(reply.value("token", std::string()));
 }

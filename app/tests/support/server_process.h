@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/json.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -14,6 +16,14 @@ public:
     [[nodiscard]] QString start();
     [[nodiscard]] QUrl root() const { return m_root; }
     void stop();
+
+    // One action against this server through the program's own request client, waited for.
+    [[nodiscard]] Json call(const QString& endpoint, const Json& request,
+                            const QString& token = {}) const;
+    // A new account; true when the server created it.
+    bool signUp(const QString& email, const QString& password, const QString& name) const;
+    // The session token of a login, empty when refused.
+    [[nodiscard]] QString logIn(const QString& email, const QString& password) const;
 
 private:
     QTemporaryDir m_dir;
