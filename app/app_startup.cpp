@@ -4,6 +4,7 @@
 #include "services/platform/preferences_store.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QDir>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -26,7 +26,8 @@ namespace {
 // alike. A machine with a card has a render node; looking for one loads no driver.
 void preferSoftwareRendererWithoutGpu()
 {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         return; // the user chose
     const QDir dri(QStringLiteral("/dev/dri"));
     if (!dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
@@ -51,7 +52,8 @@ int runDomivo(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         preferSoftwareRendererWithoutGpu();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
+    QFontDatabase::addApplicationFont(
+        QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
 
     AppContext::Platform platform = AppContext::Platform::real();
     const AppSettings::Loaded loaded = AppSettings::load(

@@ -6,8 +6,7 @@
 
 MyApp::MyApp(QObject* parent)
     : MyApp(AppContext::current()->theme(), AppContext::current()->auth(), parent)
-{
-}
+{}
 
 MyApp::MyApp(ThemeProvider* theme, AuthService* auth, QObject* parent)
     : QObject(parent)
@@ -29,8 +28,8 @@ void MyApp::build()
             return; // an older check: the gate decides on the newest one only
         m_checkPending = false;
         // The held address decides, not the check's answer (they agree after a normal check).
-        m_gatePage = m_auth->currentEmail() ? QStringLiteral("HomePage")
-                                            : QStringLiteral("OnboardingPage");
+        m_gatePage =
+            m_auth->currentEmail() ? QStringLiteral("HomePage") : QStringLiteral("OnboardingPage");
         emit gateChanged();
     });
 }

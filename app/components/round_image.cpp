@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RoundImage::RoundImage(QQuickItem* parent) : QQuickPaintedItem(parent)
+RoundImage::RoundImage(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitSize(m_radius * 2, m_radius * 2);
@@ -14,9 +15,8 @@ void RoundImage::setSource(const QUrl& source)
     if (source == m_source)
         return;
     m_source = source;
-    const QString path = source.scheme() == QLatin1String("qrc")
-                             ? QLatin1Char(':') + source.path()
-                             : source.toLocalFile();
+    const QString path = source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path()
+                                                                 : source.toLocalFile();
     m_image = QImage(path);
     emit sourceChanged();
     update();

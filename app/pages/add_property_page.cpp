@@ -24,7 +24,8 @@ QString currentSymbol()
 
 } // namespace
 
-AddPropertyPageState::AddPropertyPageState(QObject* parent) : QObject(parent)
+AddPropertyPageState::AddPropertyPageState(QObject* parent)
+    : QObject(parent)
 {
     AppContext* app = AppContext::current();
     m_ownDepth = app->navigator()->depth();

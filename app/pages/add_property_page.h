@@ -14,8 +14,8 @@ class AddPropertyPageState : public QObject
     QML_ELEMENT
     Q_PROPERTY(QStringList propertyTypes READ propertyTypes CONSTANT)
     Q_PROPERTY(QStringList renewalPeriods READ renewalPeriods CONSTANT)
-    Q_PROPERTY(QString selectedType READ selectedType WRITE setSelectedType NOTIFY
-                   selectedTypeChanged)
+    Q_PROPERTY(
+        QString selectedType READ selectedType WRITE setSelectedType NOTIFY selectedTypeChanged)
     Q_PROPERTY(QString selectedPeriod READ selectedPeriod WRITE setSelectedPeriod NOTIFY
                    selectedPeriodChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)

@@ -23,7 +23,8 @@ QString searchTextOf(const Property& p)
 
 } // namespace
 
-HomePageState::HomePageState(QObject* parent) : QObject(parent)
+HomePageState::HomePageState(QObject* parent)
+    : QObject(parent)
 {
     AuthService* auth = AppContext::current()->auth();
     const auto followCurrency = [this, auth] {
@@ -141,8 +142,7 @@ void HomePageState::openProperty(int row)
     if (property.isEmpty())
         return;
     AppContext::current()->navigator()->push(QStringLiteral("PropertyDetailPage"),
-                                             {{QStringLiteral("property"), property}}, nullptr,
-                                             {});
+                                             {{QStringLiteral("property"), property}}, nullptr, {});
 }
 
 void HomePageState::openAddProperty()

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
-
 #include <chrono>
 #include <vector>
 

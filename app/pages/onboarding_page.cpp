@@ -3,7 +3,9 @@
 #include "services/app_context.h"
 #include "services/navigator.h"
 
-OnboardingPageState::OnboardingPageState(QObject* parent) : QObject(parent) {}
+OnboardingPageState::OnboardingPageState(QObject* parent)
+    : QObject(parent)
+{}
 
 QVariantList OnboardingPageState::pages()
 {

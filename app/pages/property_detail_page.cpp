@@ -1,6 +1,8 @@
 #include "property_detail_page.h"
 
-PropertyDetailPageState::PropertyDetailPageState(QObject* parent) : QObject(parent) {}
+PropertyDetailPageState::PropertyDetailPageState(QObject* parent)
+    : QObject(parent)
+{}
 
 void PropertyDetailPageState::setPropertyName(const QString& name)
 {

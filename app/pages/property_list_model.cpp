@@ -2,7 +2,9 @@
 
 #include "models/money.h"
 
-PropertyListModel::PropertyListModel(QObject* parent) : QAbstractListModel(parent) {}
+PropertyListModel::PropertyListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{}
 
 int PropertyListModel::rowCount(const QModelIndex& parent) const
 {
@@ -66,11 +68,11 @@ QVariant PropertyListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> PropertyListModel::roleNames() const
 {
     return {
-        {PropertyIdRole, "propertyId"},     {PropertyNameRole, "propertyName"},
-        {PropertyTypeRole, "propertyType"}, {RenewalPeriodRole, "renewalPeriod"},
+        {PropertyIdRole, "propertyId"},       {PropertyNameRole, "propertyName"},
+        {PropertyTypeRole, "propertyType"},   {RenewalPeriodRole, "renewalPeriod"},
         {RenewalAmountRole, "renewalAmount"}, {AddressRole, "address"},
-        {TypeSymbolRole, "typeSymbol"},     {TypeLineRole, "typeLine"},
-        {AmountLineRole, "amountLine"},     {ShortAddressRole, "shortAddress"},
+        {TypeSymbolRole, "typeSymbol"},       {TypeLineRole, "typeLine"},
+        {AmountLineRole, "amountLine"},       {ShortAddressRole, "shortAddress"},
     };
 }
 

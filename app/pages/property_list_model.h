@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
-
 #include <vector>
 
 // The properties a screen shows, in order, with the texts a property card draws. Virtualised

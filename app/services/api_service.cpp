@@ -8,7 +8,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-
 #include <cerrno>
 #include <cmath>
 #include <iconv.h>
@@ -88,8 +87,7 @@ ApiService::ApiService(QNetworkAccessManager* network, QUrl serverRoot, QObject*
     : QObject(parent)
     , m_network(network)
     , m_serverRoot(std::move(serverRoot))
-{
-}
+{}
 
 Json ApiService::failure(const QString& error)
 {
@@ -164,7 +162,8 @@ Json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentTy
     try {
         reply = Json::parse(text->toStdString());
     } catch (const Json::exception& e) {
-        return failure(QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
+        return failure(
+            QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
     }
     if (!reply.is_object())
         return failure(QStringLiteral("the reply is not a JSON object"));
@@ -225,8 +224,8 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
                 if (!status.isValid()) {
                     // No HTTP reply at all: connection, TLS, timeout.
                     const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-                    result = failure(timedOut
-                                         ? QStringLiteral("the server did not answer within %1 s")
+                    result =
+                        failure(timedOut ? QStringLiteral("the server did not answer within %1 s")
                                                .arg(timeout.count() / 1000.0)
                                          : reply->errorString());
                 } else {
@@ -235,7 +234,8 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
                     result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
                 }
                 qCInfo(lcApi).noquote()
-                    << action << "->" << (status.isValid() ? status.toString() : QStringLiteral("-"))
+                    << action << "->"
+                    << (status.isValid() ? status.toString() : QStringLiteral("-"))
                     << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
                 if (guard)
                     done(result);

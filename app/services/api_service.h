@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -54,9 +53,8 @@ public:
     [[nodiscard]] static Json decodeReply(const QByteArray& body, const QByteArray& contentType);
     // Text of the body: UTF-8 for application/json without a charset, the named charset when
     // known, Latin-1 otherwise. nullopt when the bytes do not decode.
-    [[nodiscard]] static std::optional<QString> decodeText(const QByteArray& body,
-                                                          const QByteArray& contentType,
-                                                          QString* error);
+    [[nodiscard]] static std::optional<QString>
+    decodeText(const QByteArray& body, const QByteArray& contentType, QString* error);
 
 private:
     void deliverLater(QObject* context, Callback done, Json reply);

@@ -43,14 +43,15 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
 
     m_network = new QNetworkAccessManager(this);
     m_api = new ApiService(m_network, m_settings.serverRoot, this);
-    m_auth = new AuthService(m_api, m_platform.preferences.get(), m_platform.credentials.get(),
-                             this);
+    m_auth =
+        new AuthService(m_api, m_platform.preferences.get(), m_platform.credentials.get(), this);
     m_theme = new ThemeProvider(m_platform.preferences.get(), this);
     m_palette = new PaletteBlend(m_theme, this);
     m_navigator = new Navigator(this);
     m_messageBar = new MessageBar(this);
-    connect(m_auth, &AuthService::storageProblem, m_messageBar,
-            [bar = m_messageBar](const QString& text) { bar->show(text, MessageBar::Kind::Failure); });
+    connect(
+        m_auth, &AuthService::storageProblem, m_messageBar,
+        [bar = m_messageBar](const QString& text) { bar->show(text, MessageBar::Kind::Failure); });
 
     m_previous = s_current;
     s_current = this;

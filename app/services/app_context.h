@@ -10,7 +10,6 @@
 #include <QQmlEngine>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <memory>
 
 class ApiService;

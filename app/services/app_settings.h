@@ -3,7 +3,6 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
-
 #include <optional>
 
 class PreferencesStore;

@@ -54,8 +54,7 @@ std::string publicRecordText(Json record)
     return record.dump();
 }
 
-template <typename F>
-auto guarded(QObject* context, F f)
+template <typename F> auto guarded(QObject* context, F f)
 {
     return [guard = QPointer<QObject>(context), hadContext = context != nullptr,
             f = std::move(f)](auto&&... args) {
@@ -73,8 +72,7 @@ AuthService::AuthService(ApiService* api, PreferencesStore* preferences,
     , m_api(api)
     , m_preferences(preferences)
     , m_credentials(credentials)
-{
-}
+{}
 
 std::optional<QString> AuthService::recordText(const char* member) const
 {
@@ -116,23 +114,24 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
     m_userRecord = record;
     emit userChanged();
 
-    m_credentials->read(address, this, [this, address, context = QPointer<QObject>(context),
-                                        hadContext = context != nullptr,
-                                        done](const CredentialStore::Result& result) {
-        if (!result.ok()) {
-            qCWarning(lcAuth) << "keyring read failed:" << result.error;
-            emit storageProblem(
-                QStringLiteral("Your saved password could not be read: %1").arg(result.error));
-        } else if (result.secret && m_currentEmail == address && m_userRecord) {
-            const Secret secret = readSecretEntry(*result.secret);
-            if (secret.password)
-                (*m_userRecord)["password"] = secret.password->toStdString();
-            m_api->setToken(secret.token);
-        }
-        if (hadContext && !context)
-            return;
-        done(true);
-    });
+    m_credentials->read(
+        address, this,
+        [this, address, context = QPointer<QObject>(context), hadContext = context != nullptr,
+         done](const CredentialStore::Result& result) {
+            if (!result.ok()) {
+                qCWarning(lcAuth) << "keyring read failed:" << result.error;
+                emit storageProblem(
+                    QStringLiteral("Your saved password could not be read: %1").arg(result.error));
+            } else if (result.secret && m_currentEmail == address && m_userRecord) {
+                const Secret secret = readSecretEntry(*result.secret);
+                if (secret.password)
+                    (*m_userRecord)["password"] = secret.password->toStdString();
+                m_api->setToken(secret.token);
+            }
+            if (hadContext && !context)
+                return;
+            done(true);
+        });
 }
 
 void AuthService::login(const QString& email, const QString& password, QObject* context,
@@ -214,10 +213,9 @@ void AuthService::forgetStored(const QString& email, std::function<void(QString)
         QTimer::singleShot(0, this, [error, done] { done(error); });
         return;
     }
-    m_credentials->remove(email, this,
-                          [error, done](const CredentialStore::Result& removed) {
-                              done(error.isEmpty() ? removed.error : error);
-                          });
+    m_credentials->remove(email, this, [error, done](const CredentialStore::Result& removed) {
+        done(error.isEmpty() ? removed.error : error);
+    });
 }
 
 void AuthService::signup(const QString& email, const QString& password, const QString& name,
@@ -231,8 +229,8 @@ void AuthService::signup(const QString& email, const QString& password, const QS
     m_api->post(QStringLiteral("auth.php"), request, context,
                 [this, email, password, context, done](const Json& reply) {
                     if (!ApiService::isSuccess(reply)) {
-                        qCInfo(lcAuth) << "signup refused:"
-                                       << ApiService::message(reply).value_or(QString());
+                        qCInfo(lcAuth)
+                            << "signup refused:" << ApiService::message(reply).value_or(QString());
                         done(false);
                         return;
                     }
@@ -253,8 +251,8 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
     m_api->post(QStringLiteral("auth.php"), request, this,
                 [this, name, currency, context = QPointer<QObject>(context),
                  hadContext = context != nullptr, done](const Json& reply) {
-                    qCInfo(lcAuth).noquote() << "update_user:"
-                                             << ApiService::message(reply).value_or(QString());
+                    qCInfo(lcAuth).noquote()
+                        << "update_user:" << ApiService::message(reply).value_or(QString());
                     const bool ok = ApiService::isSuccess(reply);
                     if (ok && m_userRecord) {
                         (*m_userRecord)["name"] = name.toStdString();

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <optional>
 

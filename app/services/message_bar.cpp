@@ -4,7 +4,8 @@
 
 Q_LOGGING_CATEGORY(lcMessages, "domivo.messages")
 
-MessageBar::MessageBar(QObject* parent) : QObject(parent)
+MessageBar::MessageBar(QObject* parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     // Long enough to read a full sentence; a longer text stays longer.

@@ -27,7 +27,8 @@ const QHash<QString, QString>& pageFiles()
 
 } // namespace
 
-Navigator::Navigator(QObject* parent) : QObject(parent)
+Navigator::Navigator(QObject* parent)
+    : QObject(parent)
 {
     m_entries.push_back({QStringLiteral("StartGate"), {}, false, {}});
 }

@@ -48,16 +48,19 @@ ColorScheme PaletteBlend::mix(const ColorScheme& from, const ColorScheme& to, qr
     ColorScheme s = t >= 1.0 ? to : from;
     s.dark = t >= 1.0 ? to.dark : from.dark;
 #define DOMIVO_MIX(role) s.role = mixColor(from.role, to.role, t);
-    DOMIVO_MIX(primary) DOMIVO_MIX(onPrimary) DOMIVO_MIX(primaryContainer)
-    DOMIVO_MIX(onPrimaryContainer) DOMIVO_MIX(secondary) DOMIVO_MIX(onSecondary)
-    DOMIVO_MIX(secondaryContainer) DOMIVO_MIX(onSecondaryContainer) DOMIVO_MIX(tertiary)
-    DOMIVO_MIX(onTertiary) DOMIVO_MIX(error) DOMIVO_MIX(onError) DOMIVO_MIX(errorContainer)
-    DOMIVO_MIX(onErrorContainer) DOMIVO_MIX(surface) DOMIVO_MIX(onSurface)
-    DOMIVO_MIX(surfaceVariant) DOMIVO_MIX(onSurfaceVariant) DOMIVO_MIX(surfaceContainerLow)
-    DOMIVO_MIX(surfaceContainer) DOMIVO_MIX(surfaceContainerHigh) DOMIVO_MIX(outline)
-    DOMIVO_MIX(outlineVariant) DOMIVO_MIX(shadow) DOMIVO_MIX(inverseSurface)
-    DOMIVO_MIX(inverseOnSurface) DOMIVO_MIX(inversePrimary) DOMIVO_MIX(background)
-    DOMIVO_MIX(onBackground)
+    DOMIVO_MIX(primary)
+    DOMIVO_MIX(onPrimary) DOMIVO_MIX(primaryContainer) DOMIVO_MIX(onPrimaryContainer)
+        DOMIVO_MIX(secondary) DOMIVO_MIX(onSecondary) DOMIVO_MIX(secondaryContainer)
+            DOMIVO_MIX(onSecondaryContainer) DOMIVO_MIX(tertiary) DOMIVO_MIX(onTertiary)
+                DOMIVO_MIX(error) DOMIVO_MIX(onError) DOMIVO_MIX(errorContainer)
+                    DOMIVO_MIX(onErrorContainer) DOMIVO_MIX(surface) DOMIVO_MIX(onSurface)
+                        DOMIVO_MIX(surfaceVariant) DOMIVO_MIX(onSurfaceVariant)
+                            DOMIVO_MIX(surfaceContainerLow) DOMIVO_MIX(surfaceContainer)
+                                DOMIVO_MIX(surfaceContainerHigh) DOMIVO_MIX(outline)
+                                    DOMIVO_MIX(outlineVariant) DOMIVO_MIX(shadow)
+                                        DOMIVO_MIX(inverseSurface) DOMIVO_MIX(inverseOnSurface)
+                                            DOMIVO_MIX(inversePrimary) DOMIVO_MIX(background)
+                                                DOMIVO_MIX(onBackground)
 #undef DOMIVO_MIX
-    return s;
+                                                    return s;
 }

@@ -7,8 +7,7 @@
 
 Q_LOGGING_CATEGORY(lcTheme, "domivo.theme")
 
-void MyThemePref::getTheme(QObject* context,
-                           std::function<void(std::optional<bool>, QString)> done)
+void MyThemePref::getTheme(QObject* context, std::function<void(std::optional<bool>, QString)> done)
 {
     QTimer::singleShot(0, context, [store = m_store, done] {
         const auto read = store->boolValue(QLatin1String(kKey));

@@ -10,7 +10,9 @@
 
 Q_LOGGING_CATEGORY(lcLoginPage, "domivo.pages.login")
 
-LoginPageState::LoginPageState(QObject* parent) : QObject(parent) {}
+LoginPageState::LoginPageState(QObject* parent)
+    : QObject(parent)
+{}
 
 void LoginPageState::setEmail(const QString& email)
 {

@@ -5,8 +5,7 @@
 namespace {
 
 // Runs done on the context's thread unless the context has gone in the meantime.
-template <typename Job, typename Finish>
-void startJob(Job* job, QObject* context, Finish finish)
+template <typename Job, typename Finish> void startJob(Job* job, QObject* context, Finish finish)
 {
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
@@ -28,9 +27,9 @@ QString describe(QKeychain::Job* job)
 
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service))
-{
-}
+KeychainCredentialStore::KeychainCredentialStore(QString service)
+    : m_service(std::move(service))
+{}
 
 void KeychainCredentialStore::read(const QString& key, QObject* context, Callback done)
 {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -16,7 +15,7 @@ public:
     struct Result
     {
         std::optional<QString> secret; // read: the entry, or nullopt when there is none
-        QString error;                  // non-empty when the store failed (locked, no daemon, ...)
+        QString error;                 // non-empty when the store failed (locked, no daemon, ...)
         [[nodiscard]] bool ok() const { return error.isEmpty(); }
     };
     using Callback = std::function<void(const Result&)>;
@@ -36,8 +35,7 @@ class KeychainCredentialStore final : public CredentialStore
 public:
     explicit KeychainCredentialStore(QString service = QStringLiteral("Domivo"));
     void read(const QString& key, QObject* context, Callback done) override;
-    void write(const QString& key, const QString& secret, QObject* context,
-               Callback done) override;
+    void write(const QString& key, const QString& secret, QObject* context, Callback done) override;
     void remove(const QString& key, QObject* context, Callback done) override;
 
 private:

@@ -30,13 +30,11 @@ PreferencesStore::Read PreferencesStore::textValue(const QString& key)
 SettingsPreferencesStore::SettingsPreferencesStore()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Domivo"), QStringLiteral("Domivo")))
-{
-}
+{}
 
 SettingsPreferencesStore::SettingsPreferencesStore(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{}
 
 QString SettingsPreferencesStore::statusError() const
 {

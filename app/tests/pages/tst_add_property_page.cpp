@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <optional>
 
 namespace {
@@ -62,7 +61,10 @@ struct OpenPage
     {
         return AppHarness::fieldError(item(field));
     }
-    [[nodiscard]] int caret() const { return input("amountField")->property("cursorPosition").toInt(); }
+    [[nodiscard]] int caret() const
+    {
+        return input("amountField")->property("cursorPosition").toInt();
+    }
     void click(const char* name) { harness->click(item(name)); }
     void keys(const QString& text)
     {
@@ -120,8 +122,9 @@ std::unique_ptr<OpenPage> openPage(const QUrl& root, const QString& email, const
 
 // A scripted server that accepts the login with this user record (and, until told otherwise,
 // every request after it).
-std::unique_ptr<OpenPage> openScripted(ScriptedHttpServer& server,
-                                       const QByteArray& user = R"({"user_email":"ada@example.com"})")
+std::unique_ptr<OpenPage>
+openScripted(ScriptedHttpServer& server,
+             const QByteArray& user = R"({"user_email":"ada@example.com"})")
 {
     server.answerWith({200, "application/json", R"({"success":true,"user":)" + user + "}"});
     return openPage(server.root(), kEmail, kPassword);
@@ -156,23 +159,40 @@ private slots:
 
         const QString invalid = QStringLiteral("Enter a valid amount");
         const QString notPositive = QStringLiteral("Amount must be greater than 0");
-        QTest::newRow("untouched form")
-            << "" << "" << "" << false << "Property name is required"
-            << "This field is required" << "Amount is required";
-        QTest::newRow("lone point") << "Flat" << "1 Road" << "." << false << "" << "" << invalid;
-        QTest::newRow("zero") << "Flat" << "1 Road" << "0" << false << "" << "" << notPositive;
-        QTest::newRow("zero, decimals") << "Flat" << "1 Road" << "0.00" << false << "" << ""
-                                        << notPositive;
-        QTest::newRow("zeros") << "Flat" << "1 Road" << "000" << false << "" << ""
-                               << notPositive;
+        QTest::newRow("untouched form") << ""
+                                        << ""
+                                        << "" << false << "Property name is required"
+                                        << "This field is required"
+                                        << "Amount is required";
+        QTest::newRow("lone point") << "Flat"
+                                    << "1 Road"
+                                    << "." << false << ""
+                                    << "" << invalid;
+        QTest::newRow("zero") << "Flat"
+                              << "1 Road"
+                              << "0" << false << ""
+                              << "" << notPositive;
+        QTest::newRow("zero, decimals") << "Flat"
+                                        << "1 Road"
+                                        << "0.00" << false << ""
+                                        << "" << notPositive;
+        QTest::newRow("zeros") << "Flat"
+                               << "1 Road"
+                               << "000" << false << ""
+                               << "" << notPositive;
         // Reads as infinity; sent as it is the request could not even be written.
-        QTest::newRow("infinite") << "Flat" << "1 Road" << QString(400, u'9') << true << ""
+        QTest::newRow("infinite") << "Flat"
+                                  << "1 Road" << QString(400, u'9') << true << ""
                                   << "" << invalid;
-        QTest::newRow("pasted letters never reach the field")
-            << "Flat" << "" << "abc" << true << "" << "This field is required"
-            << "Amount is required";
-        QTest::newRow("only commas") << "" << "1 Road" << ",,," << false
-                                     << "Property name is required" << "" << invalid;
+        QTest::newRow("pasted letters never reach the field") << "Flat"
+                                                              << ""
+                                                              << "abc" << true << ""
+                                                              << "This field is required"
+                                                              << "Amount is required";
+        QTest::newRow("only commas") << ""
+                                     << "1 Road"
+                                     << ",,," << false << "Property name is required"
+                                     << "" << invalid;
     }
 
     void validationOnSubmit()
@@ -217,18 +237,36 @@ private slots:
         QTest::addColumn<QString>("sentAddress");
         QTest::addColumn<double>("sentAmount");
 
-        QTest::newRow("blanks pass and go out empty")
-            << "   " << "  " << "1500" << false << "1,500" << "" << "" << 1500.0;
-        QTest::newRow("trimmed") << "  Sunny Flat " << " 12 Main St, Lagos  " << "250" << false
-                                 << "250" << "Sunny Flat" << "12 Main St, Lagos" << 250.0;
-        QTest::newRow("fraction") << "Flat" << "1 Road" << "1500.5" << false << "1,500.5"
-                                  << "Flat" << "1 Road" << 1500.5;
-        QTest::newRow("leading zeros") << "Flat" << "1 Road" << "0012" << false << "0,012"
-                                       << "Flat" << "1 Road" << 12.0;
-        QTest::newRow("pasted with a dollar sign")
-            << "Flat" << "1 Road" << "$1,500" << true << "1,500" << "Flat" << "1 Road" << 1500.0;
-        QTest::newRow("pasted with two points")
-            << "Flat" << "1 Road" << "1.2.3" << true << "1.2" << "Flat" << "1 Road" << 1.2;
+        QTest::newRow("blanks pass and go out empty") << "   "
+                                                      << "  "
+                                                      << "1500" << false << "1,500"
+                                                      << ""
+                                                      << "" << 1500.0;
+        QTest::newRow("trimmed") << "  Sunny Flat "
+                                 << " 12 Main St, Lagos  "
+                                 << "250" << false << "250"
+                                 << "Sunny Flat"
+                                 << "12 Main St, Lagos" << 250.0;
+        QTest::newRow("fraction") << "Flat"
+                                  << "1 Road"
+                                  << "1500.5" << false << "1,500.5"
+                                  << "Flat"
+                                  << "1 Road" << 1500.5;
+        QTest::newRow("leading zeros") << "Flat"
+                                       << "1 Road"
+                                       << "0012" << false << "0,012"
+                                       << "Flat"
+                                       << "1 Road" << 12.0;
+        QTest::newRow("pasted with a dollar sign") << "Flat"
+                                                   << "1 Road"
+                                                   << "$1,500" << true << "1,500"
+                                                   << "Flat"
+                                                   << "1 Road" << 1500.0;
+        QTest::newRow("pasted with two points") << "Flat"
+                                                << "1 Road"
+                                                << "1.2.3" << true << "1.2"
+                                                << "Flat"
+                                                << "1 Road" << 1.2;
     }
 
     void valuesSent()
@@ -302,10 +340,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caretAfter");
         // The field holds "1,234".
-        QTest::newRow("regrouped: caret to the end") << 3 << "5" << "12,534" << 6;
-        QTest::newRow("same grouping: caret stays") << 1 << "5" << "15,234" << 2;
-        QTest::newRow("dropped key: caret stays") << 1 << "x" << "1,234" << 1;
-        QTest::newRow("point mid-text: the rest is the fraction") << 3 << "." << "12.34" << 5;
+        QTest::newRow("regrouped: caret to the end") << 3 << "5"
+                                                     << "12,534" << 6;
+        QTest::newRow("same grouping: caret stays") << 1 << "5"
+                                                    << "15,234" << 2;
+        QTest::newRow("dropped key: caret stays") << 1 << "x"
+                                                  << "1,234" << 1;
+        QTest::newRow("point mid-text: the rest is the fraction") << 3 << "."
+                                                                  << "12.34" << 5;
     }
 
     void caretRule()
@@ -479,11 +521,10 @@ private slots:
         QTest::newRow("the server's message")
             << QByteArray(R"({"success":false,"message":"Too many properties"})")
             << "Too many properties";
-        QTest::newRow("no message") << QByteArray(R"({"success":false})")
-                                    << "Something went wrong, try again.";
-        QTest::newRow("message that is not text")
-            << QByteArray(R"({"success":false,"message":42})")
-            << "Something went wrong, try again.";
+        QTest::newRow("no message")
+            << QByteArray(R"({"success":false})") << "Something went wrong, try again.";
+        QTest::newRow("message that is not text") << QByteArray(R"({"success":false,"message":42})")
+                                                  << "Something went wrong, try again.";
         QTest::newRow("not JSON (a proxy's error page)")
             << QByteArray("<html>Bad gateway</html>") << "Network error: ";
     }
@@ -562,7 +603,8 @@ private slots:
             page->click("guideButton");
             auto* content = page->harness->waitFor(QStringLiteral("guideContent"));
             QVERIFY(content);
-            auto* dialog = page->item("addPropertyPage")->findChild<QObject*>(QStringLiteral("guideDialog"));
+            auto* dialog =
+                page->item("addPropertyPage")->findChild<QObject*>(QStringLiteral("guideDialog"));
             QVERIFY(dialog);
             QTRY_VERIFY(dialog->property("opened").toBool());
             QStringList entries;
@@ -636,9 +678,11 @@ private slots:
             QVERIFY2(item, qPrintable(label));
             QCOMPARE(name(item), label);
         }
-        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(page->item("typeTileVehicle"));
+        QAccessibleInterface* tile =
+            QAccessible::queryAccessibleInterface(page->item("typeTileVehicle"));
         QVERIFY(tile->state().checked);
-        QVERIFY(!QAccessible::queryAccessibleInterface(page->item("typeTileHouse"))->state().checked);
+        QVERIFY(
+            !QAccessible::queryAccessibleInterface(page->item("typeTileHouse"))->state().checked);
     }
 };
 

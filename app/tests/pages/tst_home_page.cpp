@@ -23,14 +23,14 @@ class HomePageTest : public QObject
     void addProperty(const char* type, const char* name, double amount, const char* address)
     {
         const Json reply = m_server.call(QStringLiteral("properties.php"),
-                                Json{{"action", "add_property"},
-                                     {"user_email", m_email.toStdString()},
-                                     {"property_type", type},
-                                     {"property_name", name},
-                                     {"renewal_period", "Monthly"},
-                                     {"renewal_amount", amount},
-                                     {"address", address}},
-                                m_token);
+                                         Json{{"action", "add_property"},
+                                              {"user_email", m_email.toStdString()},
+                                              {"property_type", type},
+                                              {"property_name", name},
+                                              {"renewal_period", "Monthly"},
+                                              {"renewal_amount", amount},
+                                              {"address", address}},
+                                         m_token);
         QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
     }
 
@@ -68,7 +68,8 @@ private slots:
         m_token = m_server.logIn(m_email, m_password);
         QVERIFY(!m_token.isEmpty());
         addProperty("House", "Maple Cottage", 1500, "12 Elm Road, Springfield 45001");
-        addProperty("Apartment", "Harbour View", 2500.5, "Flat 4B, 221 Baker Street, Marylebone, London NW1");
+        addProperty("Apartment", "Harbour View", 2500.5,
+                    "Flat 4B, 221 Baker Street, Marylebone, London NW1");
         addProperty("Vehicle", "Red Camry", 80, "Toyota Camry 2020, Red");
         addProperty("Vehicle", "Warehouse Van", 10, "Ford Transit");
     }
@@ -80,15 +81,22 @@ private slots:
         QTest::addColumn<QString>("typeLine");
         QTest::addColumn<QString>("amountLine");
         QTest::addColumn<QString>("address");
-        QTest::newRow("house") << 0 << "🏠" << "House • Monthly" << "$1,500.0 per period"
+        QTest::newRow("house") << 0 << "🏠"
+                               << "House • Monthly"
+                               << "$1,500.0 per period"
                                << "12 Elm Road, Springfield 45001";
-        QTest::newRow("apartment, address cut at 35")
-            << 1 << "🏢" << "Apartment • Monthly" << "$2,500.5 per period"
-            << "Flat 4B, 221 Baker Street, Marylebo...";
-        QTest::newRow("vehicle") << 2 << "🚗" << "Vehicle • Monthly" << "$80.0 per period"
+        QTest::newRow("apartment, address cut at 35") << 1 << "🏢"
+                                                      << "Apartment • Monthly"
+                                                      << "$2,500.5 per period"
+                                                      << "Flat 4B, 221 Baker Street, Marylebo...";
+        QTest::newRow("vehicle") << 2 << "🚗"
+                                 << "Vehicle • Monthly"
+                                 << "$80.0 per period"
                                  << "Toyota Camry 2020, Red";
-        QTest::newRow("second vehicle")
-            << 3 << "🚗" << "Vehicle • Monthly" << "$10.0 per period" << "Ford Transit";
+        QTest::newRow("second vehicle") << 3 << "🚗"
+                                        << "Vehicle • Monthly"
+                                        << "$10.0 per period"
+                                        << "Ford Transit";
     }
     void cardTexts()
     {
@@ -115,11 +123,16 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("House") << "House" << "🏠";
-        QTest::newRow("Apartment") << "Apartment" << "🏢";
-        QTest::newRow("Vehicle") << "Vehicle" << "🚗";
-        QTest::newRow("other") << "Office" << "🏠";
-        QTest::newRow("case matters") << "vehicle" << "🏠";
+        QTest::newRow("House") << "House"
+                               << "🏠";
+        QTest::newRow("Apartment") << "Apartment"
+                                   << "🏢";
+        QTest::newRow("Vehicle") << "Vehicle"
+                                 << "🚗";
+        QTest::newRow("other") << "Office"
+                               << "🏠";
+        QTest::newRow("case matters") << "vehicle"
+                                      << "🏠";
     }
     void typeSymbols()
     {
@@ -236,8 +249,9 @@ private slots:
     void malformedListStopsWithoutRetry()
     {
         ScriptedHttpServer server;
-        server.answerWith({200, "application/json",
-                           R"({"success":true,"properties":[{"id":1,"property_name":"No email"}]})"});
+        server.answerWith(
+            {200, "application/json",
+             R"({"success":true,"properties":[{"id":1,"property_name":"No email"}]})"});
         AppHarness harness({server.root(),
                             {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
                              {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
@@ -299,8 +313,9 @@ private slots:
         harness.click(harness.waitFor(QStringLiteral("propertyCard")));
         QQuickItem* detail = harness.waitFor(QStringLiteral("propertyDetailPage"));
         QVERIFY(detail);
-        QCOMPARE(detail->property("property").toMap().value(QStringLiteral("propertyName")).toString(),
-                 QStringLiteral("Maple Cottage"));
+        QCOMPARE(
+            detail->property("property").toMap().value(QStringLiteral("propertyName")).toString(),
+            QStringLiteral("Maple Cottage"));
     }
 };
 

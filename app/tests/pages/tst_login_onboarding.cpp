@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(server.requests().first().body,
                  QByteArray(R"({"action":"login","email":"a@b.co","password":"pw "})"));
         // Refused: the server's message, the button back, the fields as typed.
-        QTRY_COMPARE(harness.app().messageBar()->text(), QStringLiteral("Invalid email or password"));
+        QTRY_COMPARE(harness.app().messageBar()->text(),
+                     QStringLiteral("Invalid email or password"));
         QTRY_VERIFY(harness.find(QStringLiteral("loginButton")));
         QCOMPARE(harness.find(QStringLiteral("emailField"))->property("text").toString(),
                  QStringLiteral("  a@b.co "));
@@ -105,7 +106,8 @@ private slots:
         harness.type(harness.find(QStringLiteral("emailField")), m_email);
         harness.type(harness.find(QStringLiteral("passwordField")), m_password);
         harness.click(harness.find(QStringLiteral("loginButton")));
-        QTRY_VERIFY(harness.app().messageBar()->text().startsWith(QLatin1String("Network error: ")));
+        QTRY_VERIFY(
+            harness.app().messageBar()->text().startsWith(QLatin1String("Network error: ")));
         QTRY_VERIFY(harness.find(QStringLiteral("loginButton")));
         QVERIFY(!harness.preferences().value(QLatin1String(AuthService::kEmailKey)).value);
     }
@@ -132,7 +134,8 @@ private slots:
         harness.type(harness.find(QStringLiteral("passwordField")), m_password);
         harness.click(harness.find(QStringLiteral("loginButton")));
         QVERIFY(harness.waitFor(QStringLiteral("homePage")));
-        QTRY_VERIFY(harness.app().messageBar()->text().contains(QLatin1String("could not be remembered")));
+        QTRY_VERIFY(
+            harness.app().messageBar()->text().contains(QLatin1String("could not be remembered")));
         QCOMPARE(harness.app().messageBar()->kind(), MessageBar::Kind::Failure);
         QVERIFY(!harness.preferences().value(QLatin1String(AuthService::kEmailKey)).value);
     }

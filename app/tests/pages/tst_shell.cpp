@@ -18,9 +18,10 @@ class ShellTest : public QObject
 
     static QVariantMap storedLogin()
     {
-        return {{QStringLiteral("user_email"), QStringLiteral("ada@example.com")},
-                {QStringLiteral("user_data"),
-                 QStringLiteral(R"({"name":"Ada","currency":"USD","user_email":"ada@example.com"})")}};
+        return {
+            {QStringLiteral("user_email"), QStringLiteral("ada@example.com")},
+            {QStringLiteral("user_data"),
+             QStringLiteral(R"({"name":"Ada","currency":"USD","user_email":"ada@example.com"})")}};
     }
 
 private slots:
@@ -35,8 +36,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return harness.app().theme()->isDark(); }, 5000));
         QVERIFY(harness.app().palette()->blending() ||
                 harness.app().palette()->colors() == darkMode());
-        QVERIFY(QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); },
-                                2000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); }, 2000));
         // Reading the default writes nothing.
         QVERIFY(!harness.preferences().value(QStringLiteral("theme")).value);
     }
@@ -77,8 +78,8 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, dark);
         QFETCH(int, notifications);
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                            {{QStringLiteral("theme"), stored}}, {}});
+        AppHarness harness(
+            {QUrl(QStringLiteral("http://127.0.0.1:9/")), {{QStringLiteral("theme"), stored}}, {}});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         QTest::qWait(300);
         QCOMPARE(harness.app().theme()->isDark(), dark);
@@ -104,8 +105,8 @@ private slots:
         QVERIFY(harness.waitFor(QStringLiteral("homePage")));
         harness.app().theme()->toggle(true);
         QCOMPARE(harness.preferences().boolValue(QStringLiteral("theme")).value, QVariant(true));
-        QVERIFY(QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); },
-                                2000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); }, 2000));
     }
 
     void blendIsLinearOverTwoHundredMs()

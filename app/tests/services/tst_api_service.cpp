@@ -106,25 +106,24 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message"); // exact, or a prefix ending in "..."
 
-        QTest::newRow("json object") << 200 << QByteArray("application/json")
-                                     << QByteArray(R"({"success":true,"message":"ok"})") << true
-                                     << "ok";
+        QTest::newRow("json object")
+            << 200 << QByteArray("application/json")
+            << QByteArray(R"({"success":true,"message":"ok"})") << true << "ok";
         QTest::newRow("404 with success body is a success")
             << 404 << QByteArray("application/json") << QByteArray(R"({"success":true})") << true
             << "";
-        QTest::newRow("500 html page") << 500 << QByteArray("text/html")
-                                       << QByteArray("<html><body>Oops</body></html>") << false
-                                       << "Network error: ...";
+        QTest::newRow("500 html page")
+            << 500 << QByteArray("text/html") << QByteArray("<html><body>Oops</body></html>")
+            << false << "Network error: ...";
         QTest::newRow("array") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
                                << false << "Network error: ...";
-        QTest::newRow("number") << 200 << QByteArray("application/json") << QByteArray("1")
-                                << false << "Network error: ...";
+        QTest::newRow("number") << 200 << QByteArray("application/json") << QByteArray("1") << false
+                                << "Network error: ...";
         QTest::newRow("string true is not success")
             << 200 << QByteArray("application/json")
             << QByteArray(R"({"success":"true","message":"m"})") << false << "m";
-        QTest::newRow("number one is not success")
-            << 200 << QByteArray("application/json") << QByteArray(R"({"success":1})") << false
-            << "";
+        QTest::newRow("number one is not success") << 200 << QByteArray("application/json")
+                                                   << QByteArray(R"({"success":1})") << false << "";
         QTest::newRow("missing success") << 200 << QByteArray("application/json")
                                          << QByteArray(R"({"message":"m"})") << false << "m";
         QTest::newRow("empty body") << 200 << QByteArray("application/json") << QByteArray()
@@ -164,8 +163,8 @@ private slots:
         const QByteArray utf8 = QStringLiteral(R"({"success":true,"name":"₦ Zoë"})").toUtf8();
         QTest::newRow("json without charset is utf-8")
             << QByteArray("application/json") << utf8 << QStringLiteral("₦ Zoë");
-        QTest::newRow("named utf-8") << QByteArray("application/json; charset=UTF-8") << utf8
-                                     << QStringLiteral("₦ Zoë");
+        QTest::newRow("named utf-8")
+            << QByteArray("application/json; charset=UTF-8") << utf8 << QStringLiteral("₦ Zoë");
         QTest::newRow("html without charset is latin-1")
             << QByteArray("text/html") << utf8
             << QString::fromLatin1(QStringLiteral("₦ Zoë").toUtf8());

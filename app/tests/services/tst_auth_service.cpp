@@ -36,8 +36,9 @@ class AuthServiceTest : public QObject
             preferences = prefs ? std::move(prefs)
                                 : std::make_unique<SettingsPreferencesStore>(
                                       dir.filePath(QStringLiteral("Domivo.conf")));
-            credentials = creds ? std::move(creds) : std::make_unique<KeychainCredentialStore>(
-                                                         QStringLiteral("Domivo-test"));
+            credentials =
+                creds ? std::move(creds)
+                      : std::make_unique<KeychainCredentialStore>(QStringLiteral("Domivo-test"));
             auth = std::make_unique<AuthService>(api.get(), preferences.get(), credentials.get());
         }
         // A second program run on the same stores.
@@ -48,8 +49,7 @@ class AuthServiceTest : public QObject
         }
     };
 
-    template <typename T, typename Start>
-    static T wait(Start start)
+    template <typename T, typename Start> static T wait(Start start)
     {
         std::optional<T> result;
         QObject context;
@@ -61,9 +61,9 @@ class AuthServiceTest : public QObject
 
     static std::optional<QString> keyringEntry(CredentialStore& store, const QString& key)
     {
-        return wait<CredentialStore::Result>([&](QObject* c, auto done) {
-                   store.read(key, c, done);
-               }).secret;
+        return wait<CredentialStore::Result>(
+                   [&](QObject* c, auto done) { store.read(key, c, done); })
+            .secret;
     }
 
     QString newAccount(const QString& password = QStringLiteral("s3cret pass"))
@@ -105,7 +105,8 @@ private slots:
 
         const auto storedEmail = rig.preferences->textValue(QLatin1String(AuthService::kEmailKey));
         QCOMPARE(storedEmail.value->toString(), email);
-        const auto storedData = rig.preferences->textValue(QLatin1String(AuthService::kUserDataKey));
+        const auto storedData =
+            rig.preferences->textValue(QLatin1String(AuthService::kUserDataKey));
         const Json record = Json::parse(storedData.value->toString().toStdString());
         QVERIFY(record.is_object());
         QVERIFY(!record.contains("password"));
@@ -134,8 +135,9 @@ private slots:
         QVERIFY(result != QLatin1String(AuthService::kSuccessText));
         QVERIFY(!result.isEmpty());
         QCOMPARE(rig.auth->currentEmail(), std::optional<QString>(email));
-        QCOMPARE(rig.preferences->textValue(QLatin1String(AuthService::kEmailKey)).value->toString(),
-                 email);
+        QCOMPARE(
+            rig.preferences->textValue(QLatin1String(AuthService::kEmailKey)).value->toString(),
+            email);
     }
 
     void unreachableServerGivesTheNetworkError()
@@ -157,14 +159,14 @@ private slots:
         QTest::addColumn<QVariant>("data");
         QTest::addColumn<bool>("restored");
         const QVariant none;
-        QTest::newRow("both keys") << QVariant("a@example.com")
-                                   << QVariant(R"({"name":"A","currency":"NGN"})") << true;
+        QTest::newRow("both keys")
+            << QVariant("a@example.com") << QVariant(R"({"name":"A","currency":"NGN"})") << true;
         QTest::newRow("only the address") << QVariant("a@example.com") << none << false;
         QTest::newRow("only the record") << none << QVariant(R"({"name":"A"})") << false;
         QTest::newRow("record is not an object")
             << QVariant("a@example.com") << QVariant("[1,2]") << false;
-        QTest::newRow("record is not JSON") << QVariant("a@example.com") << QVariant("{oops")
-                                            << false;
+        QTest::newRow("record is not JSON")
+            << QVariant("a@example.com") << QVariant("{oops") << false;
     }
     void storedLoginChecks()
     {
@@ -173,9 +175,11 @@ private slots:
         QFETCH(bool, restored);
         Rig rig(m_server.root());
         if (email.isValid())
-            QVERIFY(rig.preferences->setValue(QLatin1String(AuthService::kEmailKey), email).isEmpty());
+            QVERIFY(
+                rig.preferences->setValue(QLatin1String(AuthService::kEmailKey), email).isEmpty());
         if (data.isValid())
-            QVERIFY(rig.preferences->setValue(QLatin1String(AuthService::kUserDataKey), data).isEmpty());
+            QVERIFY(rig.preferences->setValue(QLatin1String(AuthService::kUserDataKey), data)
+                        .isEmpty());
         QCOMPARE(wait<bool>([&](QObject* c, auto done) { rig.auth->checkExistingLogin(c, done); }),
                  restored);
         QCOMPARE(rig.auth->signedIn(), restored);
@@ -236,7 +240,8 @@ private slots:
                  QString::fromLatin1(AuthService::kSuccessText));
         QVERIFY(rig.auth->signedIn());
         QCOMPARE(problems.size(), 1);
-        QVERIFY(problems.first().first().toString().contains(QLatin1String("could not be remembered")));
+        QVERIFY(
+            problems.first().first().toString().contains(QLatin1String("could not be remembered")));
         // Nothing was written in the clear, and no half-stored login is left behind.
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);

@@ -6,8 +6,8 @@
 
 #include <QQuickStyle>
 #include <QTest>
-#include <QtTest/qtestkeyboard.h>
 #include <QUuid>
+#include <QtTest/qtestkeyboard.h>
 
 namespace {
 
@@ -41,16 +41,16 @@ AppHarness::AppHarness(Options options)
         styled = true;
     }
     AppContext::Platform platform;
-    auto preferences = std::make_unique<SettingsPreferencesStore>(
-        m_dir.filePath(QStringLiteral("Domivo.conf")));
+    auto preferences =
+        std::make_unique<SettingsPreferencesStore>(m_dir.filePath(QStringLiteral("Domivo.conf")));
     for (auto it = options.storedPreferences.cbegin(); it != options.storedPreferences.cend(); ++it)
         (void)preferences->setValue(it.key(), it.value());
     platform.preferences = std::move(preferences);
-    platform.credentials = options.credentials
-                               ? std::move(options.credentials)
-                               : std::make_unique<KeychainCredentialStore>(
-                                     QStringLiteral("Domivo-test-") +
-                                     QUuid::createUuid().toString(QUuid::Id128));
+    platform.credentials =
+        options.credentials
+            ? std::move(options.credentials)
+            : std::make_unique<KeychainCredentialStore>(QStringLiteral("Domivo-test-") +
+                                                        QUuid::createUuid().toString(QUuid::Id128));
     auto urls = std::make_unique<RecordingUrlLauncher>();
     m_urls = urls.get();
     platform.urls = std::move(urls);

@@ -11,7 +11,8 @@ QByteArray ScriptedHttpServer::Request::header(const QByteArray& name) const
     return {};
 }
 
-ScriptedHttpServer::ScriptedHttpServer(QObject* parent) : QObject(parent)
+ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
+    : QObject(parent)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {

@@ -5,7 +5,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <functional>
 
 // A loopback HTTP server whose answers a test writes byte for byte: status, headers, body,

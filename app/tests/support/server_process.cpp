@@ -4,8 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 
 #ifndef DOMIVO_SERVER_BINARY
 #error "DOMIVO_SERVER_BINARY must name the domivo-server executable"
@@ -28,9 +28,8 @@ QString ServerProcess::start()
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return QStringLiteral("domivo-server did not start: ") + m_process.errorString();
-    static const QRegularExpression line(
-        QStringLiteral("^domivo-server listening on (\\S+)$"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("^domivo-server listening on (\\S+)$"),
+                                         QRegularExpression::MultilineOption);
     QByteArray out;
     QDeadlineTimer deadline(10'000);
     while (!deadline.hasExpired()) {
@@ -72,17 +71,17 @@ Json ServerProcess::call(const QString& endpoint, const Json& request, const QSt
 
 bool ServerProcess::signUp(const QString& email, const QString& password, const QString& name) const
 {
-    return ApiService::isSuccess(call(QStringLiteral("auth.php"),
-                                      Json{{"action", "signup"},
-                                           {"email", email.toStdString()},
-                                           {"password", password.toStdString()},
-                                           {"name", name.toStdString()}}));
+    return ApiService::isSuccess(
+        call(QStringLiteral("auth.php"), Json{{"action", "signup"},
+                                              {"email", email.toStdString()},
+                                              {"password", password.toStdString()},
+                                              {"name", name.toStdString()}}));
 }
 
 QString ServerProcess::logIn(const QString& email, const QString& password) const
 {
     const Json reply = call(QStringLiteral("auth.php"), Json{{"action", "login"},
-                                                            {"email", email.toStdString()},
-                                                            {"password", password.toStdString()}});
+                                                             {"email", email.toStdString()},
+                                                             {"password", password.toStdString()}});
     return QString::fromStdString(reply.value("token", std::string()));
 }
