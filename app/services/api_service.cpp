@@ -209,6 +209,8 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
     // Each request on its own connection: Qt resends a request, POST included, that went out on
     // a kept-alive connection the server had just closed, which could add a property twice.
     request.setRawHeader("Connection", "close");
+    // HTTP/1.1 throughout: HTTP/2 forbids the header above and shares one connection anyway.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
 
     QNetworkReply* reply = m_network->post(request, *body);
