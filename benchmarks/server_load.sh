@@ -5,6 +5,9 @@
 # properties through the HTTP API, then runs wrk (2 threads, 64 connections) against
 # get_properties and then add_lessee. Prints requests/s, latency and the server's resident
 # memory before and after; the same figures go to BUILD_DIR/server_load.txt.
+# DOMIVO_BENCH_WORKERS=N sets the server's --workers. wrk runs on the same machine: with two cores,
+# one worker leaves wrk a core of its own (17.5k req/s, p99 6 ms here); two workers fight wrk for
+# both cores (24k req/s, but p99 near 100 ms from scheduling alone).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
@@ -27,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/bench.db" >"$tmp/stdout" 2>"$tmp/server.log" &
+"$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/bench.db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} >"$tmp/stdout" 2>"$tmp/server.log" &
 pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$tmp/stdout" 2>/dev/null && break
