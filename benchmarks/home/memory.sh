@@ -9,15 +9,9 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 if [ -z "${DOMIVO_TEST_ENV_INNER:-}" ]; then
   exec "$here/scripts/test-env" "$0" "$build" "$count"
 fi
-work="$(mktemp -d)"
-display=":$((RANDOM % 400 + 100))"
-Xvfb "$display" -screen 0 1400x1000x24 >/dev/null 2>&1 &
-xvfb=$!
-"$build/server/domivo-server" --listen 127.0.0.1:0 --db "sqlite:$work/db.sqlite" >"$work/server.out" 2>/dev/null &
-server=$!
-trap 'kill $server $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 1 100); do grep -q listening "$work/server.out" && break; sleep 0.1; done
-address="$(sed -n 's/^domivo-server listening on //p' "$work/server.out")"
+source "$here/scripts/lib/local-session.sh"
+session_start "$build"
+work="$session_work"
 
 /usr/bin/python3 - "$address" "$count" <<'PY'
 import http.client, json, sys
@@ -43,14 +37,7 @@ for i in range(count):
         sys.exit("seeding failed: %r" % r)
 PY
 
-mkdir -p "$XDG_CONFIG_HOME/Domivo"
-cat > "$XDG_CONFIG_HOME/Domivo/Domivo.conf" <<CONF
-[General]
-user_email=memory@example.com
-user_data="{\"name\":\"Memory\",\"currency\":\"USD\",\"user_email\":\"memory@example.com\"}"
-theme=false
-CONF
-printf '{"password":"memory pass"}' | secret-tool store --label=Domivo user memory@example.com server Domivo type plaintext
+stored_login false memory@example.com "memory pass" Memory
 
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/app/domivo" --server-root "http://$address/" \
   -qwindowgeometry 1280x860+0+0 >"$work/app.log" 2>&1 &

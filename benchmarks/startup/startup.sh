@@ -10,32 +10,11 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 if [ -z "${DOMIVO_TEST_ENV_INNER:-}" ]; then
   exec "$here/scripts/test-env" "$0" "$build" "$runs"
 fi
-command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
-
-work="$(mktemp -d)"
-display=":$((RANDOM % 400 + 100))"
-Xvfb "$display" -screen 0 1280x900x24 >/dev/null 2>&1 &
-xvfb=$!
-"$build/server/domivo-server" --listen 127.0.0.1:0 --db "sqlite:$work/db.sqlite" >"$work/server.out" 2>/dev/null &
-server=$!
-trap 'kill $server $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 1 100); do grep -q listening "$work/server.out" && break; sleep 0.1; done
-root="http://$(sed -n 's/^domivo-server listening on //p' "$work/server.out")/"
-sleep 0.5
-
-# An account, and its login stored as the program stores it: address and record in the
-# settings file, the secret in the keyring (QtKeychain's attributes).
-curl -s -X POST -H 'Content-Type: application/json' \
-  -d '{"action":"signup","email":"bench@example.com","password":"bench pass","name":"Bench"}' \
-  "${root}domivo/zelto/auth.php" >/dev/null
-mkdir -p "$XDG_CONFIG_HOME/Domivo"
-cat > "$XDG_CONFIG_HOME/Domivo/Domivo.conf" <<CONF
-[General]
-user_email=bench@example.com
-user_data="{\"name\":\"Bench\",\"currency\":\"USD\",\"user_email\":\"bench@example.com\"}"
-theme=false
-CONF
-printf '{"password":"bench pass"}' | secret-tool store --label="Domivo" user bench@example.com server Domivo type plaintext
+source "$here/scripts/lib/local-session.sh"
+session_start "$build"
+work="$session_work"
+account bench@example.com "bench pass" Bench >/dev/null
+stored_login false bench@example.com "bench pass" Bench
 
 times=()
 for i in $(seq 1 "$runs"); do
