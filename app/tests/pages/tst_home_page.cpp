@@ -119,6 +119,32 @@ private slots:
         QCOMPARE(model->data(index, PropertyListModel::ShortAddressRole).toString(), address);
     }
 
+    void cardsFollowTheCurrency()
+    {
+        AppHarness harness({m_server.root(), {}, {}});
+        signIn(harness, m_email, m_password);
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        auto amount = [state] {
+            auto* model = state->properties();
+            return model->data(model->index(0), PropertyListModel::AmountLineRole).toString();
+        };
+        QCOMPARE(amount(), QStringLiteral("$1,500.0 per period"));
+        std::optional<bool> updated;
+        QObject context;
+        harness.app().auth()->update(QStringLiteral("Owner"), QStringLiteral("NGN"), m_email,
+                                     &context, [&](bool ok) { updated = ok; });
+        QTRY_VERIFY(updated.has_value());
+        QVERIFY(*updated);
+        QCOMPARE(amount(), QStringLiteral("₦1,500.0 per period"));
+        // Put the account back for the other cases.
+        updated.reset();
+        harness.app().auth()->update(QStringLiteral("Owner"), QStringLiteral("USD"), m_email,
+                                     &context, [&](bool ok) { updated = ok; });
+        QTRY_VERIFY(updated.has_value());
+        QVERIFY(*updated);
+    }
+
     void typeSymbols_data()
     {
         QTest::addColumn<QString>("type");
