@@ -114,6 +114,7 @@ void HomePageState::applyReply(const Json& reply)
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = static_cast<qsizetype>(i);
     m_model.setProperties(&m_allProperties, std::move(rows));
+    m_shownQuery.reset();
     emit listChanged();
     if (m_isLoading) {
         m_isLoading = false;
@@ -128,6 +129,9 @@ void HomePageState::_filterProperties(const QString& fieldText)
         m_searchQuery = query;
         emit searchQueryChanged();
     }
+    if (m_shownQuery == query)
+        return;
+    m_shownQuery = query;
     std::vector<qsizetype> rows;
     rows.reserve(m_searchText.size());
     for (size_t i = 0; i < m_searchText.size(); ++i)

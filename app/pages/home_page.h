@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 // The signed-in landlord's properties: loads them (refreshing the login first), retries with a
@@ -61,5 +62,8 @@ private:
     std::vector<QString> m_searchText; // per property: lower-case name, type and address
     bool m_isLoading = true;
     QString m_searchQuery;
+    // The query the shown rows were filtered by; none after a load, which shows every property.
+    // An edit reports both a text and a caret change: the second finds nothing to do.
+    std::optional<QString> m_shownQuery;
     PropertyListModel m_model;
 };
