@@ -8,7 +8,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <cerrno>
 #include <cmath>
 #include <iconv.h>
 
@@ -57,27 +56,24 @@ ContentType parseContentType(const QByteArray& header)
 // iconv knows every charset the C library ships; an unknown name is reported as such.
 enum class Decode { Ok, UnknownCharset, BadBytes };
 
-Decode decodeWithIconv(const QByteArray& body, const QByteArray& charset, QString* out)
+Decode decodeWithIconv(const QByteArray& body, const QByteArray& charset, std::string* out)
 {
     // Names such as "latin1" or "utf8" are spelled several ways; iconv accepts the common ones.
     iconv_t cd = iconv_open("UTF-8", charset.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return Decode::UnknownCharset;
-    QByteArray utf8;
-    utf8.resize(body.size() * 4 + 16);
+    std::string utf8;
+    utf8.resize(static_cast<size_t>(body.size()) * 4 + 16);
     char* in = const_cast<char*>(body.constData());
     size_t inLeft = static_cast<size_t>(body.size());
     char* outPtr = utf8.data();
     size_t outLeft = static_cast<size_t>(utf8.size());
     const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    const int err = errno;
     iconv_close(cd);
-    if (rc == static_cast<size_t>(-1) || inLeft != 0) {
-        Q_UNUSED(err);
+    if (rc == static_cast<size_t>(-1) || inLeft != 0)
         return Decode::BadBytes;
-    }
-    utf8.resize(utf8.size() - static_cast<qsizetype>(outLeft));
-    *out = QString::fromUtf8(utf8);
+    utf8.resize(utf8.size() - outLeft);
+    *out = std::move(utf8);
     return Decode::Ok;
 }
 
@@ -128,15 +124,15 @@ std::optional<QByteArray> ApiService::encode(const Json& data, QString* error)
     }
 }
 
-std::optional<QString> ApiService::decodeText(const QByteArray& body, const QByteArray& header,
-                                              QString* error)
+std::optional<std::string> ApiService::decodeToUtf8(const QByteArray& body,
+                                                    const QByteArray& header, QString* error)
 {
     const ContentType type = parseContentType(header);
     std::optional<QByteArray> charset = type.charset;
     if (!charset && type.mediaType == "application/json")
         charset = QByteArrayLiteral("utf-8");
     if (charset) {
-        QString text;
+        std::string text;
         switch (decodeWithIconv(body, *charset, &text)) {
         case Decode::Ok:
             return text;
@@ -149,18 +145,18 @@ std::optional<QString> ApiService::decodeText(const QByteArray& body, const QByt
             break; // a charset we do not know: Latin-1 like a reply without one
         }
     }
-    return QString::fromLatin1(body);
+    return QString::fromLatin1(body).toStdString();
 }
 
 Json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType)
 {
     QString error;
-    const std::optional<QString> text = decodeText(body, contentType, &error);
+    const std::optional<std::string> text = decodeToUtf8(body, contentType, &error);
     if (!text)
         return failure(error);
     Json reply;
     try {
-        reply = Json::parse(text->toStdString());
+        reply = Json::parse(*text);
     } catch (const Json::exception& e) {
         return failure(
             QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));

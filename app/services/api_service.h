@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QNetworkAccessManager;
 
@@ -51,10 +52,11 @@ public:
     [[nodiscard]] static std::optional<QByteArray> encode(const Json& data, QString* error);
     // The body bytes as text by the charset rule, then as a JSON object; or the failure envelope.
     [[nodiscard]] static Json decodeReply(const QByteArray& body, const QByteArray& contentType);
-    // Text of the body: UTF-8 for application/json without a charset, the named charset when
-    // known, Latin-1 otherwise. nullopt when the bytes do not decode.
-    [[nodiscard]] static std::optional<QString>
-    decodeText(const QByteArray& body, const QByteArray& contentType, QString* error);
+    // The body as UTF-8 text, ready for the JSON parser: read as UTF-8 for application/json
+    // without a charset, by the named charset when known, as Latin-1 otherwise. nullopt when the
+    // bytes do not decode.
+    [[nodiscard]] static std::optional<std::string>
+    decodeToUtf8(const QByteArray& body, const QByteArray& contentType, QString* error);
 
 private:
     void deliverLater(QObject* context, Callback done, Json reply);
