@@ -17,13 +17,22 @@ namespace {
 AppContext* s_current = nullptr;
 }
 
+void AppContext::Platform::fillMissing()
+{
+    if (!preferences)
+        preferences = std::make_unique<SettingsPreferencesStore>();
+    if (!credentials)
+        credentials = std::make_unique<KeychainCredentialStore>();
+    if (!urls)
+        urls = std::make_unique<DesktopUrlLauncher>();
+    if (!clock)
+        clock = std::make_unique<SystemClock>();
+}
+
 AppContext::Platform AppContext::Platform::real()
 {
     Platform p;
-    p.preferences = std::make_unique<SettingsPreferencesStore>();
-    p.credentials = std::make_unique<KeychainCredentialStore>();
-    p.urls = std::make_unique<DesktopUrlLauncher>();
-    p.clock = std::make_unique<SystemClock>();
+    p.fillMissing();
     return p;
 }
 
@@ -32,14 +41,7 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
     , m_settings(std::move(settings))
     , m_platform(std::move(platform))
 {
-    if (!m_platform.preferences)
-        m_platform.preferences = std::make_unique<SettingsPreferencesStore>();
-    if (!m_platform.credentials)
-        m_platform.credentials = std::make_unique<KeychainCredentialStore>();
-    if (!m_platform.urls)
-        m_platform.urls = std::make_unique<DesktopUrlLauncher>();
-    if (!m_platform.clock)
-        m_platform.clock = std::make_unique<SystemClock>();
+    m_platform.fillMissing();
 
     m_network = new QNetworkAccessManager(this);
     m_api = new ApiService(m_network, m_settings.serverRoot, this);

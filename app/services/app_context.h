@@ -49,6 +49,7 @@ public:
         std::unique_ptr<UrlLauncher> urls;
         std::unique_ptr<Clock> clock;
         // Missing parts are filled with the real implementations.
+        void fillMissing();
         static Platform real();
     };
 

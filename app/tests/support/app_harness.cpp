@@ -4,6 +4,7 @@
 #include "services/platform/credential_store.h"
 #include "services/platform/preferences_store.h"
 
+#include <QProcessEnvironment>
 #include <QQuickStyle>
 #include <QTest>
 #include <QUuid>
@@ -56,11 +57,12 @@ AppHarness::AppHarness(Options options)
     platform.urls = std::move(urls);
     platform.clock = std::make_unique<SystemClock>();
 
-    AppSettings settings;
-    settings.serverRoot = options.serverRoot;
-    settings.supportUrl = options.serverRoot.resolved(QUrl(QStringLiteral("domivo/contact.html")));
-    settings.communityUrl = QUrl(QStringLiteral("https://whatsapp.com/channel/domivo"));
-    m_context = std::make_unique<AppContext>(settings, std::move(platform));
+    // The program's own settings rules, as if started with --server-root.
+    const AppSettings::Loaded loaded = AppSettings::load(
+        {QStringLiteral("domivo"), QStringLiteral("--server-root"), options.serverRoot.toString()},
+        QProcessEnvironment(), nullptr);
+    Q_ASSERT_X(loaded.error.isEmpty(), "AppHarness", qPrintable(loaded.error));
+    m_context = std::make_unique<AppContext>(loaded.settings, std::move(platform));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
