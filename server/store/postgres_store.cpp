@@ -243,21 +243,9 @@ public:
         exec("BEGIN");
         try {
             exec(kMigrationLock);
-            exec("CREATE TABLE IF NOT EXISTS schema_version(version integer NOT NULL)");
-            int version = schemaVersion();
-            if (version < 0) {
-                exec("INSERT INTO schema_version(version) VALUES(0)");
-                version = 0;
-            }
-            if (version > static_cast<int>(kMigrations.size())) {
-                throw StoreError("database schema version " + std::to_string(version) +
-                                 " is newer than this server understands (" +
-                                 std::to_string(kMigrations.size()) + ")");
-            }
-            for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
-                exec(kMigrations[i]);
-                exec("UPDATE schema_version SET version = " + std::to_string(i + 1));
-            }
+            applyMigrations(
+                kMigrations, [this](const std::string& sql) { exec(sql); },
+                [this] { return schemaVersion(); });
             exec("COMMIT");
         } catch (...) {
             PQclear(PQexec(m_conn, "ROLLBACK"));

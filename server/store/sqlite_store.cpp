@@ -184,21 +184,9 @@ public:
         std::lock_guard lock(*m_writeLock);
         exec("BEGIN IMMEDIATE");
         try {
-            exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-            int version = readVersion();
-            if (version < 0) {
-                exec("INSERT INTO schema_version(version) VALUES(0)");
-                version = 0;
-            }
-            if (version > static_cast<int>(kMigrations.size())) {
-                throw StoreError("database schema version " + std::to_string(version) +
-                                 " is newer than this server understands (" +
-                                 std::to_string(kMigrations.size()) + ")");
-            }
-            for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
-                exec(kMigrations[i]);
-                exec(("UPDATE schema_version SET version = " + std::to_string(i + 1)).c_str());
-            }
+            applyMigrations(
+                kMigrations, [this](const std::string& sql) { exec(sql.c_str()); },
+                [this] { return readVersion(); });
             exec("COMMIT");
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

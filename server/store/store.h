@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -174,5 +175,12 @@ using StoreFactory = std::function<std::unique_ptr<Store>()>;
 // returns a factory that opens one more connection per call. Throws StoreError with a one-line
 // reason when the database cannot be opened or migrated.
 StoreFactory openStore(const std::string& url);
+
+// Brings the schema to the newest of `migrations`, running each statement through `exec` inside
+// the caller's transaction; `readVersion` gives the stored version, -1 when there is none yet.
+// Both stores share these rules.
+void applyMigrations(std::span<const char* const> migrations,
+                     const std::function<void(const std::string&)>& exec,
+                     const std::function<int()>& readVersion);
 
 } // namespace domivo::server
