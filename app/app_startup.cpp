@@ -1,6 +1,6 @@
 #include "app_startup.h"
 
-#include "services/app_context.h"
+#include "app_context.h"
 #include "services/platform/preferences_store.h"
 
 #include <QDateTime>
@@ -67,6 +67,7 @@ int runDomivo(int argc, char* argv[])
     AppContext context(loaded.settings, std::move(platform));
 
     QQmlApplicationEngine engine;
+    context.attachTo(&engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -1,18 +1,29 @@
 #include "my_app.h"
 
-#include "services/app_context.h"
+#include "app_context.h"
 #include "services/auth_service.h"
 #include "theme/theme_provider.h"
 
 MyApp::MyApp(QObject* parent)
-    : MyApp(AppContext::current()->theme(), AppContext::current()->auth(), parent)
+    : QObject(parent)
 {}
 
 MyApp::MyApp(ThemeProvider* theme, AuthService* auth, QObject* parent)
     : QObject(parent)
-    , m_theme(theme)
-    , m_auth(auth)
 {
+    follow(theme, auth);
+}
+
+void MyApp::classBegin()
+{
+    if (AppContext* app = AppContext::of(this))
+        follow(app->theme(), app->auth());
+}
+
+void MyApp::follow(ThemeProvider* theme, AuthService* auth)
+{
+    m_theme = theme;
+    m_auth = auth;
     connect(m_theme, &ThemeProvider::changed, this, &MyApp::build);
     build();
 }

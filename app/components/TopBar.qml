@@ -36,6 +36,7 @@ ToolBar {
             }
         }
         Label {
+            objectName: "topBarTitle"
             text: bar.title
             color: Theme.barText
             font.pixelSize: 20

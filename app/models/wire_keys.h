@@ -1,7 +1,32 @@
 #pragma once
 
-// Member names of the property and lessee objects in server replies.
+// Names on the wire: endpoints, actions and the members of requests and reply objects.
+namespace endpoints {
+inline constexpr const char* auth = "auth.php";
+inline constexpr const char* properties = "properties.php";
+inline constexpr const char* lessees = "lessees.php";
+} // namespace endpoints
+
+namespace actions {
+inline constexpr const char* login = "login";
+inline constexpr const char* signup = "signup";
+inline constexpr const char* updateUser = "update_user";
+inline constexpr const char* logout = "logout";
+inline constexpr const char* getProperties = "get_properties";
+inline constexpr const char* addProperty = "add_property";
+inline constexpr const char* getLessees = "get_lessees";
+inline constexpr const char* addLessee = "add_lessee";
+inline constexpr const char* updateLessee = "update_lessee";
+inline constexpr const char* deleteLessee = "delete_lessee";
+} // namespace actions
+
 namespace keys {
+inline constexpr const char* action = "action";
+inline constexpr const char* success = "success";
+inline constexpr const char* message = "message";
+inline constexpr const char* password = "password";
+inline constexpr const char* properties = "properties";
+inline constexpr const char* lessees = "lessees";
 inline constexpr const char* id = "id";
 inline constexpr const char* userEmail = "user_email";
 inline constexpr const char* propertyType = "property_type";

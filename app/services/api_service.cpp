@@ -239,3 +239,8 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
                     done(result);
             });
 }
+
+bool ApiService::isNetworkError(const QString& message)
+{
+    return message.startsWith(kNetworkError);
+}

@@ -47,6 +47,9 @@ public:
     [[nodiscard]] static bool isSuccess(const Json& reply);
     // The reply's "message" when it is text.
     [[nodiscard]] static std::optional<QString> message(const Json& reply);
+    // A failure of the transport (the server was not reached or its answer was unreadable), as
+    // opposed to a definite answer from the server.
+    [[nodiscard]] static bool isNetworkError(const QString& message);
 
     // The request body, or nullopt (with the reason) when the data cannot be written as JSON.
     [[nodiscard]] static std::optional<QByteArray> encode(const Json& data, QString* error);

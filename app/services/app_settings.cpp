@@ -106,3 +106,11 @@ AppSettings::Loaded AppSettings::load(const QStringList& arguments,
     }
     return loaded;
 }
+
+std::chrono::milliseconds AppSettings::Retry::delayAfter(int failedAttempts) const
+{
+    auto delay = first;
+    for (int i = 1; i < failedAttempts && delay < longest; ++i)
+        delay *= 2;
+    return std::min(delay, longest);
+}

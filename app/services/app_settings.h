@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class PreferencesStore;
@@ -14,6 +15,17 @@ struct AppSettings
     QUrl serverRoot;   // scheme and host (and port) of the backend, ending in "/"
     QUrl supportUrl;   // serverRoot + "domivo/contact.html" unless set on its own
     QUrl communityUrl; // the community channel
+
+    // How a screen whose load failed on the network tries again: the first wait, doubled after
+    // each failure up to the longest. Not a user setting; tests shorten it.
+    struct Retry
+    {
+        std::chrono::milliseconds first{1000};
+        std::chrono::milliseconds longest{30'000};
+        // The wait after the given number of failed attempts (1 = the first failure).
+        [[nodiscard]] std::chrono::milliseconds delayAfter(int failedAttempts) const;
+    };
+    Retry retry;
 
     static constexpr auto kDefaultServerRoot = "http://127.0.0.1:8787/";
     static constexpr auto kDefaultCommunityUrl = "https://whatsapp.com/channel/domivo";

@@ -1,36 +1,15 @@
 #include "navigator.h"
 
-#include <QHash>
 #include <QJSEngine>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNavigation, "domivo.navigation")
 
-namespace {
-
-// Page type -> its QML file inside the module.
-const QHash<QString, QString>& pageFiles()
-{
-    static const QHash<QString, QString> files{
-        {QStringLiteral("StartGate"), QStringLiteral("pages/StartGate.qml")},
-        {QStringLiteral("OnboardingPage"), QStringLiteral("pages/OnboardingPage.qml")},
-        {QStringLiteral("HomePage"), QStringLiteral("pages/HomePage.qml")},
-        {QStringLiteral("AddPropertyPage"), QStringLiteral("pages/AddPropertyPage.qml")},
-        {QStringLiteral("PropertyDetailPage"), QStringLiteral("pages/PropertyDetailPage.qml")},
-        {QStringLiteral("ProfilePage"), QStringLiteral("pages/ProfilePage.qml")},
-        {QStringLiteral("LoginPage"), QStringLiteral("pages/auth/LoginPage.qml")},
-        {QStringLiteral("SignupPage"), QStringLiteral("pages/auth/SignupPage.qml")},
-        {QStringLiteral("UpdateAccount"), QStringLiteral("pages/auth/UpdateAccount.qml")},
-    };
-    return files;
-}
-
-} // namespace
-
-Navigator::Navigator(QObject* parent)
+Navigator::Navigator(ScreenResolver resolve, QObject* parent)
     : QObject(parent)
+    , m_resolve(std::move(resolve))
 {
-    m_entries.push_back({QStringLiteral("StartGate"), {}, false, {}});
+    m_entries.push_back({QLatin1String(kRootPage), {}, false, {}});
 }
 
 QString Navigator::currentPage() const
@@ -38,12 +17,9 @@ QString Navigator::currentPage() const
     return m_entries.empty() ? QString() : m_entries.back().page;
 }
 
-QUrl Navigator::pageUrl(const QString& page)
+QUrl Navigator::pageUrl(const QString& page) const
 {
-    const auto it = pageFiles().constFind(page);
-    if (it == pageFiles().constEnd())
-        return {};
-    return QUrl(QStringLiteral("qrc:/qt/qml/Domivo/") + *it);
+    return m_resolve ? m_resolve(page) : QUrl();
 }
 
 void Navigator::push(const QString& page, const QVariantMap& arguments, QObject* context,
@@ -115,7 +91,7 @@ void Navigator::replaceAll(const QString& page, const QVariantMap& arguments)
 bool Navigator::pushNamed(const QString& route)
 {
     if (route == QLatin1String(kUpdateRoute)) {
-        push(QStringLiteral("UpdateAccount"), {}, nullptr, {});
+        push(QLatin1String(kUpdateRoutePage), {}, nullptr, {});
         return true;
     }
     qCWarning(lcNavigation) << "no such route:" << route;

@@ -20,10 +20,14 @@ class Navigator : public QObject
 
 public:
     using ResultHandler = std::function<void(const QVariant& result)>;
+    // A screen's name -> its QML view; empty for a name the program does not have.
+    using ScreenResolver = std::function<QUrl(const QString& screen)>;
 
+    static constexpr auto kRootPage = "StartGate";
     static constexpr auto kUpdateRoute = "/update";
+    static constexpr auto kUpdateRoutePage = "UpdateAccount";
 
-    explicit Navigator(QObject* parent = nullptr);
+    explicit Navigator(ScreenResolver resolve, QObject* parent = nullptr);
 
     [[nodiscard]] int depth() const { return static_cast<int>(m_entries.size()); }
     [[nodiscard]] QString currentPage() const;
@@ -39,8 +43,8 @@ public:
     // Named routes; false for a route the program does not have.
     Q_INVOKABLE bool pushNamed(const QString& route);
 
-    // The QML file of a page type of this program.
-    Q_INVOKABLE [[nodiscard]] static QUrl pageUrl(const QString& page);
+    // The QML view of a screen of this program.
+    Q_INVOKABLE [[nodiscard]] QUrl pageUrl(const QString& page) const;
 
 signals:
     void pushRequested(const QUrl& page, const QVariantMap& arguments);
@@ -56,5 +60,6 @@ private:
         bool hasContext = false;
         ResultHandler onPopped;
     };
+    ScreenResolver m_resolve;
     std::vector<Entry> m_entries;
 };

@@ -7,7 +7,8 @@
 
 class PreferencesStore;
 
-// The dark flag in the preferences store under "theme" (true means dark).
+// The dark flag in the preferences store under "theme" (true means dark). The class keeps the
+// name the program has always given it.
 class MyThemePref
 {
 public:

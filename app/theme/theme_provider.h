@@ -22,9 +22,11 @@ public:
     [[nodiscard]] bool isDark() const { return m_isDark; }
     [[nodiscard]] ColorScheme scheme() const;
 
-    // Sets the flag to value (it does not flip it), stores it and notifies at once.
+    // Sets the flag to value (it does not flip it), stores it and notifies at once. The name is
+    // the program's long-standing one for this setter.
     Q_INVOKABLE void toggle(bool value);
-    // Loads the stored flag; notifies when done, even when the value did not change.
+    // Loads the stored flag; notifies when done, even when the value did not change. The
+    // misspelt name is the program's long-standing one.
     void getPrefernce();
 
 signals:

@@ -1,7 +1,7 @@
 // The home page over 10,000 properties: the reply turned into the list, and one search keystroke.
+#include "app_context.h"
 #include "home_page.h"
 #include "scripted_http_server.h"
-#include "services/app_context.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -43,6 +43,8 @@ struct Fixture
         settings.serverRoot = server.root();
         context = std::make_unique<AppContext>(settings, AppContext::Platform::real());
         page = std::make_unique<HomePageState>();
+        page->attach(*context);
+        page->start();
         QTest::qWaitFor([&] { return !page->isLoading(); }, 60'000);
     }
 };

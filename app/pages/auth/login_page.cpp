@@ -1,6 +1,7 @@
 #include "login_page.h"
 
-#include "services/app_context.h"
+#include "app_context.h"
+#include "pages/screens.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
@@ -11,8 +12,17 @@
 Q_LOGGING_CATEGORY(lcLoginPage, "domivo.pages.login")
 
 LoginPageState::LoginPageState(QObject* parent)
-    : QObject(parent)
+    : PageState(parent)
 {}
+
+void LoginPageState::attached(AppContext& app)
+{
+    m_auth = app.auth();
+    m_navigator = app.navigator();
+    m_messageBar = app.messageBar();
+    m_urls = app.urls();
+    m_supportUrl = app.supportUrl();
+}
 
 void LoginPageState::setEmail(const QString& email)
 {
@@ -51,25 +61,23 @@ void LoginPageState::_login()
     if (m_busy || !validate())
         return; // one request at a time: Enter while busy must not send a second one
     setBusy(true);
-    AppContext* app = AppContext::current();
-    app->auth()->login(m_email.trimmed(), m_password, this, [this, app](const QString& result) {
+    m_auth->login(m_email.trimmed(), m_password, this, [this](const QString& result) {
         setBusy(false);
         if (result == QLatin1String(AuthService::kSuccessText)) {
-            app->navigator()->replaceAll(QStringLiteral("HomePage"));
+            m_navigator->replaceAll(QLatin1String(screens::HomePage));
             return;
         }
-        app->messageBar()->show(result, MessageBar::Kind::Plain);
+        m_messageBar->show(result, MessageBar::Kind::Plain);
     });
 }
 
 void LoginPageState::_launchUrl()
 {
-    const QUrl url = AppContext::current()->supportUrl();
-    if (!AppContext::current()->urls()->open(url))
-        qCWarning(lcLoginPage).noquote() << "Could not launch" << url.toString();
+    if (!m_urls->open(m_supportUrl))
+        qCWarning(lcLoginPage).noquote() << "Could not launch" << m_supportUrl.toString();
 }
 
 void LoginPageState::openSignup()
 {
-    AppContext::current()->navigator()->push(QStringLiteral("SignupPage"), {}, nullptr, {});
+    m_navigator->push(QLatin1String(screens::SignupPage), {}, nullptr, {});
 }

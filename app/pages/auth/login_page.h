@@ -1,11 +1,18 @@
 #pragma once
 
-#include <QObject>
+#include "pages/page_state.h"
+
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class AuthService;
+class MessageBar;
+class Navigator;
+class UrlLauncher;
+
 // Signing in with e-mail address and password.
-class LoginPageState : public QObject
+class LoginPageState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,9 +43,18 @@ signals:
     void errorsChanged();
     void busyChanged();
 
+protected:
+    void attached(AppContext& app) override;
+
 private:
     [[nodiscard]] bool validate();
     void setBusy(bool busy);
+
+    AuthService* m_auth = nullptr;
+    Navigator* m_navigator = nullptr;
+    MessageBar* m_messageBar = nullptr;
+    UrlLauncher* m_urls = nullptr;
+    QUrl m_supportUrl;
 
     QString m_email;
     QString m_password;

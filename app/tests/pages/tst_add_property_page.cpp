@@ -578,6 +578,8 @@ private slots:
         const int depth = navigator->depth();
         // A state outliving its view: the reply lands while the page is already leaving.
         AddPropertyPageState state;
+        state.attach(page->harness->app());
+        state.start();
         state.setName(QStringLiteral("Flat"));
         state.setAddress(QStringLiteral("1 Road"));
         state.amountEdited(QStringLiteral("100"), 3);

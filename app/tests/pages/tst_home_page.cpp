@@ -1,13 +1,20 @@
+#include "add_property_page.h"
 #include "app_harness.h"
 #include "home_page.h"
+#include "log_watcher.h"
+#include "models/property_vocabulary.h"
 #include "property_list_model.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/message_bar.h"
 #include "services/navigator.h"
+#include "services/platform/credential_store.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 // The home page and its property cards, against the real server and scripted replies.
@@ -49,6 +56,19 @@ class HomePageTest : public QObject
     {
         QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
         return page ? page->findChild<HomePageState*>() : nullptr;
+    }
+
+    // One get_properties of our own to the scripted server, waited for.
+    static Json callScripted(ScriptedHttpServer& server)
+    {
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        std::optional<Json> reply;
+        QObject context;
+        api.post(QStringLiteral("properties.php"), Json{{"action", "get_properties"}}, &context,
+                 [&](const Json& r) { reply = r; });
+        QTest::qWaitFor([&] { return reply.has_value(); }, 10'000);
+        return reply.value_or(Json());
     }
 
     static QStringList shownNames(HomePageState* state)
@@ -164,7 +184,8 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QString, symbol);
-        QCOMPARE(PropertyListModel::typeSymbol(type), symbol);
+        QCOMPARE(vocabulary::typeSymbol(type), symbol);
+        QCOMPARE(AddPropertyPageState::typeSymbol(type), symbol);
     }
 
     void addressCut_data()
@@ -251,10 +272,10 @@ private slots:
     void failedLoadsAreRetriedUntilOneSucceeds()
     {
         ScriptedHttpServer server;
-        const QByteArray failure = R"({"success":false,"message":"busy"})";
-        // No password is held, so each attempt is one get_properties: two failures, then success
-        // after 1 s and 2 s of waiting.
-        server.queue({{200, "application/json", failure}, {500, "text/html", "<h1>down</h1>"}});
+        // No password is held, so each attempt is one get_properties: two network failures (a
+        // proxy's error page, a reset), then success.
+        server.queue(
+            {{502, "text/html", "<h1>bad gateway</h1>"}, {500, "text/html", "<h1>down</h1>"}});
         server.answerWith({200, "application/json",
                            R"({"success":true,"properties":[{"id":1,"user_email":"a@b.c",)"
                            R"("property_type":"House","property_name":"Late","renewal_period":)"
@@ -270,6 +291,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 15'000);
         QCOMPARE(shownNames(state), QStringList({"Late"}));
         QCOMPARE(server.requests().size(), 3);
+        QVERIFY(!state->unreachable());
+    }
+
+    void unreachableServerSaysSoAndCanBeTriedNow()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({503, "text/html", "<h1>maintenance</h1>"});
+        // A long wait, so that only "Try now" can bring the next attempt.
+        AppHarness::Options options{
+            server.root(),
+            {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
+             {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
+            {}};
+        options.retry = AppSettings::Retry{std::chrono::hours(1), std::chrono::hours(1)};
+        AppHarness harness(std::move(options));
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY(state->unreachable());
+        QVERIFY(harness.waitFor(QStringLiteral("unreachableNotice")));
+        QVERIFY(state->nextAttemptText().startsWith(QStringLiteral("Next attempt at ")));
+        QCOMPARE(server.requests().size(), 1);
+        harness.click(harness.waitFor(QStringLiteral("tryNowButton")));
+        QTRY_COMPARE(server.requests().size(), 2);
+        QTRY_VERIFY(state->unreachable());
+        QVERIFY(state->isLoading());
+    }
+
+    void refusedSavedLoginOpensTheLoginPage_data()
+    {
+        QTest::addColumn<bool>("withPassword");
+        // The server refuses the refresh login outright (a changed password).
+        QTest::newRow("refresh login refused") << true;
+        // The keyring lost the secret: no refresh, and the server refuses the list.
+        QTest::newRow("secret gone, list refused") << false;
+    }
+    void refusedSavedLoginOpensTheLoginPage()
+    {
+        QFETCH(bool, withPassword);
+        ScriptedHttpServer server;
+        server.answerWith({401, "application/json",
+                           R"({"success":false,"message":"Invalid email or password"})"});
+        std::unique_ptr<QSignalSpy> shown;
+        AppHarness harness(
+            {server.root(),
+             {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
+              {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
+             {},
+             [&](AppContext& app) {
+                 shown = std::make_unique<QSignalSpy>(app.messageBar(), &MessageBar::shown);
+                 if (!withPassword)
+                     return;
+                 // The saved secret, in the real keyring, as a login leaves it.
+                 std::optional<QString> error;
+                 QObject context;
+                 app.credentials()->write(
+                     QStringLiteral("a@b.c"), QStringLiteral(R"({"password":"old pass"})"),
+                     &context, [&](const CredentialStore::Result& r) { error = r.error; });
+                 QVERIFY(QTest::qWaitFor([&] { return error.has_value(); }, 10'000));
+                 QCOMPARE(*error, QString());
+             }});
+        QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
+        QTRY_COMPARE(shown->size(), 1);
+        QCOMPARE(shown->first().first().toString(),
+                 QLatin1String(HomePageState::kSavedLoginInvalid));
+        QCOMPARE(server.requests().first().body.contains("\"login\""), withPassword);
+        QVERIFY(!harness.app().auth()->signedIn());
+        QVERIFY(!harness.preferences().textValue(QStringLiteral("user_email")).value);
     }
 
     void malformedListStopsWithoutRetry()
@@ -282,9 +369,11 @@ private slots:
                             {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
                              {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
                             {}});
+        LogWatcher log;
         HomePageState* state = homeState(harness);
-        QTRY_COMPARE(server.requests().size(), 1);
-        QTest::qWait(1500);
+        QTRY_VERIFY(log.contains(QStringLiteral("properties reply not usable")));
+        // Handled: a planned retry would show now.
+        QVERIFY(!state->unreachable());
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(state->isLoading());
     }
@@ -292,56 +381,84 @@ private slots:
     void attemptsStopWhenThePageCloses()
     {
         ScriptedHttpServer server;
-        server.answerWith({200, "application/json", R"({"success":false})"});
+        server.answerWith({503, "text/html", "<h1>maintenance</h1>"});
         AppHarness harness({server.root(),
                             {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
                              {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
                             {}});
-        QVERIFY(homeState(harness));
-        QTRY_VERIFY(server.requests().size() >= 1);
+        QPointer<HomePageState> state = homeState(harness);
+        QVERIFY(state);
+        QTRY_VERIFY(server.requests().size() >= 2); // retrying
         harness.app().navigator()->replaceAll(QStringLiteral("LoginPage"));
         QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
+        QTRY_VERIFY(state.isNull());
+        // Requests of our own: the server takes them in order, so the first one's answer comes
+        // after any attempt that was already on its way, and nothing may come between the next.
+        (void)callScripted(server);
         const auto seen = server.requests().size();
-        QTest::qWait(2500);
-        QCOMPARE(server.requests().size(), seen);
+        (void)callScripted(server);
+        QCOMPARE(server.requests().size(), seen + 1);
     }
 
     void retryDelaysGrowToThirtySeconds()
     {
-        QCOMPARE(HomePageState::retryDelay(1).count(), 1000);
-        QCOMPARE(HomePageState::retryDelay(2).count(), 2000);
-        QCOMPARE(HomePageState::retryDelay(5).count(), 16000);
-        QCOMPARE(HomePageState::retryDelay(6).count(), 30000);
-        QCOMPARE(HomePageState::retryDelay(60).count(), 30000);
+        const AppSettings::Retry retry; // the program's own
+        QCOMPARE(retry.delayAfter(1).count(), 1000);
+        QCOMPARE(retry.delayAfter(2).count(), 2000);
+        QCOMPARE(retry.delayAfter(5).count(), 16000);
+        QCOMPARE(retry.delayAfter(6).count(), 30000);
+        QCOMPARE(retry.delayAfter(60).count(), 30000);
     }
 
     void addingReloadsAndCardOpensDetail()
     {
+        // An account of its own: the other cases count the owner's four properties.
+        const QString email = QStringLiteral("adder@example.com");
+        const QString password = QStringLiteral("adder pass");
+        QVERIFY(m_server.signUp(email, password, QStringLiteral("Adder")));
+        const QString token = m_server.logIn(email, password);
+        const auto add = [&](const char* name) {
+            const Json reply = m_server.call(QStringLiteral("properties.php"),
+                                             Json{{"action", "add_property"},
+                                                  {"user_email", email.toStdString()},
+                                                  {"property_type", "House"},
+                                                  {"property_name", name},
+                                                  {"renewal_period", "Monthly"},
+                                                  {"renewal_amount", 700},
+                                                  {"address", "1 New Lane"}},
+                                             token);
+            QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
+        };
+        add("First Home");
+
         AppHarness harness({m_server.root(), {}, {}});
-        signIn(harness, m_email, m_password);
+        signIn(harness, email, password);
         HomePageState* state = homeState(harness);
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
-        const int before = state->totalCount();
+        QCOMPARE(state->totalCount(), 1);
+        QSignalSpy requests(harness.app().network(), &QNetworkAccessManager::finished);
 
         // Back from the add page without a result: no reload.
         harness.click(harness.find(QStringLiteral("addPropertyButton")));
         QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
-        addProperty("House", "Added Meanwhile", 700, "1 New Lane");
+        add("Added Meanwhile");
         harness.app().navigator()->pop();
-        QTest::qWait(1500);
-        QCOMPARE(state->totalCount(), before);
-        // Back with true: the list loads again and shows the new property.
+        // Back with true: the list loads again (a login, then the list) and shows it.
         harness.click(harness.waitFor(QStringLiteral("addPropertyButton")));
         QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
         harness.app().navigator()->pop(true);
-        QTRY_COMPARE_WITH_TIMEOUT(state->totalCount(), before + 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->totalCount(), 2, 10'000);
+        QCOMPARE(requests.size(), 2);
 
         harness.click(harness.waitFor(QStringLiteral("propertyCard")));
         QQuickItem* detail = harness.waitFor(QStringLiteral("propertyDetailPage"));
         QVERIFY(detail);
-        QCOMPARE(
-            detail->property("property").toMap().value(QStringLiteral("propertyName")).toString(),
-            QStringLiteral("Maple Cottage"));
+        // The detail page receives the record itself.
+        const QVariant argument = detail->property("property");
+        QCOMPARE(argument.metaType(), QMetaType::fromType<Property>());
+        QCOMPARE(argument.value<Property>(), state->allProperties().first());
+        QTRY_COMPARE(harness.find(QStringLiteral("topBarTitle"))->property("text").toString(),
+                     state->allProperties().first().propertyName);
     }
 };
 

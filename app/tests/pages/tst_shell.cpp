@@ -78,15 +78,17 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, dark);
         QFETCH(int, notifications);
-        AppHarness harness(
-            {QUrl(QStringLiteral("http://127.0.0.1:9/")), {{QStringLiteral("theme"), stored}}, {}});
+        int notified = 0;
+        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                            {{QStringLiteral("theme"), stored}},
+                            {},
+                            [&](AppContext& app) {
+                                QObject::connect(app.theme(), &ThemeProvider::changed,
+                                                 [&] { ++notified; });
+                            }});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
-        QTest::qWait(300);
-        QCOMPARE(harness.app().theme()->isDark(), dark);
-        // Each notification rebuilds the app once, after its first build.
-        auto* myApp = harness.window()->findChild<MyApp*>();
-        QVERIFY(myApp);
-        QCOMPARE(myApp->buildNumber(), 1 + notifications);
+        QTRY_COMPARE(harness.app().theme()->isDark(), dark);
+        QTRY_COMPARE(notified, notifications);
         QVERIFY(QTest::qWaitFor(
             [&] { return harness.app().palette()->colors() == (dark ? darkMode() : lightMode()); },
             2000));

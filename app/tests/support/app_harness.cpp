@@ -62,9 +62,14 @@ AppHarness::AppHarness(Options options)
         {QStringLiteral("domivo"), QStringLiteral("--server-root"), options.serverRoot.toString()},
         QProcessEnvironment(), nullptr);
     Q_ASSERT_X(loaded.error.isEmpty(), "AppHarness", qPrintable(loaded.error));
-    m_context = std::make_unique<AppContext>(loaded.settings, std::move(platform));
+    AppSettings settings = loaded.settings;
+    settings.retry = options.retry;
+    m_context = std::make_unique<AppContext>(settings, std::move(platform));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_context->attachTo(m_engine.get());
+    if (options.beforeLoad)
+        options.beforeLoad(*m_context);
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
     if (!m_engine->rootObjects().isEmpty())

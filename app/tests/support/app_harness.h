@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app_context.h"
 #include "fakes.h"
-#include "services/app_context.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <functional>
 
 // The whole program on the offscreen platform: a fresh app context (its own settings file and
 // keyring service), the real QML engine and the main window.
@@ -18,6 +19,10 @@ public:
         QUrl serverRoot = QUrl(QStringLiteral("http://127.0.0.1:9/"));
         QVariantMap storedPreferences; // written before the program starts
         std::unique_ptr<CredentialStore> credentials;
+        // Runs once the app context exists, before the window is loaded.
+        std::function<void(AppContext&)> beforeLoad;
+        // Screens that retry wait this long: short, so tests spend no time sleeping.
+        AppSettings::Retry retry{std::chrono::milliseconds(10), std::chrono::milliseconds(80)};
     };
 
     explicit AppHarness(Options options);

@@ -1,11 +1,17 @@
 #include "onboarding_page.h"
 
-#include "services/app_context.h"
+#include "app_context.h"
+#include "pages/screens.h"
 #include "services/navigator.h"
 
 OnboardingPageState::OnboardingPageState(QObject* parent)
-    : QObject(parent)
+    : PageState(parent)
 {}
+
+void OnboardingPageState::attached(AppContext& app)
+{
+    m_navigator = app.navigator();
+}
 
 QVariantList OnboardingPageState::pages()
 {
@@ -35,5 +41,5 @@ void OnboardingPageState::setCurrentIndex(int index)
 
 void OnboardingPageState::goToHome()
 {
-    AppContext::current()->navigator()->push(QStringLiteral("LoginPage"), {}, nullptr, {});
+    m_navigator->push(QLatin1String(screens::LoginPage), {}, nullptr, {});
 }

@@ -1,6 +1,7 @@
 #include "property_list_model.h"
 
 #include "models/money.h"
+#include "models/property_vocabulary.h"
 
 PropertyListModel::PropertyListModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -16,15 +17,6 @@ const Property* PropertyListModel::at(int row) const
     if (!m_all || row < 0 || row >= count())
         return nullptr;
     return &m_all->at(m_rows[static_cast<size_t>(row)]);
-}
-
-QString PropertyListModel::typeSymbol(const QString& propertyType)
-{
-    if (propertyType == QLatin1String("Apartment"))
-        return QStringLiteral("🏢");
-    if (propertyType == QLatin1String("Vehicle"))
-        return QStringLiteral("🚗");
-    return QStringLiteral("🏠");
 }
 
 QString PropertyListModel::shortAddress(const QString& address)
@@ -52,7 +44,7 @@ QVariant PropertyListModel::data(const QModelIndex& index, int role) const
     case AddressRole:
         return p->address;
     case TypeSymbolRole:
-        return typeSymbol(p->propertyType);
+        return vocabulary::typeSymbol(p->propertyType);
     case TypeLineRole:
         return p->propertyType + QStringLiteral(" • ") + p->renewalPeriod;
     case AmountLineRole:
@@ -94,17 +86,4 @@ void PropertyListModel::setCurrencyCode(const QString& code)
     m_currencyCode = code;
     if (count() > 0)
         emit dataChanged(index(0), index(count() - 1), {AmountLineRole});
-}
-
-QVariantMap PropertyListModel::get(int row) const
-{
-    const Property* p = at(row);
-    if (!p)
-        return {};
-    return {{QStringLiteral("propertyId"), p->id},
-            {QStringLiteral("propertyName"), p->propertyName},
-            {QStringLiteral("propertyType"), p->propertyType},
-            {QStringLiteral("renewalPeriod"), p->renewalPeriod},
-            {QStringLiteral("renewalAmount"), p->renewalAmount},
-            {QStringLiteral("address"), p->address}};
 }

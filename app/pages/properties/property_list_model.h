@@ -42,10 +42,7 @@ public:
     // The currency is looked up again whenever it changes, so every card shows the new symbol.
     void setCurrencyCode(const QString& code);
     [[nodiscard]] const Property* at(int row) const;
-    // A property as a plain map, for handing it to another screen.
-    [[nodiscard]] Q_INVOKABLE QVariantMap get(int row) const;
 
-    [[nodiscard]] static QString typeSymbol(const QString& propertyType);
     [[nodiscard]] static QString shortAddress(const QString& address);
 
 signals:

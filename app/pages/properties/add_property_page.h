@@ -1,14 +1,21 @@
 #pragma once
 
-#include <QObject>
+#include "models/property_vocabulary.h"
+#include "pages/page_state.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class ApiService;
+class AuthService;
+class MessageBar;
+class Navigator;
+
 // The form that adds one property: its type, name, address (or vehicle description), renewal
 // period and amount. The view binds to these properties; every rule lives here.
-class AddPropertyPageState : public QObject
+class AddPropertyPageState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -80,14 +87,22 @@ signals:
     void errorsChanged();
     void currencySymbolChanged();
 
+protected:
+    void attached(AppContext& app) override;
+
 private:
     [[nodiscard]] bool isVehicle() const;
     [[nodiscard]] bool validate();
     void setSubmitting(bool submitting);
     void setAmount(const QString& amount);
 
-    QString m_selectedType = QStringLiteral("House");
-    QString m_selectedPeriod = QStringLiteral("Monthly");
+    ApiService* m_api = nullptr;
+    AuthService* m_auth = nullptr;
+    Navigator* m_navigator = nullptr;
+    MessageBar* m_messageBar = nullptr;
+
+    QString m_selectedType = QLatin1String(vocabulary::house);
+    QString m_selectedPeriod = QLatin1String(vocabulary::monthly);
     bool m_isSubmitting = false;
     QString m_name;
     QString m_address;

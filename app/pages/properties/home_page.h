@@ -1,10 +1,12 @@
 #pragma once
 
 #include "models/property.h"
+#include "pages/page_state.h"
 #include "property_list_model.h"
+#include "services/app_settings.h"
 
+#include <QDateTime>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -12,9 +14,17 @@
 #include <optional>
 #include <vector>
 
+class ApiService;
+class AuthService;
+class Clock;
+class MessageBar;
+class Navigator;
+
 // The signed-in landlord's properties: loads them (refreshing the login first), retries with a
-// growing delay while the server fails, and filters them by the search text.
-class HomePageState : public QObject
+// growing delay while the server cannot be reached, and filters them by the search text. When
+// the server refuses the saved login outright, the saved login is forgotten and the login page
+// opens: retrying could never succeed.
+class HomePageState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,41 +32,66 @@ class HomePageState : public QObject
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(PropertyListModel* properties READ properties CONSTANT)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY listChanged)
+    // While loading: the last attempt failed and another is planned.
+    Q_PROPERTY(bool unreachable READ unreachable NOTIFY retryChanged)
+    // "Next attempt at 14:05:31" while unreachable.
+    Q_PROPERTY(QString nextAttemptText READ nextAttemptText NOTIFY retryChanged)
 
 public:
-    static constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
-    static constexpr std::chrono::milliseconds kLongestRetryDelay{30'000};
-
     explicit HomePageState(QObject* parent = nullptr);
+    ~HomePageState() override;
 
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
     [[nodiscard]] PropertyListModel* properties() { return &m_model; }
     [[nodiscard]] int totalCount() const { return static_cast<int>(m_allProperties.size()); }
     [[nodiscard]] const QList<Property>& allProperties() const { return m_allProperties; }
+    [[nodiscard]] bool unreachable() const { return m_nextAttempt.isValid(); }
+    [[nodiscard]] QString nextAttemptText() const;
+
+    static constexpr auto kSavedLoginInvalid =
+        "Your saved login is no longer valid. Please log in again.";
 
     // Starts a load; runs when the page opens and after a property was added.
     Q_INVOKABLE void _loadProperties();
     // The search field's whole text, on every edit and every caret move.
     Q_INVOKABLE void _filterProperties(const QString& fieldText);
 
+    // "Try now": the planned attempt runs at once.
+    Q_INVOKABLE void retryNow();
+
     Q_INVOKABLE void openProperty(int row);
     Q_INVOKABLE void openAddProperty();
     Q_INVOKABLE void openProfile();
-
-    // For tests: how long the next retry waits after a failure on the given attempt.
-    [[nodiscard]] static std::chrono::milliseconds retryDelay(int failedAttempts);
 
 signals:
     void isLoadingChanged();
     void searchQueryChanged();
     void listChanged();
+    void retryChanged();
+
+protected:
+    void attached(AppContext& app) override;
+    void started() override; // the first load
 
 private:
     void attempt(int failedAttempts);
     void fetch(int failedAttempts);
     void applyReply(const Json& reply);
     void retryLater(int failedAttempts);
+    void savedLoginRefused(const QString& why);
+
+    ApiService* m_api = nullptr;
+    AuthService* m_auth = nullptr;
+    Navigator* m_navigator = nullptr;
+    MessageBar* m_messageBar = nullptr;
+    const Clock* m_clock = nullptr;
+    AppSettings::Retry m_retry;
+    QTimer m_retryTimer;
+    int m_failedAttempts = 0;
+    QDateTime m_nextAttempt; // invalid unless a retry is planned
+    // Newer loads win: each load has a number, and only the newest one's answers count.
+    int m_loadNumber = 0;
 
     QList<Property> m_allProperties;
     std::vector<QString> m_searchText; // per property: lower-case name, type and address

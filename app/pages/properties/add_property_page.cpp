@@ -1,9 +1,11 @@
 #include "add_property_page.h"
 
+#include "app_context.h"
 #include "models/money.h"
+#include "models/property_vocabulary.h"
 #include "models/wire_keys.h"
+#include "pages/screens.h"
 #include "services/api_service.h"
-#include "services/app_context.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
@@ -12,47 +14,35 @@
 
 Q_LOGGING_CATEGORY(lcAddProperty, "domivo.pages.addproperty")
 
-namespace {
-
-constexpr auto kVehicle = "Vehicle";
-
-QString currentSymbol()
-{
-    const auto& record = AppContext::current()->auth()->userRecord();
-    return money::currencySymbol(money::currencyCodeOf(record.value_or(Json())));
-}
-
-} // namespace
+namespace {} // namespace
 
 AddPropertyPageState::AddPropertyPageState(QObject* parent)
-    : QObject(parent)
+    : PageState(parent)
+{}
+
+void AddPropertyPageState::attached(AppContext& app)
 {
-    AppContext* app = AppContext::current();
-    m_ownDepth = app->navigator()->depth();
-    connect(app->auth(), &AuthService::userChanged, this,
-            &AddPropertyPageState::currencySymbolChanged);
+    m_api = app.api();
+    m_auth = app.auth();
+    m_navigator = app.navigator();
+    m_messageBar = app.messageBar();
+    m_ownDepth = m_navigator->depth();
+    connect(m_auth, &AuthService::userChanged, this, &AddPropertyPageState::currencySymbolChanged);
 }
 
 QStringList AddPropertyPageState::propertyTypes()
 {
-    return {QStringLiteral("House"), QStringLiteral("Apartment"), QStringLiteral("Vehicle")};
+    return vocabulary::propertyTypes();
 }
 
 QStringList AddPropertyPageState::renewalPeriods()
 {
-    return {QStringLiteral("Daily"), QStringLiteral("Monthly"), QStringLiteral("Quarterly"),
-            QStringLiteral("Yearly")};
+    return vocabulary::renewalPeriods();
 }
 
 QString AddPropertyPageState::typeSymbol(const QString& type)
 {
-    if (type == u"House")
-        return QStringLiteral("\U0001F3E0");
-    if (type == u"Apartment")
-        return QStringLiteral("\U0001F3E2");
-    if (type == u"Vehicle")
-        return QStringLiteral("\U0001F697");
-    return {};
+    return vocabulary::typeSymbol(type);
 }
 
 void AddPropertyPageState::setSelectedType(const QString& type)
@@ -105,7 +95,7 @@ void AddPropertyPageState::setSubmitting(bool submitting)
 
 bool AddPropertyPageState::isVehicle() const
 {
-    return m_selectedType == QLatin1String(kVehicle);
+    return vocabulary::isVehicle(m_selectedType);
 }
 
 QString AddPropertyPageState::nameLabel() const
@@ -142,7 +132,9 @@ QString AddPropertyPageState::addressIcon() const
 
 QString AddPropertyPageState::currencySymbol() const
 {
-    return currentSymbol();
+    if (!m_auth)
+        return money::currencySymbol(QString());
+    return money::currencySymbol(money::currencyCodeOf(m_auth->userRecord().value_or(Json())));
 }
 
 QVariantMap AddPropertyPageState::amountEdited(const QString& text, int cursorPosition)
@@ -179,31 +171,29 @@ void AddPropertyPageState::_addProperty()
         return;
     setSubmitting(true);
 
-    AppContext* app = AppContext::current();
     Json data = Json::object();
-    data["action"] = "add_property";
-    data[keys::userEmail] = app->auth()->currentEmailText().toStdString();
+    data[keys::action] = actions::addProperty;
+    data[keys::userEmail] = m_auth->currentEmailText().toStdString();
     data[keys::propertyType] = m_selectedType.toStdString();
     data[keys::propertyName] = m_name.trimmed().toStdString();
     data[keys::renewalPeriod] = m_selectedPeriod.toStdString();
     data[keys::renewalAmount] = money::parseFormattedAmount(m_amount);
     data[keys::address] = m_address.trimmed().toStdString();
 
-    app->api()->post(QStringLiteral("properties.php"), data, this, [this, app](const Json& reply) {
+    m_api->post(QLatin1String(endpoints::properties), data, this, [this](const Json& reply) {
         setSubmitting(false);
-        Navigator* navigator = app->navigator();
-        if (navigator->depth() != m_ownDepth ||
-            navigator->currentPage() != QLatin1String("AddPropertyPage")) {
+        if (m_navigator->depth() != m_ownDepth ||
+            m_navigator->currentPage() != QLatin1String(screens::AddPropertyPage)) {
             qCInfo(lcAddProperty) << "add_property answered after the page closed; ignored";
             return;
         }
         if (ApiService::isSuccess(reply)) {
-            navigator->pop(true);
-            app->messageBar()->show(QStringLiteral("Property added successfully!"),
-                                    MessageBar::Kind::Success);
+            m_navigator->pop(true);
+            m_messageBar->show(QStringLiteral("Property added successfully!"),
+                               MessageBar::Kind::Success);
             return;
         }
-        app->messageBar()->show(
+        m_messageBar->show(
             ApiService::message(reply).value_or(QStringLiteral("Something went wrong, try again.")),
             MessageBar::Kind::Failure);
     });

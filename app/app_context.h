@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app_settings.h"
-#include "platform/clock.h"
-#include "platform/credential_store.h"
-#include "platform/preferences_store.h"
-#include "platform/url_launcher.h"
+#include "services/app_settings.h"
+#include "services/platform/clock.h"
+#include "services/platform/credential_store.h"
+#include "services/platform/preferences_store.h"
+#include "services/platform/url_launcher.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -22,7 +22,8 @@ class PaletteBlend;
 
 // The composition root: owns every service of one program run and hands them to the screens.
 // The program makes one with the real platform parts; tests make one with fakes where a fault
-// cannot be provoked otherwise. The newest living context is the current one.
+// cannot be provoked otherwise. A context is attached to the QML engine that shows its screens;
+// objects created by that engine find it there (there is no process-wide current context).
 class AppContext : public QObject
 {
     Q_OBJECT
@@ -56,8 +57,13 @@ public:
     AppContext(AppSettings settings, Platform platform, QObject* parent = nullptr);
     ~AppContext() override;
 
-    [[nodiscard]] static AppContext* current();
-    static AppContext* create(QQmlEngine*, QJSEngine*);
+    // Makes this context the one of every object the engine creates; before loading QML.
+    void attachTo(QQmlEngine* engine);
+    // The context of the engine that created a QML object; null outside such an engine.
+    [[nodiscard]] static AppContext* of(const QObject* qmlObject);
+    [[nodiscard]] static AppContext* ofEngine(const QJSEngine* engine);
+    // The QML singleton "App": the engine's context.
+    static AppContext* create(QQmlEngine* engine, QJSEngine*);
 
     [[nodiscard]] const AppSettings& settings() const { return m_settings; }
     [[nodiscard]] QUrl supportUrl() const { return m_settings.supportUrl; }
@@ -84,5 +90,4 @@ private:
     PaletteBlend* m_palette = nullptr;
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
-    AppContext* m_previous = nullptr;
 };

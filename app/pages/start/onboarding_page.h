@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QObject>
+#include "pages/page_state.h"
+
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class Navigator;
+
 // The three-page introduction shown when no login is stored. It stores nothing.
-class OnboardingPageState : public QObject
+class OnboardingPageState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,13 +24,18 @@ public:
     [[nodiscard]] bool isLastPage() const { return m_isLastPage; }
     [[nodiscard]] static QVariantList pages();
 
-    // Pushes the login page; this page stays beneath it.
+    // Pushes the login page; this page stays beneath it. The name is the one the program has
+    // always used for this step, although it leads to the login page, not home.
     Q_INVOKABLE void goToHome();
 
 signals:
     void currentIndexChanged();
 
+protected:
+    void attached(AppContext& app) override;
+
 private:
+    Navigator* m_navigator = nullptr;
     int m_currentIndex = 0;
     bool m_isLastPage = false;
 };

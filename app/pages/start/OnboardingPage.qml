@@ -34,7 +34,7 @@ Page {
                         y: Math.max(24, (parent.height - implicitHeight) / 2)
                         spacing: 16
                         RoundImage {
-                            source: Qt.resolvedUrl("../" + modelData.image)
+                            source: Qt.resolvedUrl("../../" + modelData.image)
                             radius: Math.max(60, Math.min(200, content.width / 2,
                                                           (page.height - bottomBar.height) / 2 - 90))
                             Layout.alignment: Qt.AlignHCenter

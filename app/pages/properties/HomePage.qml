@@ -18,7 +18,7 @@ Page {
         title: "My Properties"
         showBack: false
         leading: Image {
-            source: "../assets/logo_white.png"
+            source: "../../assets/logo_white.png"
             sourceSize.width: 64
             width: 32
             height: 32
@@ -36,10 +36,43 @@ Page {
     }
 
     BusyIndicator {
+        id: busy
         objectName: "homeBusy"
         anchors.centerIn: parent
         running: pageState.isLoading
         visible: running
+    }
+
+    // While the server cannot be reached: say so, when the next attempt is, and offer it now.
+    Column {
+        objectName: "unreachableNotice"
+        visible: pageState.isLoading && pageState.unreachable
+        anchors.top: busy.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 32, 420)
+        spacing: 8
+        Label {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "The server cannot be reached."
+            color: Theme.textOnBackground
+            font.pixelSize: 16
+        }
+        Label {
+            objectName: "nextAttemptLabel"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: pageState.nextAttemptText
+            color: Theme.muted
+        }
+        AppButton {
+            objectName: "tryNowButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Try now"
+            onClicked: pageState.retryNow()
+        }
     }
 
     ColumnLayout {
@@ -126,7 +159,7 @@ Page {
                 spacing: 12
                 Image {
                     objectName: "emptyImage"
-                    source: page.searching ? "../assets/no_search.png" : "../assets/empty.png"
+                    source: page.searching ? "../../assets/no_search.png" : "../../assets/empty.png"
                     sourceSize.width: 400
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 200

@@ -1,13 +1,13 @@
 #include "property_detail_page.h"
 
 PropertyDetailPageState::PropertyDetailPageState(QObject* parent)
-    : QObject(parent)
+    : PageState(parent)
 {}
 
-void PropertyDetailPageState::setPropertyName(const QString& name)
+void PropertyDetailPageState::setProperty(const Property& property)
 {
-    if (name == m_propertyName)
+    if (property == m_property)
         return;
-    m_propertyName = name;
+    m_property = property;
     emit propertyChanged();
 }

@@ -5,8 +5,9 @@ import Domivo
 Page {
     id: page
     objectName: "propertyDetailPage"
-    property var property: ({})
+    // The screen's argument, a Property record, handed on to the state as it is.
+    required property var property
     background: Rectangle { color: Theme.background }
     header: TopBar { title: pageState.propertyName; centerTitle: false }
-    PropertyDetailPageState { id: pageState; propertyName: page.property.propertyName || "" }
+    PropertyDetailPageState { id: pageState; property: page.property }
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+class AppContext;
+
+// Base of every screen's state class: how a screen gets its services.
+//
+// A screen's QML view creates its state; the state receives the app context of the engine that
+// created it (see AppContext::attachTo) in attach(), before any of the view's bindings are set,
+// and keeps the services it uses as members, so its header lists them. Once the view has set
+// the screen's arguments, start() runs the first load. Tests and benchmarks make states in C++
+// and call attach() and start() themselves. Nothing here reaches for a process-wide global.
+class PageState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+
+public:
+    explicit PageState(QObject* parent = nullptr);
+
+    // Hands the services to the state; once only.
+    void attach(AppContext& app);
+    // The arguments are in place: the state begins its work (loads, timers). Once only.
+    void start();
+
+    [[nodiscard]] bool isAttached() const { return m_attached; }
+
+protected:
+    // Takes what this screen needs from the app context.
+    virtual void attached(AppContext& app) = 0;
+    virtual void started() {}
+
+    void classBegin() override;
+    void componentComplete() override;
+
+private:
+    bool m_attached = false;
+    bool m_started = false;
+};

@@ -1,0 +1,231 @@
+#include "home_page.h"
+
+#include "app_context.h"
+#include "models/money.h"
+#include "models/wire_keys.h"
+#include "pages/screens.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+#include "services/platform/clock.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHomePage, "domivo.pages.home")
+
+namespace {
+
+// The three searched fields, lower case, joined by a character no search text can hold, so one
+// substring test covers them without matching across their joins.
+QString searchTextOf(const Property& p)
+{
+    constexpr QChar kSeparator(0xFFFF);
+    return p.propertyName.toLower() + kSeparator + p.propertyType.toLower() + kSeparator +
+           p.address.toLower();
+}
+
+} // namespace
+
+HomePageState::HomePageState(QObject* parent)
+    : PageState(parent)
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { attempt(m_failedAttempts); });
+}
+
+HomePageState::~HomePageState() = default;
+
+void HomePageState::attached(AppContext& app)
+{
+    m_api = app.api();
+    m_auth = app.auth();
+    m_navigator = app.navigator();
+    m_messageBar = app.messageBar();
+    m_clock = app.clock();
+    m_retry = app.settings().retry;
+    const auto followCurrency = [this] {
+        m_model.setCurrencyCode(money::currencyCodeOf(m_auth->userRecord().value_or(Json())));
+    };
+    followCurrency();
+    connect(m_auth, &AuthService::userChanged, this, followCurrency);
+}
+
+void HomePageState::started()
+{
+    _loadProperties();
+}
+
+QString HomePageState::nextAttemptText() const
+{
+    if (!m_nextAttempt.isValid())
+        return {};
+    return QStringLiteral("Next attempt at %1")
+        .arg(QLocale().toString(m_nextAttempt.time(), QStringLiteral("HH:mm:ss")));
+}
+
+void HomePageState::_loadProperties()
+{
+    ++m_loadNumber;
+    m_failedAttempts = 0;
+    m_retryTimer.stop();
+    attempt(0);
+}
+
+void HomePageState::retryNow()
+{
+    if (!m_retryTimer.isActive())
+        return;
+    m_retryTimer.stop();
+    attempt(m_failedAttempts);
+}
+
+void HomePageState::attempt(int failedAttempts)
+{
+    if (m_nextAttempt.isValid()) {
+        m_nextAttempt = {};
+        emit retryChanged();
+    }
+    const int load = m_loadNumber;
+    const auto email = m_auth->currentEmail();
+    const auto password = m_auth->recordText(keys::password);
+    if (!email || !password) {
+        // Nothing to refresh the login with; the held session (token) may still serve the list.
+        fetch(failedAttempts);
+        return;
+    }
+    m_auth->login(*email, *password, this, [this, load, failedAttempts](const QString& result) {
+        if (load != m_loadNumber)
+            return;
+        if (result != QLatin1String(AuthService::kSuccessText) &&
+            !ApiService::isNetworkError(result)) {
+            savedLoginRefused(result);
+            return;
+        }
+        // A refresh that failed on the network does not stop the load: the held session may
+        // still serve the list, and the load's own failure plans the retry.
+        fetch(failedAttempts);
+    });
+}
+
+void HomePageState::fetch(int failedAttempts)
+{
+    const int load = m_loadNumber;
+    Json request = Json::object();
+    request[keys::action] = actions::getProperties;
+    const auto email = m_auth->currentEmail();
+    request[keys::userEmail] = email ? Json(email->toStdString()) : Json(nullptr);
+    m_api->post(
+        QLatin1String(endpoints::properties), request, this,
+        [this, load, failedAttempts](const Json& reply) {
+            if (load != m_loadNumber)
+                return; // a newer load is under way: its answer counts
+            if (ApiService::isSuccess(reply)) {
+                applyReply(reply);
+                return;
+            }
+            const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
+            qCInfo(lcHomePage).noquote() << "loading properties failed:" << message;
+            if (!ApiService::isNetworkError(message) && !m_auth->recordText(keys::password)) {
+                // No password to log in again with, and the server refuses the
+                // session: nothing this page can retry will ever succeed.
+                savedLoginRefused(message);
+                return;
+            }
+            retryLater(failedAttempts + 1);
+        });
+}
+
+void HomePageState::retryLater(int failedAttempts)
+{
+    // The timer belongs to this page: attempts stop when the page closes.
+    m_failedAttempts = failedAttempts;
+    const auto delay = m_retry.delayAfter(failedAttempts);
+    m_retryTimer.start(delay);
+    m_nextAttempt = m_clock->now().addMSecs(delay.count());
+    emit retryChanged();
+}
+
+void HomePageState::savedLoginRefused(const QString& why)
+{
+    qCWarning(lcHomePage).noquote() << "the server refused the saved login:" << why;
+    ++m_loadNumber; // nothing of this page's loads counts any more
+    m_retryTimer.stop();
+    m_auth->logout();
+    m_navigator->replaceAll(QLatin1String(screens::LoginPage));
+    m_messageBar->show(QLatin1String(kSavedLoginInvalid), MessageBar::Kind::Failure);
+}
+
+void HomePageState::applyReply(const Json& reply)
+{
+    const auto it = reply.find(keys::properties);
+    QString error;
+    std::optional<QList<Property>> list;
+    if (it == reply.end())
+        error = QStringLiteral("the reply has no \"properties\"");
+    else
+        list = propertiesFromList(*it, &error);
+    if (!list) {
+        // A malformed list is not retried: the same reply would come again.
+        qCCritical(lcHomePage).noquote() << "properties reply not usable:" << error;
+        return;
+    }
+    m_allProperties = std::move(*list);
+    m_searchText.clear();
+    m_searchText.reserve(static_cast<size_t>(m_allProperties.size()));
+    for (const Property& p : std::as_const(m_allProperties))
+        m_searchText.push_back(searchTextOf(p));
+    // The whole list shows until the search field changes again.
+    std::vector<qsizetype> rows(static_cast<size_t>(m_allProperties.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<qsizetype>(i);
+    m_model.setProperties(&m_allProperties, std::move(rows));
+    m_shownQuery.reset();
+    emit listChanged();
+    if (m_isLoading) {
+        m_isLoading = false;
+        emit isLoadingChanged();
+    }
+}
+
+void HomePageState::_filterProperties(const QString& fieldText)
+{
+    const QString query = fieldText.toLower(); // not trimmed: blanks count
+    if (query != m_searchQuery) {
+        m_searchQuery = query;
+        emit searchQueryChanged();
+    }
+    if (m_shownQuery == query)
+        return;
+    m_shownQuery = query;
+    std::vector<qsizetype> rows;
+    rows.reserve(m_searchText.size());
+    for (size_t i = 0; i < m_searchText.size(); ++i)
+        if (query.isEmpty() || m_searchText[i].contains(query))
+            rows.push_back(static_cast<qsizetype>(i));
+    m_model.setProperties(&m_allProperties, std::move(rows));
+}
+
+void HomePageState::openProperty(int row)
+{
+    const Property* property = m_model.at(row);
+    if (!property)
+        return;
+    m_navigator->push(QLatin1String(screens::PropertyDetailPage),
+                      {{QStringLiteral("property"), QVariant::fromValue(*property)}}, nullptr, {});
+}
+
+void HomePageState::openAddProperty()
+{
+    m_navigator->push(QLatin1String(screens::AddPropertyPage), {}, this,
+                      [this](const QVariant& result) {
+                          if (result == QVariant(true))
+                              _loadProperties();
+                      });
+}
+
+void HomePageState::openProfile()
+{
+    m_navigator->push(QLatin1String(screens::ProfilePage), {}, nullptr, {});
+}
