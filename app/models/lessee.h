@@ -4,13 +4,23 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <optional>
 
 // A tenant of one property, as one "get_lessees" reply object describes it. Days left and rent
-// status are worked out from the renewal date at each call, never stored.
+// status are worked out from the renewal date at each call, never stored. A gadget, so that it
+// travels to the update page as it is.
 struct Lessee
 {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString phone MEMBER phone)
+    Q_PROPERTY(QString unitInfo MEMBER unitInfo)
+    Q_PROPERTY(QString note MEMBER note)
+
+public:
     QString propertyId; // the text null when the reply object had no "property_id"
     QString name;
     std::optional<QString> occupation;
@@ -35,7 +45,10 @@ struct Lessee
     // "due" at 0 days left or less, "near_due" from 1 to 7, "current" from 8.
     [[nodiscard]] QString getRentStatus() const; // reads the clock
     [[nodiscard]] QString getRentStatus(const QDateTime& now) const;
+
+    friend bool operator==(const Lessee&, const Lessee&) = default;
 };
+Q_DECLARE_METATYPE(Lessee)
 
 namespace rentstatus {
 inline constexpr const char* due = "due";

@@ -1,6 +1,7 @@
 #include "page_state.h"
 
 #include "app_context.h"
+#include "services/navigator.h"
 
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -16,7 +17,16 @@ void PageState::attach(AppContext& app)
     if (m_attached)
         return;
     m_attached = true;
+    // The screen being made is the top of the stack now.
+    m_navigator = app.navigator();
+    m_depth = m_navigator->depth();
+    m_screen = m_navigator->currentPage();
     attached(app);
+}
+
+bool PageState::isOnTop() const
+{
+    return m_navigator && m_navigator->depth() == m_depth && m_navigator->currentPage() == m_screen;
 }
 
 void PageState::start()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class AppContext;
+class Navigator;
 
 // Base of every screen's state class: how a screen gets its services.
 //
@@ -28,6 +31,9 @@ public:
     void start();
 
     [[nodiscard]] bool isAttached() const { return m_attached; }
+    // Whether this screen is still the top of the stack. A reply that arrives once the screen
+    // has left (back pressed while its transition runs) must not pop or message the one below.
+    [[nodiscard]] bool isOnTop() const;
 
 protected:
     // Takes what this screen needs from the app context.
@@ -38,6 +44,9 @@ protected:
     void componentComplete() override;
 
 private:
+    QPointer<Navigator> m_navigator;
+    int m_depth = 0;
+    QString m_screen;
     bool m_attached = false;
     bool m_started = false;
 };

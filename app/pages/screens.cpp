@@ -20,6 +20,8 @@ constexpr std::array kScreens{
     Screen{HomePage, "pages/properties/HomePage.qml"},
     Screen{AddPropertyPage, "pages/properties/AddPropertyPage.qml"},
     Screen{PropertyDetailPage, "pages/properties/PropertyDetailPage.qml"},
+    Screen{AddLesseePage, "pages/lessees/AddLesseePage.qml"},
+    Screen{UpdateLessee, "pages/lessees/UpdateLessee.qml"},
     Screen{ProfilePage, "pages/account/ProfilePage.qml"},
 };
 

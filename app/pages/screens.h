@@ -15,6 +15,8 @@ inline constexpr auto UpdateAccount = "UpdateAccount";
 inline constexpr auto HomePage = "HomePage";
 inline constexpr auto AddPropertyPage = "AddPropertyPage";
 inline constexpr auto PropertyDetailPage = "PropertyDetailPage";
+inline constexpr auto AddLesseePage = "AddLesseePage";
+inline constexpr auto UpdateLessee = "UpdateLessee";
 inline constexpr auto ProfilePage = "ProfilePage";
 
 // The view of a screen; empty for a name the program does not have.

@@ -34,4 +34,16 @@ QtObject {
     // The top bars: the brand blue, a deeper tone of it in the dark palette.
     readonly property color bar: colors.dark ? colors.primaryContainer : colors.primary
     readonly property color barText: "#FFFFFF"
+
+    // Fixed accents of the lessee screens, the same in both palettes.
+    readonly property color accentRed: "#FF5252"
+    readonly property color figureGreen: "#4CAF50"
+    readonly property color figureOrange: "#FF9800"
+    readonly property color figureRed: "#F44336"
+    readonly property color statTitle: "#757575"
+    // Text of what cannot be chosen (days outside a picker's limits).
+    readonly property color disabledText: Qt.rgba(colors.onSurface.r, colors.onSurface.g,
+                                                  colors.onSurface.b, 0.38)
+    // Behind modal dialogs.
+    readonly property color scrim: Qt.rgba(0, 0, 0, 0.5)
 }

@@ -1,13 +1,348 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Domivo
 
+// One property: its header, four figures, the searchable list of its lessees.
 Page {
     id: page
     objectName: "propertyDetailPage"
     // The screen's argument, a Property record, handed on to the state as it is.
     required property var property
+    readonly property bool wide: width >= 768
+    readonly property bool searching: pageState.searchQuery !== ""
     background: Rectangle { color: Theme.background }
-    header: TopBar { title: pageState.propertyName; centerTitle: false }
+
     PropertyDetailPageState { id: pageState; property: page.property }
+
+    header: TopBar {
+        title: pageState.propertyName
+        centerTitle: false
+        ToolButton {
+            objectName: "refreshButton"
+            enabled: !pageState.isRefreshing
+            contentItem: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Icon {
+                    anchors.centerIn: parent
+                    visible: !pageState.isRefreshing
+                    name: "refresh"
+                    color: Theme.barText
+                }
+                BusyIndicator {
+                    objectName: "refreshBusy"
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    padding: 0
+                    visible: pageState.isRefreshing
+                    running: visible
+                    Material.accent: Theme.barText
+                }
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Refresh"
+            Accessible.name: "Refresh"
+            onClicked: pageState._loadLessees()
+            Accessible.onPressAction: if (enabled) pageState._loadLessees()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "detailLoading"
+        visible: pageState.isLoading
+        anchors.centerIn: parent
+        spacing: 16
+        BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter }
+        Label {
+            text: "Loading property details..."
+            color: Theme.muted
+            Layout.alignment: Qt.AlignHCenter
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "lesseeList"
+        visible: !pageState.isLoading
+        anchors.fill: parent
+        clip: true
+        model: pageState.lessees
+        spacing: 10
+        // The content column: full width on narrow windows, at most 960 wide on large ones.
+        readonly property real side: Math.max(16, (width - 960) / 2)
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 14
+
+            Item { Layout.preferredHeight: 2 }
+
+            // The property: its symbol, name, type and renewal.
+            Rectangle {
+                objectName: "propertyHeaderCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                implicitHeight: headerRow.implicitHeight + 32
+                radius: 14
+                color: Theme.card
+                border.width: 1
+                border.color: Theme.outlineVariant
+                RowLayout {
+                    id: headerRow
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 14
+                    Rectangle {
+                        Layout.preferredWidth: 56
+                        Layout.preferredHeight: 56
+                        Layout.alignment: Qt.AlignTop
+                        radius: 12
+                        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+                        Text {
+                            anchors.centerIn: parent
+                            text: pageState.typeSymbol
+                            font.pixelSize: 28
+                            Accessible.ignored: true
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: pageState.propertyName
+                            font.pixelSize: 20
+                            font.bold: true
+                            color: Theme.textOnSurface
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: pageState.propertyType
+                            color: Theme.muted
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            objectName: "renewalLine"
+                            Layout.fillWidth: true
+                            text: pageState.renewalLine
+                            color: Theme.primary
+                            font.weight: Font.Medium
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+
+            GridLayout {
+                objectName: "statCards"
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                columns: page.wide ? 4 : 2
+                columnSpacing: 10
+                rowSpacing: 10
+                StatCard {
+                    objectName: "totalLesseesCard"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 100
+                    title: "Total Lessees"
+                    value: pageState.totalLessees
+                    iconName: "people"
+                    accent: Theme.primary
+                }
+                StatCard {
+                    objectName: "revenueCard"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 100
+                    title: pageState.revenueTitle
+                    value: pageState.revenueText
+                    iconName: "payments"
+                    accent: Theme.figureGreen
+                }
+                StatCard {
+                    objectName: "dueSoonCard"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 100
+                    title: "Due Soon"
+                    value: pageState.dueSoonCount
+                    iconName: "schedule"
+                    accent: Theme.figureOrange
+                }
+                StatCard {
+                    objectName: "overdueCard"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 100
+                    title: "Overdue"
+                    value: pageState.overdueCount
+                    iconName: "warning"
+                    accent: Theme.figureRed
+                }
+            }
+
+            FormField {
+                id: search
+                objectName: "lesseeSearchField"
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                hint: "Search lessees by name, unit, phone..."
+                iconName: "search"
+                input.onTextChanged: pageState._onSearchChanged(input.text)
+                ToolButton {
+                    objectName: "clearLesseeSearchButton"
+                    visible: pageState.searchQuery !== ""
+                    contentItem: Icon { name: "clear"; color: Theme.textOnSurfaceVariant }
+                    Accessible.name: "Clear search"
+                    onClicked: search.text = ""
+                    Accessible.onPressAction: search.text = ""
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                Label {
+                    objectName: "lesseesLine"
+                    Layout.fillWidth: true
+                    text: "Lessees (" + pageState.lessees.count + ")"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: Theme.textOnBackground
+                }
+                Rectangle {
+                    objectName: "overdueBadge"
+                    visible: pageState.overdueCount > 0
+                    radius: height / 2
+                    color: Theme.accentRed
+                    implicitHeight: 28
+                    implicitWidth: badgeRow.implicitWidth + 20
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: badgeText.text
+                    Row {
+                        id: badgeRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Icon { name: "error"; size: 16; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            id: badgeText
+                            text: pageState.overdueCount + " OVERDUE"
+                            color: "white"
+                            font.pixelSize: 12
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+            }
+
+            // No lessee to show: none yet, or none matching the search.
+            ColumnLayout {
+                objectName: "lesseesEmpty"
+                visible: pageState.lessees.count === 0
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side + 24
+                Layout.rightMargin: list.side + 24
+                Layout.topMargin: 16
+                spacing: 10
+                Image {
+                    source: page.searching ? "../../assets/no_search.png" : "../../assets/empty.png"
+                    sourceSize.width: 400
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 200
+                    fillMode: Image.PreserveAspectFit
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.ignored: true
+                }
+                Label {
+                    objectName: "lesseesEmptyTitle"
+                    text: page.searching ? "No results found" : "No Lessees Added"
+                    font.pixelSize: 20
+                    font.bold: true
+                    color: Theme.textOnBackground
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: page.searching ? "Try adjusting your search terms"
+                                         : "Add your first lessee to start tracking"
+                    color: Theme.muted
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "clearLesseeSearchEmptyButton"
+                    visible: page.searching
+                    text: "Clear Search"
+                    implicitHeight: 44
+                    Layout.alignment: Qt.AlignHCenter
+                    onClicked: search.text = ""
+                }
+            }
+            Item { Layout.preferredHeight: 0 }
+        }
+
+        delegate: Item {
+            required property int index
+            required property string name
+            required property string initial
+            required property string unitInfo
+            required property string dueChip
+            required property string renewChip
+            required property string statusText
+            required property color statusColor
+            required property color statusBackground
+            required property string daysLeftChip
+            width: list.width
+            implicitHeight: card.implicitHeight
+            LesseeCard {
+                id: card
+                objectName: "lesseeCard"
+                x: list.side
+                width: parent.width - 2 * list.side
+                text: name
+                initial: parent.initial
+                unitInfo: parent.unitInfo
+                dueChip: parent.dueChip
+                renewChip: parent.renewChip
+                statusText: parent.statusText
+                statusColor: parent.statusColor
+                statusBackground: parent.statusBackground
+                daysLeftChip: parent.daysLeftChip
+                onClicked: details.show(pageState._showLesseeDetails(index))
+            }
+        }
+
+        // Room below the last card, so the floating button never covers it.
+        footer: Item { width: list.width; height: 96 }
+    }
+
+    AppButton {
+        objectName: "addLesseeButton"
+        text: "Add Lessee"
+        iconName: "person_add"
+        implicitHeight: 56
+        leftPadding: 20
+        rightPadding: 24
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        onClicked: pageState.openAddLessee()
+    }
+
+    LesseeDetailsDialog {
+        id: details
+        onEditRequested: (state) => pageState.editLessee(state)
+    }
 }

@@ -26,7 +26,6 @@ void AddPropertyPageState::attached(AppContext& app)
     m_auth = app.auth();
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
-    m_ownDepth = m_navigator->depth();
     connect(m_auth, &AuthService::userChanged, this, &AddPropertyPageState::currencySymbolChanged);
 }
 
@@ -182,8 +181,7 @@ void AddPropertyPageState::_addProperty()
 
     m_api->post(QLatin1String(endpoints::properties), data, this, [this](const Json& reply) {
         setSubmitting(false);
-        if (m_navigator->depth() != m_ownDepth ||
-            m_navigator->currentPage() != QLatin1String(screens::AddPropertyPage)) {
+        if (!isOnTop()) {
             qCInfo(lcAddProperty) << "add_property answered after the page closed; ignored";
             return;
         }

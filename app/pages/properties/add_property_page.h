@@ -110,7 +110,4 @@ private:
     QString m_nameError;
     QString m_addressError;
     QString m_amountError;
-    // The navigation depth while this page is the top screen; a reply that arrives once the
-    // page has left (back pressed, transition still running) must not pop the screen below.
-    int m_ownDepth = 0;
 };

@@ -1,13 +1,238 @@
 #include "property_detail_page.h"
 
+#include "app_context.h"
+#include "models/money.h"
+#include "models/property_vocabulary.h"
+#include "models/wire_keys.h"
+#include "pages/lessees/lessee_details_dialog.h"
+#include "pages/screens.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/navigator.h"
+#include "services/platform/clock.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPropertyDetail, "domivo.pages.propertydetail")
+
+namespace {
+
+constexpr QChar kSeparator(0xFFFF);
+
+QString searchTextOf(const Lessee& l)
+{
+    QString text = l.name.toLower() + kSeparator + l.unitInfo.toLower();
+    // Occupation and e-mail only when present.
+    if (l.occupation)
+        text += kSeparator + l.occupation->toLower();
+    if (l.email)
+        text += kSeparator + l.email->toLower();
+    return text;
+}
+
+std::vector<qsizetype> allRows(qsizetype count)
+{
+    std::vector<qsizetype> rows(static_cast<size_t>(count));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<qsizetype>(i);
+    return rows;
+}
+
+} // namespace
+
 PropertyDetailPageState::PropertyDetailPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void PropertyDetailPageState::setProperty(const Property& property)
+PropertyDetailPageState::~PropertyDetailPageState() = default;
+
+void PropertyDetailPageState::attached(AppContext& app)
+{
+    m_api = app.api();
+    m_auth = app.auth();
+    m_navigator = app.navigator();
+    m_urls = app.urls();
+    m_clock = app.clock();
+    // Amounts follow the currency of the signed-in user.
+    connect(m_auth, &AuthService::userChanged, this, &PropertyDetailPageState::figuresChanged);
+}
+
+void PropertyDetailPageState::started()
+{
+    _loadLessees();
+}
+
+void PropertyDetailPageState::setPropertyRecord(const Property& property)
 {
     if (property == m_property)
         return;
     m_property = property;
     emit propertyChanged();
+    emit figuresChanged();
+}
+
+QString PropertyDetailPageState::typeSymbol() const
+{
+    return vocabulary::typeSymbol(m_property.propertyType);
+}
+
+QString PropertyDetailPageState::currencyCode() const
+{
+    return m_auth ? money::currencyCodeOf(m_auth->userRecord().value_or(Json())) : QString();
+}
+
+QString PropertyDetailPageState::_formatCurrency(double amount) const
+{
+    return money::formatTwoDecimals(amount, currencyCode());
+}
+
+QString PropertyDetailPageState::renewalLine() const
+{
+    return m_property.renewalPeriod + QStringLiteral(" Renewal • ") +
+           _formatCurrency(m_property.renewalAmount);
+}
+
+QString PropertyDetailPageState::revenueTitle() const
+{
+    return m_property.renewalPeriod + QStringLiteral(" Revenue");
+}
+
+double PropertyDetailPageState::_calculateTotalRevenue() const
+{
+    return static_cast<double>(m_lessees.size()) * m_property.renewalAmount;
+}
+
+QString PropertyDetailPageState::revenueText() const
+{
+    return _formatCurrency(_calculateTotalRevenue());
+}
+
+void PropertyDetailPageState::_loadLessees()
+{
+    const int load = ++m_loadNumber;
+    if (!m_isRefreshing) {
+        m_isRefreshing = true;
+        emit loadingChanged();
+    }
+    Json request = Json::object();
+    request[keys::action] = actions::getLessees;
+    request[keys::propertyId] = m_property.id.toStdString();
+    m_api->post(QLatin1String(endpoints::lessees), request, this, [this, load](const Json& reply) {
+        if (load != m_loadNumber)
+            return; // a newer load is under way: only its answer counts
+        if (ApiService::isSuccess(reply))
+            applyReply(reply);
+        else
+            qCInfo(lcPropertyDetail).noquote()
+                << "loading lessees failed:"
+                << ApiService::message(reply).value_or(QStringLiteral("-"));
+        finishLoad();
+    });
+}
+
+void PropertyDetailPageState::applyReply(const Json& reply)
+{
+    const auto it = reply.find(keys::lessees);
+    QString error;
+    std::optional<QList<Lessee>> list;
+    if (it == reply.end())
+        error = QStringLiteral("the reply has no \"lessees\"");
+    else
+        list = lesseesFromList(*it, &error);
+    if (!list) {
+        // The list stays as it was; the page leaves its loading state all the same.
+        qCCritical(lcPropertyDetail).noquote() << "lessees reply not usable:" << error;
+        return;
+    }
+    m_lessees = std::move(*list);
+    m_searchText.clear();
+    m_searchText.reserve(static_cast<size_t>(m_lessees.size()));
+    for (const Lessee& l : std::as_const(m_lessees))
+        m_searchText.push_back(searchTextOf(l));
+    // Every lessee shows until the search field changes again.
+    redraw(allRows(m_lessees.size()));
+}
+
+void PropertyDetailPageState::finishLoad()
+{
+    if (!m_isLoading && !m_isRefreshing)
+        return;
+    m_isLoading = false;
+    m_isRefreshing = false;
+    emit loadingChanged();
+}
+
+void PropertyDetailPageState::redraw(std::vector<qsizetype> rows)
+{
+    // One instant for every status of this redraw; UTC spares a zone lookup per lessee.
+    const QDateTime now = m_clock->now().toUTC();
+    int dueSoon = 0;
+    int overdue = 0;
+    for (const Lessee& l : std::as_const(m_lessees)) {
+        const qint64 days = l.getRenewalStatus(now);
+        if (days <= 0)
+            ++overdue;
+        else if (days <= 7)
+            ++dueSoon;
+    }
+    m_dueSoon = dueSoon;
+    m_overdue = overdue;
+    m_model.setLessees(&m_lessees, std::move(rows), now);
+    emit figuresChanged();
+}
+
+std::vector<qsizetype> PropertyDetailPageState::matchingRows(const QString& query) const
+{
+    if (query.isEmpty())
+        return allRows(m_lessees.size());
+    std::vector<qsizetype> rows;
+    rows.reserve(m_searchText.size());
+    for (size_t i = 0; i < m_searchText.size(); ++i) {
+        const auto index = static_cast<qsizetype>(i);
+        // The phone as stored: not lower-cased.
+        if (m_searchText[i].contains(query) || m_lessees.at(index).phone.contains(query))
+            rows.push_back(index);
+    }
+    return rows;
+}
+
+void PropertyDetailPageState::_onSearchChanged(const QString& fieldText)
+{
+    const QString query = fieldText.toLower(); // not trimmed: blanks count
+    if (query != m_searchQuery) {
+        m_searchQuery = query;
+        emit searchQueryChanged();
+    }
+    redraw(matchingRows(query));
+}
+
+LesseeDetailsDialogState* PropertyDetailPageState::_showLesseeDetails(int row)
+{
+    const Lessee* lessee = m_model.at(row);
+    if (!lessee)
+        return nullptr;
+    if (m_details)
+        m_details->deleteLater();
+    m_details = new LesseeDetailsDialogState(*lessee, m_clock->now().toUTC(), m_urls, this);
+    return m_details;
+}
+
+void PropertyDetailPageState::openAddLessee()
+{
+    m_navigator->push(QLatin1String(screens::AddLesseePage),
+                      {{QStringLiteral("property"), QVariant::fromValue(m_property)}}, this,
+                      [this](const QVariant& result) {
+                          if (result == QVariant(true))
+                              _loadLessees();
+                      });
+}
+
+void PropertyDetailPageState::editLessee(LesseeDetailsDialogState* details)
+{
+    if (!details)
+        return;
+    // Whatever the update page ends with, the list is loaded again.
+    m_navigator->push(QLatin1String(screens::UpdateLessee),
+                      {{QStringLiteral("lessee"), QVariant::fromValue(details->lessee())}}, this,
+                      [this](const QVariant&) { _loadLessees(); });
 }

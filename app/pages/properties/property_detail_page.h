@@ -1,33 +1,120 @@
 #pragma once
 
+#include "models/lessee.h"
 #include "models/property.h"
+#include "pages/lessees/lessee_list_model.h"
 #include "pages/page_state.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
 
-// One property with its lessees. For now it shows the property it was opened for.
+class ApiService;
+class AuthService;
+class Clock;
+class LesseeDetailsDialogState;
+class Navigator;
+class UrlLauncher;
+
+// One property with its lessees: loads them, filters them by the search text, works out the
+// four figures from the whole list, and leads to the lessee forms and the details dialog.
 class PropertyDetailPageState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("pages/lessees/lessee_details_dialog.h")
     // The screen's argument: the property the home page opened.
-    Q_PROPERTY(Property property READ property WRITE setProperty NOTIFY propertyChanged)
+    Q_PROPERTY(Property property READ propertyRecord WRITE setPropertyRecord NOTIFY propertyChanged)
     Q_PROPERTY(QString propertyName READ propertyName NOTIFY propertyChanged)
+    Q_PROPERTY(QString propertyType READ propertyType NOTIFY propertyChanged)
+    Q_PROPERTY(QString typeSymbol READ typeSymbol NOTIFY propertyChanged)
+    // "Monthly Renewal • $1,500.00"
+    Q_PROPERTY(QString renewalLine READ renewalLine NOTIFY figuresChanged)
+    // "Monthly Revenue"
+    Q_PROPERTY(QString revenueTitle READ revenueTitle NOTIFY propertyChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY loadingChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(LesseeListModel* lessees READ lessees CONSTANT)
+    Q_PROPERTY(int totalLessees READ totalLessees NOTIFY figuresChanged)
+    Q_PROPERTY(QString revenueText READ revenueText NOTIFY figuresChanged)
+    Q_PROPERTY(int dueSoonCount READ dueSoonCount NOTIFY figuresChanged)
+    Q_PROPERTY(int overdueCount READ overdueCount NOTIFY figuresChanged)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
+    ~PropertyDetailPageState() override;
 
-    [[nodiscard]] const Property& property() const { return m_property; }
-    void setProperty(const Property& property);
+    [[nodiscard]] const Property& propertyRecord() const { return m_property; }
+    void setPropertyRecord(const Property& property);
     [[nodiscard]] QString propertyName() const { return m_property.propertyName; }
+    [[nodiscard]] QString propertyType() const { return m_property.propertyType; }
+    [[nodiscard]] QString typeSymbol() const;
+    [[nodiscard]] QString renewalLine() const;
+    [[nodiscard]] QString revenueTitle() const;
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] bool isRefreshing() const { return m_isRefreshing; }
+    [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
+    [[nodiscard]] LesseeListModel* lessees() { return &m_model; }
+    [[nodiscard]] const QList<Lessee>& allLessees() const { return m_lessees; }
+
+    // The figures, always from every lessee (never the filtered list).
+    [[nodiscard]] int totalLessees() const { return static_cast<int>(m_lessees.size()); }
+    [[nodiscard]] double _calculateTotalRevenue() const;
+    [[nodiscard]] QString revenueText() const;
+    [[nodiscard]] int dueSoonCount() const { return m_dueSoon; }
+    [[nodiscard]] int overdueCount() const { return m_overdue; }
+    [[nodiscard]] QString _formatCurrency(double amount) const;
+
+    // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
+    Q_INVOKABLE void _loadLessees();
+    // The search field's whole text, on every change.
+    Q_INVOKABLE void _onSearchChanged(const QString& fieldText);
+    // The details dialog's state for a shown row; owned by this page, replaced by the next one.
+    Q_INVOKABLE LesseeDetailsDialogState* _showLesseeDetails(int row);
+    Q_INVOKABLE void openAddLessee();
+    // From the details dialog: the update page for that dialog's lessee.
+    Q_INVOKABLE void editLessee(LesseeDetailsDialogState* details);
 
 signals:
     void propertyChanged();
+    void loadingChanged();
+    void searchQueryChanged();
+    void figuresChanged();
 
 protected:
-    void attached(AppContext&) override {}
+    void attached(AppContext& app) override;
+    void started() override;
 
 private:
+    void applyReply(const Json& reply);
+    void finishLoad();
+    // Statuses, counts and the shown rows, all from one `now`.
+    void redraw(std::vector<qsizetype> rows);
+    [[nodiscard]] std::vector<qsizetype> matchingRows(const QString& query) const;
+    [[nodiscard]] QString currencyCode() const;
+
+    ApiService* m_api = nullptr;
+    AuthService* m_auth = nullptr;
+    Navigator* m_navigator = nullptr;
+    UrlLauncher* m_urls = nullptr;
+    const Clock* m_clock = nullptr;
+
     Property m_property;
+    QList<Lessee> m_lessees;
+    // Per lessee: lower-case name, unit, occupation and e-mail joined by a character no search
+    // text holds; the phone is searched as stored.
+    std::vector<QString> m_searchText;
+    LesseeListModel m_model;
+    bool m_isLoading = true;
+    bool m_isRefreshing = false;
+    QString m_searchQuery;
+    int m_dueSoon = 0;
+    int m_overdue = 0;
+    // Newer loads win: only the answer to the most recent load is applied.
+    int m_loadNumber = 0;
+    QPointer<LesseeDetailsDialogState> m_details;
 };

@@ -214,9 +214,9 @@ private slots:
         QTRY_COMPARE(page->error("amountField"), amountError);
         QCOMPARE(page->error("nameField"), nameError);
         QCOMPARE(page->error("addressField"), addressError);
-        QTest::qWait(150);
-        QVERIFY(addRequests(server).isEmpty());
+        // Sending would have put the busy indicator in the button's place at once.
         QVERIFY(page->item("addButton"));
+        QVERIFY(addRequests(server).isEmpty());
         QVERIFY(!page->popped);
 
         // Messages are recomputed at the next press: a fixed form clears them.
@@ -559,9 +559,8 @@ private slots:
         QCOMPARE(addRequests(server).size(), 1);
         QCOMPARE(member(addRequests(server).first(), "property_name"), QStringLiteral("Flat 2"));
 
-        // Nothing retries by itself; pressing again sends again.
-        QTest::qWait(200);
-        QCOMPARE(addRequests(server).size(), 1);
+        // Nothing retries by itself (a retry would send "Flat 2" again); pressing again sends
+        // the form as it is now.
         server.answerWith({200, "application/json", R"({"success":true})"});
         page->click("addButton");
         QTRY_COMPARE(addRequests(server).size(), 2);
@@ -589,8 +588,8 @@ private slots:
         QSignalSpy shown(page->bar(), &MessageBar::shown);
         page->click("backButton");
         QCOMPARE(navigator->depth(), depth - 1);
+        // The answer has been handled in full once the state is no longer submitting.
         QTRY_VERIFY(!state.isSubmitting());
-        QTest::qWait(100);
         QCOMPARE(navigator->depth(), depth - 1);
         QCOMPARE(shown.size(), 0);
         QCOMPARE(page->popped.value_or(QVariant(QStringLiteral("none"))), QVariant());

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUuid>
 #include <QtTest/qtestkeyboard.h>
+#include <algorithm>
 
 namespace {
 
@@ -55,7 +56,7 @@ AppHarness::AppHarness(Options options)
     auto urls = std::make_unique<RecordingUrlLauncher>();
     m_urls = urls.get();
     platform.urls = std::move(urls);
-    platform.clock = std::make_unique<SystemClock>();
+    platform.clock = options.clock ? std::move(options.clock) : std::make_unique<SystemClock>();
 
     // The program's own settings rules, as if started with --server-root.
     const AppSettings::Loaded loaded = AppSettings::load(
@@ -105,12 +106,34 @@ QQuickItem* AppHarness::waitFor(const QString& objectName, int timeoutMs) const
     return item;
 }
 
+void AppHarness::scrollIntoView(QQuickItem* item)
+{
+    // As a person scrolls before clicking: each enclosing flickable brings the item into view.
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QRectF inContent = item->mapRectToItem(content, item->boundingRect());
+        const qreal y = p->property("contentY").toReal();
+        const qreal view = p->height();
+        // Centred, clear of the message bar and floating buttons at the bottom edge.
+        qreal target = y;
+        if (inContent.top() < y || inContent.bottom() > y + view)
+            target = inContent.center().y() - view / 2;
+        const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - view);
+        p->setProperty("contentY", std::clamp<qreal>(target, 0, most));
+    }
+}
+
 void AppHarness::click(QQuickItem* item)
 {
     Q_ASSERT(item);
     // A click during a screen transition lands where the control was, not where it ends up.
     auto* stack = m_window->findChild<QQuickItem*>(QStringLiteral("stack"));
     QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+    scrollIntoView(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }

@@ -23,6 +23,8 @@ public:
         std::function<void(AppContext&)> beforeLoad;
         // Screens that retry wait this long: short, so tests spend no time sleeping.
         AppSettings::Retry retry{std::chrono::milliseconds(10), std::chrono::milliseconds(80)};
+        // The system clock unless a test pins one.
+        std::unique_ptr<Clock> clock;
     };
 
     explicit AppHarness(Options options);
@@ -37,7 +39,8 @@ public:
     [[nodiscard]] QQuickItem* find(const QString& objectName) const;
     [[nodiscard]] QQuickItem* waitFor(const QString& objectName, int timeoutMs = 10'000) const;
     [[nodiscard]] QQuickItem* topPage() const;
-    void click(QQuickItem* item);
+    void click(QQuickItem* item); // scrolled into view first
+    static void scrollIntoView(QQuickItem* item);
     void type(QQuickItem* field, const QString& text); // a FormField: replaces its text
     void pressEnter(QQuickItem* field);
     [[nodiscard]] static QString fieldError(QQuickItem* field);

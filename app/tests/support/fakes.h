@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/platform/clock.h"
 #include "services/platform/credential_store.h"
 #include "services/platform/preferences_store.h"
 #include "services/platform/url_launcher.h"
@@ -49,6 +50,19 @@ public:
         values.remove(key);
         return {};
     }
+};
+
+// A clock that stands still at the instant a test pins, so date rules meet their boundaries.
+class FixedClock final : public Clock
+{
+public:
+    explicit FixedClock(QDateTime at)
+        : m_at(std::move(at))
+    {}
+    [[nodiscard]] QDateTime now() const override { return m_at; }
+
+private:
+    QDateTime m_at;
 };
 
 // Records what the program asked to open.

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Domivo
+
+// Everything the program knows about one lessee, its rent status, a call button and the way to
+// the update page. Closes on "Close", on the edit button and on a click outside.
+Dialog {
+    id: dialog
+    objectName: "lesseeDetailsDialog"
+    property LesseeDetailsDialogState details: null
+    signal editRequested(LesseeDetailsDialogState state)
+
+    function show(state) {
+        if (!state)
+            return
+        details = state
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 420, 460)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 20
+    background: Rectangle { radius: 16; color: Theme.card }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+
+    contentItem: Flickable {
+        implicitHeight: body.implicitHeight
+        contentHeight: body.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: body
+            width: parent.width
+            spacing: 14
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Rectangle {
+                    Layout.preferredWidth: 48
+                    Layout.preferredHeight: 48
+                    radius: 24
+                    color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.1)
+                    Text {
+                        anchors.centerIn: parent
+                        text: dialog.details ? dialog.details.initial : ""
+                        color: Theme.primary
+                        font.pixelSize: 20
+                        font.bold: true
+                    }
+                }
+                Label {
+                    objectName: "detailsName"
+                    Layout.fillWidth: true
+                    text: dialog.details ? dialog.details.name : ""
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: Theme.textOnSurface
+                    wrapMode: Text.Wrap
+                }
+                ToolButton {
+                    objectName: "editLesseeButton"
+                    contentItem: Icon { name: "edit"; color: Theme.primary }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Edit lessee"
+                    Accessible.name: "Edit lessee"
+                    onClicked: dialog.edit()
+                    Accessible.onPressAction: dialog.edit()
+                }
+            }
+
+            Repeater {
+                model: dialog.details ? [
+                    ["Occupation", dialog.details.occupation],
+                    ["Phone", dialog.details.phone],
+                    ["Email", dialog.details.email],
+                    ["Unit", dialog.details.unit],
+                    ["Last Rent Date", dialog.details.lastRentDate],
+                    ["Lease Renewal", dialog.details.leaseRenewal]
+                ] : []
+                delegate: RowLayout {
+                    required property var modelData
+                    objectName: "detailRow"
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: modelData[0] + ": " + modelData[1]
+                    Label {
+                        objectName: "detailLabel"
+                        Layout.preferredWidth: 100
+                        Layout.alignment: Qt.AlignTop
+                        text: modelData[0] + ":"
+                        font.bold: true
+                        color: Theme.textOnSurface
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        objectName: "detailValue"
+                        Layout.fillWidth: true
+                        text: modelData[1]
+                        color: Theme.textOnSurfaceVariant
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "detailsStatusBox"
+                Layout.fillWidth: true
+                implicitHeight: statusText.implicitHeight + 20
+                radius: 10
+                color: dialog.details ? dialog.details.statusBackground : "transparent"
+                border.width: 1
+                border.color: dialog.details ? dialog.details.statusColor : "transparent"
+                Label {
+                    id: statusText
+                    objectName: "detailsStatusText"
+                    anchors.centerIn: parent
+                    width: parent.width - 20
+                    horizontalAlignment: Text.AlignHCenter
+                    text: dialog.details ? dialog.details.statusLine : ""
+                    color: dialog.details ? dialog.details.statusColor : Theme.textOnSurface
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                AppButton {
+                    objectName: "closeDetailsButton"
+                    Layout.fillWidth: true
+                    text: "Close"
+                    onClicked: dialog.close()
+                }
+                RoundButton {
+                    objectName: "callButton"
+                    implicitWidth: 50
+                    implicitHeight: 50
+                    contentItem: Icon { name: "phone"; color: Theme.textOnPrimary }
+                    background: Rectangle {
+                        radius: width / 2
+                        color: Theme.figureGreen
+                        border.width: parent.visualFocus ? 3 : 0
+                        border.color: Theme.textOnSurface
+                    }
+                    Accessible.name: "Call"
+                    onClicked: dialog.details.call()
+                    Accessible.onPressAction: dialog.details.call()
+                }
+            }
+        }
+    }
+
+    function edit() {
+        const state = details
+        close()
+        editRequested(state)
+    }
+}

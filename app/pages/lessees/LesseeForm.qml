@@ -1,0 +1,262 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Controls.Material
+import Domivo
+
+// The lessee form that the add and update pages share. Everything that differs between them
+// comes from the state (`form`): texts, the unit field's label, whether Enter moves on.
+Flickable {
+    id: flick
+    required property LesseeFormState form
+    // A header above the form card (the add page's property card).
+    property alias header: headerSlot.data
+    readonly property bool wide: width >= 768
+    readonly property real textScale: wide ? 1.125 : 1
+
+    contentHeight: column.height + 2 * column.y
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    ScrollBar.vertical: ScrollBar {}
+
+    component SectionTitle: Label {
+        color: Theme.textOnSurface
+        font.pixelSize: 16 * flick.textScale
+        font.bold: true
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    // One-line fields: on the add page Enter moves to the next field.
+    function next(item) {
+        if (form.enterMovesToNextField)
+            item.forceActiveFocus()
+    }
+
+    Component.onCompleted: nameField.input.forceActiveFocus()
+
+    ColumnLayout {
+        id: column
+        width: flick.wide ? Math.min(600, flick.width - 48) : flick.width - 32
+        x: (flick.width - width) / 2
+        y: flick.wide ? 24 : 16
+        spacing: 16
+
+        ColumnLayout {
+            id: headerSlot
+            Layout.fillWidth: true
+            visible: children.length > 0
+        }
+
+        Pane {
+            objectName: "lesseeFormCard"
+            Layout.fillWidth: true
+            padding: flick.wide ? 28 : 20
+            background: Rectangle {
+                radius: 16
+                color: Theme.card
+                border.width: 1
+                border.color: Theme.outlineVariant
+            }
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 16
+
+                ColumnLayout {
+                    spacing: 4
+                    SectionTitle { text: "Lessee Information" }
+                    Label {
+                        objectName: "formSubheading"
+                        Layout.fillWidth: true
+                        text: form.subheading
+                        color: Theme.muted
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                FormField {
+                    id: nameField
+                    objectName: "lesseeNameField"
+                    Layout.fillWidth: true
+                    label: "Lessee Name *"
+                    hint: "e.g., John Doe"
+                    iconName: "person"
+                    errorText: form.nameError
+                    text: form.name
+                    input.onTextChanged: form.name = input.text
+                    onAccepted: flick.next(occupationField.input)
+                }
+                FormField {
+                    id: occupationField
+                    objectName: "occupationField"
+                    Layout.fillWidth: true
+                    label: "Occupation"
+                    hint: "e.g., Student"
+                    iconName: "work"
+                    text: form.occupation
+                    input.onTextChanged: form.occupation = input.text
+                    onAccepted: flick.next(phoneField.input)
+                }
+                FormField {
+                    id: phoneField
+                    objectName: "phoneField"
+                    Layout.fillWidth: true
+                    label: "Phone Number *"
+                    hint: "e.g., +1 (555) 123-4567"
+                    iconName: "phone"
+                    errorText: form.phoneError
+                    inputMethodHints: Qt.ImhDialableCharactersOnly
+                    text: form.phone
+                    input.onTextChanged: form.phone = input.text
+                    onAccepted: flick.next(emailField.input)
+                }
+                FormField {
+                    id: emailField
+                    objectName: "emailField"
+                    Layout.fillWidth: true
+                    label: "Email Address"
+                    hint: "e.g., jane.doe@example.com"
+                    iconName: "email"
+                    inputMethodHints: Qt.ImhEmailCharactersOnly
+                    text: form.email
+                    input.onTextChanged: form.email = input.text
+                    onAccepted: flick.next(unitField.input)
+                }
+                FormField {
+                    id: unitField
+                    objectName: "unitField"
+                    Layout.fillWidth: true
+                    label: form.unitLabel
+                    hint: form.unitHint
+                    iconName: "location_on"
+                    errorText: form.unitError
+                    text: form.unitInfo
+                    input.Accessible.name: form.unitAccessibleName
+                    input.onTextChanged: form.unitInfo = input.text
+                    onAccepted: flick.next(rentTile)
+                }
+
+                SectionTitle { text: "Lease Dates"; Layout.topMargin: 4 }
+
+                DateTile {
+                    id: rentTile
+                    objectName: "rentDueTile"
+                    Layout.fillWidth: true
+                    caption: "Rent Start Date *"
+                    dateText: form.rentDueText
+                    iconName: "calendar_today"
+                    onClicked: rentPicker.openOn(form.rentDueDay, form.firstSelectableDay,
+                                                 form.lastSelectableDay)
+                }
+                DateTile {
+                    id: renewalTile
+                    objectName: "renewalTile"
+                    Layout.fillWidth: true
+                    caption: "Lease Renewal Date *"
+                    dateText: form.renewalText
+                    iconName: "date_range"
+                    onClicked: renewalPicker.openOn(form.renewalDay, form.firstSelectableDay,
+                                                    form.lastSelectableDay)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Icon { name: "info"; size: 18; color: Theme.primary }
+                    Label {
+                        Layout.fillWidth: true
+                        text: "The renewal date is when the lease agreement expires"
+                        color: Theme.muted
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                // Notes: up to three lines shown, longer text scrolls inside.
+                ColumnLayout {
+                    objectName: "noteField"
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        text: "Additional Notes (Optional)"
+                        color: noteInput.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
+                        font.pixelSize: 12
+                        leftPadding: 12
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: noteFlick.height + 24
+                        radius: 8
+                        color: "transparent"
+                        border.width: noteInput.activeFocus ? 2 : 1
+                        border.color: noteInput.activeFocus ? Theme.primary : Theme.outline
+                        Flickable {
+                            id: noteFlick
+                            x: 12
+                            y: 12
+                            width: parent.width - 24
+                            height: 3 * noteInput.font.pixelSize * 1.4
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            interactive: contentHeight > height
+                            TextArea.flickable: TextArea {
+                                id: noteInput
+                                objectName: "noteInput"
+                                padding: 0
+                                background: null
+                                wrapMode: TextEdit.Wrap
+                                color: Theme.textOnSurface
+                                selectionColor: Theme.primary
+                                selectedTextColor: Theme.textOnPrimary
+                                font.pixelSize: 16
+                                placeholderText: "Any special terms, conditions, or notes about this lessee..."
+                                placeholderTextColor: Theme.muted
+                                text: form.note
+                                onTextChanged: form.note = text
+                                selectByMouse: true
+                                Accessible.name: "Additional Notes (Optional)"
+                                KeyNavigation.priority: KeyNavigation.BeforeItem
+                                KeyNavigation.tab: submitButton
+                                KeyNavigation.backtab: renewalTile
+                            }
+                            ScrollBar.vertical: ScrollBar {}
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: flick.wide ? 56 : 50
+                    AppButton {
+                        id: submitButton
+                        objectName: "submitLesseeButton"
+                        anchors.fill: parent
+                        visible: !form.isLoading
+                        text: form.submitText
+                        iconName: "person_add"
+                        implicitHeight: flick.wide ? 56 : 50
+                        font.pixelSize: 15 * flick.textScale
+                        onClicked: form._addLessee()
+                    }
+                    BusyIndicator {
+                        objectName: "lesseeFormBusy"
+                        anchors.centerIn: parent
+                        visible: form.isLoading
+                        running: visible
+                    }
+                }
+            }
+        }
+    }
+
+    DatePicker {
+        id: rentPicker
+        onPicked: (day) => form.chooseRentDueDay(day)
+        onClosed: rentTile.forceActiveFocus()
+    }
+    DatePicker {
+        id: renewalPicker
+        onPicked: (day) => form.chooseRenewalDay(day)
+        onClosed: renewalTile.forceActiveFocus()
+    }
+}

@@ -1,0 +1,73 @@
+#include "lessee_details_dialog.h"
+
+#include "lessee_list_model.h"
+#include "lessee_status.h"
+#include "services/platform/url_launcher.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLesseeDetails, "domivo.pages.lesseedetails")
+
+LesseeDetailsDialogState::LesseeDetailsDialogState(Lessee lessee, const QDateTime& now,
+                                                   UrlLauncher* urls, QObject* parent)
+    : QObject(parent)
+    , m_lessee(std::move(lessee))
+    , m_status(m_lessee.getRentStatus(now))
+    , m_urls(urls)
+{}
+
+QString LesseeDetailsDialogState::initial() const
+{
+    return LesseeListModel::initialOf(m_lessee.name);
+}
+
+QString LesseeDetailsDialogState::occupation() const
+{
+    return m_lessee.occupation.value_or(QLatin1String(kNotSpecified));
+}
+
+QString LesseeDetailsDialogState::email() const
+{
+    return m_lessee.email.value_or(QLatin1String(kNotSpecified));
+}
+
+QString LesseeDetailsDialogState::lastRentDate() const
+{
+    return lesseestatus::formatDate(m_lessee.rentDueDate);
+}
+
+QString LesseeDetailsDialogState::leaseRenewal() const
+{
+    return lesseestatus::formatDate(m_lessee.renewalDate);
+}
+
+QString LesseeDetailsDialogState::statusLine() const
+{
+    return QStringLiteral("Rent Status: ") + lesseestatus::text(m_status);
+}
+
+QColor LesseeDetailsDialogState::statusColor() const
+{
+    return lesseestatus::color(m_status);
+}
+
+QColor LesseeDetailsDialogState::statusBackground() const
+{
+    return lesseestatus::backgroundColor(m_status);
+}
+
+QUrl LesseeDetailsDialogState::telUrl(const QString& phone)
+{
+    // Digits, "+", parentheses and hyphens are allowed in a path as they are; blanks and
+    // anything else a path cannot hold are percent-encoded from their UTF-8 bytes.
+    const QByteArray encoded = QUrl::toPercentEncoding(phone, "+()-");
+    return QUrl(QStringLiteral("tel:") + QString::fromLatin1(encoded), QUrl::StrictMode);
+}
+
+void LesseeDetailsDialogState::call()
+{
+    const QUrl url = telUrl(m_lessee.phone);
+    if (!m_urls || !m_urls->canOpen(url) || !m_urls->open(url))
+        qCWarning(lcLesseeDetails).noquote()
+            << "Could not launch" << url.toString(QUrl::FullyEncoded);
+}

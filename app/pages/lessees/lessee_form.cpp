@@ -1,0 +1,174 @@
+#include "lessee_form.h"
+
+#include "app_context.h"
+#include "models/wire_keys.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+#include "services/platform/clock.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLesseeForm, "domivo.pages.lesseeform")
+
+namespace {
+
+const QLocale& usLocale()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+} // namespace
+
+LesseeFormState::LesseeFormState(QObject* parent)
+    : PageState(parent)
+{}
+
+void LesseeFormState::attached(AppContext& app)
+{
+    m_api = app.api();
+    m_auth = app.auth();
+    m_navigator = app.navigator();
+    m_messageBar = app.messageBar();
+    m_clock = app.clock();
+}
+
+void LesseeFormState::setText(QString& field, const QString& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit valuesChanged();
+}
+
+void LesseeFormState::setTexts(QString name, QString occupation, QString phone, QString email,
+                               QString unitInfo, QString note)
+{
+    m_name = std::move(name);
+    m_occupation = std::move(occupation);
+    m_phone = std::move(phone);
+    m_email = std::move(email);
+    m_unitInfo = std::move(unitInfo);
+    m_note = std::move(note);
+    emit valuesChanged();
+}
+
+void LesseeFormState::setDates(QDateTime rentDue, QDateTime renewal)
+{
+    m_rentDueDate = std::move(rentDue);
+    m_renewalDate = std::move(renewal);
+    emit datesChanged();
+}
+
+QString LesseeFormState::firstSelectableDay() const
+{
+    return (m_clock ? m_clock->now().date() : QDate::currentDate()).toString(Qt::ISODate);
+}
+
+QString LesseeFormState::tileText(const QDateTime& date)
+{
+    return usLocale().toString(date, QStringLiteral("MMMM dd, yyyy"));
+}
+
+std::string LesseeFormState::wireDate(const QDateTime& date)
+{
+    return usLocale().toString(date, QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+void LesseeFormState::choose(QDateTime& date, const QString& isoDay)
+{
+    // The picker keeps to its limits; a day outside them cannot come from it.
+    const QDate day = QDate::fromString(isoDay, Qt::ISODate);
+    if (!day.isValid() || day == date.date() || isoDay < firstSelectableDay() ||
+        isoDay > lastSelectableDay())
+        return;
+    date = QDateTime(day, QTime(0, 0));
+    emit datesChanged();
+}
+
+void LesseeFormState::chooseRentDueDay(const QString& isoDay)
+{
+    choose(m_rentDueDate, isoDay);
+}
+
+void LesseeFormState::chooseRenewalDay(const QString& isoDay)
+{
+    choose(m_renewalDate, isoDay);
+}
+
+bool LesseeFormState::validate()
+{
+    // The texts as typed: an entry of blanks passes (and is sent trimmed, as an empty text).
+    m_nameError = m_name.isEmpty() ? QLatin1String(kNameRequired) : QString();
+    m_phoneError = m_phone.isEmpty() ? QLatin1String(kPhoneRequired) : QString();
+    m_unitError = m_unitInfo.isEmpty() ? QLatin1String(kFieldRequired) : QString();
+    emit errorsChanged();
+    return m_nameError.isEmpty() && m_phoneError.isEmpty() && m_unitError.isEmpty();
+}
+
+void LesseeFormState::putFormFields(Json& request) const
+{
+    const auto put = [&request](const char* key, const QString& text) {
+        request[key] = text.trimmed().toStdString();
+    };
+    put(keys::name, m_name);
+    put(keys::occupation, m_occupation);
+    put(keys::phone, m_phone);
+    put(keys::email, m_email);
+    put(keys::unitInfo, m_unitInfo);
+    put(keys::note, m_note);
+    request[keys::rentDueDate] = wireDate(m_rentDueDate);
+    request[keys::renewalDate] = wireDate(m_renewalDate);
+}
+
+void LesseeFormState::setBusy(bool loading, bool deleting)
+{
+    if (loading == m_isLoading && deleting == m_isDeleting)
+        return;
+    m_isLoading = loading;
+    m_isDeleting = deleting;
+    emit busyChanged();
+}
+
+void LesseeFormState::_addLessee()
+{
+    if (m_isLoading || m_isDeleting || !validate())
+        return;
+    send(saveRequest(), false);
+}
+
+void LesseeFormState::_deleteLessee()
+{
+    if (!offersDelete() || m_isDeleting || !validate())
+        return;
+    send(deleteRequest(), true);
+}
+
+void LesseeFormState::send(const Json& request, bool deleting)
+{
+    setBusy(deleting ? m_isLoading : true, deleting ? true : m_isDeleting);
+    m_api->post(
+        QLatin1String(endpoints::lessees), request, this, [this, deleting](const Json& reply) {
+            setBusy(deleting ? m_isLoading : false, deleting ? false : m_isDeleting);
+            if (!isOnTop()) {
+                qCInfo(lcLesseeForm) << "a lessee request answered after its page "
+                                        "closed; ignored";
+                return;
+            }
+            if (ApiService::isSuccess(reply)) {
+                m_navigator->pop(true);
+                m_messageBar->show(deleting ? QStringLiteral("Lessee deleted successfully!")
+                                            : savedText(),
+                                   MessageBar::Kind::Success);
+                return;
+            }
+            const QString message =
+                ApiService::message(reply).value_or(QStringLiteral("unknown error"));
+            m_messageBar->show(deleting ? QStringLiteral("Failed to delete lessee: ") + message
+                                        : saveFailedText(message),
+                               MessageBar::Kind::Failure);
+        });
+}

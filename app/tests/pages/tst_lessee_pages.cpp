@@ -1,0 +1,760 @@
+#include "add_lessee_page.h"
+#include "app_harness.h"
+#include "home_page.h"
+#include "lessee_details_dialog.h"
+#include "lessee_list_model.h"
+#include "lessee_status.h"
+#include "log_watcher.h"
+#include "property_detail_page.h"
+#include "property_list_model.h"
+#include "scripted_http_server.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+#include "update_lessee.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// 10 March 2027, 10:00 local time: the instant the date rules are checked at.
+QDateTime pinnedNow()
+{
+    return QDateTime(QDate(2027, 3, 10), QTime(10, 0));
+}
+
+Json lessee(const char* name, const char* phone, const char* unit, const char* renewal,
+            std::optional<const char*> occupation = {}, std::optional<const char*> email = {},
+            Json id = 1)
+{
+    Json l = Json::object();
+    l["lessee_id"] = id;
+    l["property_id"] = "7";
+    l["name"] = name;
+    l["occupation"] = occupation ? Json(*occupation) : Json(nullptr);
+    l["phone"] = phone;
+    l["email"] = email ? Json(*email) : Json(nullptr);
+    l["unit_info"] = unit;
+    l["note"] = "";
+    l["rent_due_date"] = "2027-01-05";
+    l["renewal_date"] = renewal;
+    l["created_at"] = "2027-01-05 09:00:00";
+    return l;
+}
+
+QByteArray lesseesReply(const Json& list)
+{
+    return QByteArray::fromStdString(Json{{"success", true}, {"lessees", list}}.dump());
+}
+
+// Five tenants of one property, with renewals around the pinned day.
+Json fixtureLessees()
+{
+    return Json::array({
+        lessee("Ada Obi", "+234 803 111", "Flat 1", "2027-03-11", "Nurse", "ada@mail.ng", 1),
+        lessee("Bola Ade", "0803-222", "Flat 2", "2027-03-18", {}, {}, 2),
+        lessee("Chen Li", "555 0100", " Flat 3", "2027-03-19", "Teacher", {}, 3),
+        lessee("Dana Cole", "(555) 0199", "Garage", "2027-03-07", {}, "Dana@Example.com", 4),
+        lessee("Émile Zola", "+33 1 44", "Studio", "2028-01-01", "Writer", {}, 5),
+    });
+}
+
+Property fixtureProperty()
+{
+    Property p;
+    p.id = QStringLiteral("7");
+    p.propertyType = QStringLiteral("Apartment");
+    p.propertyName = QStringLiteral("Harbour View");
+    p.renewalPeriod = QStringLiteral("Monthly");
+    p.renewalAmount = 1500;
+    p.address = QStringLiteral("1 Quay");
+    return p;
+}
+
+// A page state with its services, the scripted server and the pinned clock, without a view.
+struct DetailFixture
+{
+    ScriptedHttpServer server;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<PropertyDetailPageState> page;
+
+    explicit DetailFixture(const QByteArray& reply)
+    {
+        server.answerWith({200, "application/json", reply});
+        AppSettings settings;
+        settings.serverRoot = server.root();
+        AppContext::Platform platform;
+        platform.clock = std::make_unique<FixedClock>(pinnedNow());
+        context = std::make_unique<AppContext>(settings, std::move(platform));
+        page = std::make_unique<PropertyDetailPageState>();
+        page->attach(*context);
+        page->setPropertyRecord(fixtureProperty());
+        page->start();
+    }
+
+    [[nodiscard]] QStringList shownNames() const
+    {
+        QStringList names;
+        auto* model = page->lessees();
+        for (int i = 0; i < model->rowCount(); ++i)
+            names << model->data(model->index(i), LesseeListModel::NameRole).toString();
+        return names;
+    }
+    [[nodiscard]] QVariant role(int row, int role) const
+    {
+        auto* model = page->lessees();
+        return model->data(model->index(row), role);
+    }
+};
+
+} // namespace
+
+class LesseePagesTest : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess m_server;
+    const QString m_email = QStringLiteral("owner@example.com");
+    const QString m_password = QStringLiteral("owner pass");
+    QString m_token;
+
+    [[nodiscard]] Json call(const char* endpoint, const Json& request, const QString& token) const
+    {
+        return m_server.call(QString::fromLatin1(endpoint), request, token);
+    }
+
+    // A property of the owner on the real server; its id.
+    QString addProperty(const char* type, const char* name)
+    {
+        Json reply = call("properties.php",
+                          Json{{"action", "add_property"},
+                               {"user_email", m_email.toStdString()},
+                               {"property_type", type},
+                               {"property_name", name},
+                               {"renewal_period", "Monthly"},
+                               {"renewal_amount", 1200},
+                               {"address", "9 Test Road"}},
+                          m_token);
+        if (!ApiService::isSuccess(reply))
+            return {};
+        reply = call("properties.php",
+                     Json{{"action", "get_properties"}, {"user_email", m_email.toStdString()}},
+                     m_token);
+        for (const Json& p : reply["properties"])
+            if (p["property_name"] == name)
+                return QString::number(p["id"].get<qint64>());
+        return {};
+    }
+
+    // The program signed in as the owner, on the detail page of the named property.
+    std::unique_ptr<AppHarness> openDetail(const QString& propertyName)
+    {
+        auto harness = std::make_unique<AppHarness>(AppHarness::Options{m_server.root()});
+        std::optional<QString> result;
+        QObject context;
+        harness->app().auth()->login(m_email, m_password, &context,
+                                     [&](const QString& r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
+            return nullptr;
+        harness->app().navigator()->replaceAll(QStringLiteral("HomePage"));
+        QQuickItem* home = harness->waitFor(QStringLiteral("homePage"));
+        auto* homeState = home ? home->findChild<HomePageState*>() : nullptr;
+        if (!homeState || !QTest::qWaitFor([&] { return !homeState->isLoading(); }, 20'000))
+            return nullptr;
+        for (int row = 0; row < homeState->properties()->rowCount(); ++row)
+            if (homeState->properties()->at(row)->propertyName == propertyName)
+                homeState->openProperty(row);
+        if (!harness->waitFor(QStringLiteral("propertyDetailPage")))
+            return nullptr;
+        return harness;
+    }
+
+    // The details dialog of the card, fully open (its controls stand still), then its edit
+    // button; returns once the update page is up and the dialog has gone.
+    static bool openUpdatePage(AppHarness& harness, const QString& expectedName = {})
+    {
+        harness.click(harness.waitFor(QStringLiteral("lesseeCard")));
+        QObject* dialog =
+            harness.window()->findChild<QObject*>(QStringLiteral("lesseeDetailsDialog"));
+        if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000))
+            return false;
+        QQuickItem* name = harness.find(QStringLiteral("detailsName"));
+        if (!expectedName.isEmpty() && (!name || name->property("text").toString() != expectedName))
+            return false;
+        harness.click(harness.waitFor(QStringLiteral("editLesseeButton")));
+        return harness.waitFor(QStringLiteral("updateLesseePage")) &&
+               QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000);
+    }
+
+    static PropertyDetailPageState* detailState(AppHarness& harness)
+    {
+        QQuickItem* page = harness.waitFor(QStringLiteral("propertyDetailPage"));
+        return page ? page->findChild<PropertyDetailPageState*>() : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start().isEmpty());
+        QVERIFY(m_server.signUp(m_email, m_password, QStringLiteral("Owner")));
+        m_token = m_server.logIn(m_email, m_password);
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    // --- status display, shared by the cards and the dialog ---
+
+    void statusMappings_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("color");
+        QTest::addColumn<uint>("background");
+        QTest::newRow("due") << "due"
+                             << "OVERDUE" << 0xFFFF5252u << 0x1AFF5252u;
+        QTest::newRow("near_due") << "near_due"
+                                  << "DUE SOON" << 0xFFFFAB40u << 0x1AFFAB40u;
+        QTest::newRow("current") << "current"
+                                 << "CURRENT" << 0xFF69F0AEu << 0x1A69F0AEu;
+        QTest::newRow("other") << "Due"
+                               << "UNKNOWN" << 0xFF9E9E9Eu << 0x1A9E9E9Eu;
+        QTest::newRow("empty") << ""
+                               << "UNKNOWN" << 0xFF9E9E9Eu << 0x1A9E9E9Eu;
+    }
+    void statusMappings()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QFETCH(uint, color);
+        QFETCH(uint, background);
+        QCOMPARE(lesseestatus::text(status), text);
+        QCOMPARE(lesseestatus::color(status).rgba(), color);
+        QCOMPARE(lesseestatus::backgroundColor(status).rgba(), background);
+    }
+
+    void formatsAndLetters()
+    {
+        QCOMPARE(lesseestatus::formatDate(QDateTime(QDate(2025, 3, 5), QTime(23, 59))),
+                 QStringLiteral("5/3/2025"));
+        QCOMPARE(lesseestatus::formatDate(QDateTime(QDate(2026, 12, 31), QTime())),
+                 QStringLiteral("31/12/2026"));
+        QCOMPARE(LesseeListModel::initialOf(QStringLiteral("émile")), QStringLiteral("É"));
+        QCOMPARE(LesseeListModel::initialOf(QString()), QStringLiteral("?"));
+        QCOMPARE(LesseeListModel::initialOf(QStringLiteral("𝒜da")), QStringLiteral("𝒜"));
+        QCOMPARE(LesseeFormState::tileText(QDateTime(QDate(2026, 3, 5), QTime(8, 0))),
+                 QStringLiteral("March 05, 2026"));
+    }
+
+    // --- the detail page's list, search and figures ---
+
+    void searchAndFigures_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("empty: all")
+            << "" << QStringList{"Ada Obi", "Bola Ade", "Chen Li", "Dana Cole", "Émile Zola"};
+        QTest::newRow("name, any case") << "ADE" << QStringList{"Bola Ade"};
+        QTest::newRow("unit") << "garage" << QStringList{"Dana Cole"};
+        QTest::newRow("leading blank is kept") << " flat" << QStringList{"Chen Li"};
+        QTest::newRow("phone as stored") << "(555)" << QStringList{"Dana Cole"};
+        QTest::newRow("occupation when present") << "teach" << QStringList{"Chen Li"};
+        QTest::newRow("email when present, any case") << "dana@example" << QStringList{"Dana Cole"};
+        QTest::newRow("non-ASCII name") << "émile" << QStringList{"Émile Zola"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+    void searchAndFigures()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, names);
+        DetailFixture f(lesseesReply(fixtureLessees()));
+        QTRY_VERIFY(!f.page->isLoading());
+        f.page->_onSearchChanged(query);
+        QCOMPARE(f.shownNames(), names);
+        QCOMPARE(f.page->lessees()->count(), names.size());
+        // The figures come from every lessee, whatever the search shows.
+        QCOMPARE(f.page->totalLessees(), 5);
+        QCOMPARE(f.page->revenueText(), QStringLiteral("$7,500.00"));
+        QCOMPARE(f.page->overdueCount(), 2); // tomorrow (0 days) and 3 days ago
+        QCOMPARE(f.page->dueSoonCount(), 1); // 8 calendar days ahead: 7 days left
+        QCOMPARE(f.page->renewalLine(), QStringLiteral("Monthly Renewal • $1,500.00"));
+        QCOMPARE(f.page->revenueTitle(), QStringLiteral("Monthly Revenue"));
+    }
+
+    void statusAndDaysLeftBoundaries_data()
+    {
+        QTest::addColumn<QString>("renewal");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("tomorrow: overdue, 0 days") << "2027-03-11"
+                                                   << "OVERDUE"
+                                                   << "0 Days Left";
+        QTest::newRow("3 days past") << "2027-03-07"
+                                     << "OVERDUE"
+                                     << "-3 Days Left";
+        QTest::newRow("8 days ahead: 7 left") << "2027-03-18"
+                                              << "DUE SOON"
+                                              << "7 Days Left";
+        QTest::newRow("9 days ahead: current") << "2027-03-19"
+                                               << "CURRENT"
+                                               << "";
+        QTest::newRow("2 days ahead: 1 left") << "2027-03-12"
+                                              << "DUE SOON"
+                                              << "1 Days Left";
+    }
+    void statusAndDaysLeftBoundaries()
+    {
+        QFETCH(QString, renewal);
+        QFETCH(QString, status);
+        QFETCH(QString, chip);
+        const QByteArray date = renewal.toLatin1();
+        DetailFixture f(lesseesReply(Json::array({lessee("One", "1", "A", date.constData())})));
+        QTRY_VERIFY(!f.page->isLoading());
+        QCOMPARE(f.role(0, LesseeListModel::StatusTextRole).toString(), status);
+        QCOMPARE(f.role(0, LesseeListModel::DaysLeftChipRole).toString(), chip);
+        // The dialog shows the same status at the same instant.
+        auto* details = f.page->_showLesseeDetails(0);
+        QVERIFY(details);
+        QCOMPARE(details->statusLine(), QStringLiteral("Rent Status: ") + status);
+        QCOMPARE(details->statusColor(),
+                 f.role(0, LesseeListModel::StatusColorRole).value<QColor>());
+    }
+
+    void emptyPropertyShowsZeroFigures()
+    {
+        DetailFixture f(lesseesReply(Json::array()));
+        QTRY_VERIFY(!f.page->isLoading());
+        QCOMPARE(f.page->totalLessees(), 0);
+        QCOMPARE(f.page->revenueText(), QStringLiteral("$0.00"));
+        QCOMPARE(f.page->overdueCount(), 0);
+        QCOMPARE(f.page->dueSoonCount(), 0);
+    }
+
+    void reloadShowsEveryLesseeUntilTheFieldChanges()
+    {
+        DetailFixture f(lesseesReply(fixtureLessees()));
+        QTRY_VERIFY(!f.page->isLoading());
+        f.page->_onSearchChanged(QStringLiteral("ada"));
+        QCOMPARE(f.page->lessees()->count(), 1);
+        f.page->_loadLessees();
+        QVERIFY(f.page->isRefreshing());
+        QTRY_VERIFY(!f.page->isRefreshing());
+        QCOMPARE(f.page->lessees()->count(), 5);
+        QCOMPARE(f.page->searchQuery(), QStringLiteral("ada"));
+    }
+
+    void newestLoadWins()
+    {
+        DetailFixture f(lesseesReply(Json::array()));
+        QTRY_VERIFY(!f.page->isLoading());
+        // An older load answers late with the old list; the newer one answers first.
+        f.server.queue({{200, "application/json",
+                         lesseesReply(Json::array({lessee("Old", "1", "A", "2028-01-01")})), 400},
+                        {200, "application/json",
+                         lesseesReply(Json::array({lessee("Old", "1", "A", "2028-01-01"),
+                                                   lessee("New", "2", "B", "2028-01-01")}))}});
+        QSignalSpy finished(f.context->network(), &QNetworkAccessManager::finished);
+        f.page->_loadLessees();
+        f.page->_loadLessees();
+        QTRY_COMPARE(finished.size(), 2);
+        // Answers reach their callers in the order they came: once a request of our own is
+        // answered, the late answer has been handled too.
+        bool answered = false;
+        QObject context;
+        f.context->api()->post(QStringLiteral("lessees.php"), Json{{"action", "ping"}}, &context,
+                               [&](const Json&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(f.shownNames(), QStringList({"Old", "New"}));
+        QVERIFY(!f.page->isRefreshing());
+    }
+
+    void unusableReplyLeavesLoadingAndKeepsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("no lessees") << QByteArray(R"({"success":true})");
+        QTest::newRow("not a list") << QByteArray(R"({"success":true,"lessees":{"a":1}})");
+        QTest::newRow("a bad record")
+            << QByteArray(R"({"success":true,"lessees":[{"name":"No phone"}]})");
+        QTest::newRow("success is 1") << QByteArray(R"({"success":1,"lessees":[]})");
+    }
+    void unusableReplyLeavesLoadingAndKeepsTheList()
+    {
+        QFETCH(QByteArray, reply);
+        DetailFixture f(lesseesReply(fixtureLessees()));
+        QTRY_VERIFY(!f.page->isLoading());
+        f.server.answerWith({200, "application/json", reply});
+        f.page->_loadLessees();
+        QTRY_VERIFY(!f.page->isRefreshing());
+        QCOMPARE(f.page->totalLessees(), 5);
+        QCOMPARE(f.page->lessees()->count(), 5);
+    }
+
+    // --- the details dialog's call action ---
+
+    void telAddresses_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("blanks") << "+1 (555) 123-4567"
+                                << "tel:+1%20(555)%20123-4567";
+        QTest::newRow("plain digits") << "08031234567"
+                                      << "tel:08031234567";
+        QTest::newRow("hash and star") << "*123#"
+                                       << "tel:%2A123%23";
+    }
+    void telAddresses()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, address);
+        QCOMPARE(LesseeDetailsDialogState::telUrl(phone).toString(QUrl::FullyEncoded), address);
+    }
+
+    void callGoesThroughTheLauncher()
+    {
+        Lessee l = *Lessee::fromMap(lessee("Ada", "+1 555 0100", "A", "2028-01-01"));
+        RecordingUrlLauncher urls;
+        LesseeDetailsDialogState details(l, pinnedNow(), &urls);
+        details.call();
+        QCOMPARE(urls.opened.size(), 1);
+        QCOMPARE(urls.opened.first().toString(QUrl::FullyEncoded),
+                 QStringLiteral("tel:+1%20555%200100"));
+        // A launcher that cannot: nothing opens; the reason goes to the log only.
+        urls.answer = false;
+        urls.opened.clear();
+        LogWatcher log;
+        details.call();
+        QVERIFY(urls.opened.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Could not launch tel:+1%20555%200100")));
+    }
+
+    void detailsRows()
+    {
+        Lessee l = *Lessee::fromMap(lessee("ada", "1", "", "2028-01-01"));
+        LesseeDetailsDialogState details(l, pinnedNow(), nullptr);
+        QCOMPARE(details.initial(), QStringLiteral("A"));
+        QCOMPARE(details.occupation(), QStringLiteral("Not specified"));
+        QCOMPARE(details.email(), QStringLiteral("Not specified"));
+        QCOMPARE(details.unit(), QString()); // empty, not "Not specified"
+        QCOMPARE(details.lastRentDate(), QStringLiteral("5/1/2027"));
+        QCOMPARE(details.leaseRenewal(), QStringLiteral("1/1/2028"));
+    }
+
+    // --- the lessee forms: requests on a scripted server ---
+
+    void formRequests_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<Json>("lesseeId");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("add: members in order, empty texts sent, 365 days later")
+            << false << Json()
+            << QByteArray(R"({"action":"add_lessee","property_id":"7","name":"","occupation":"",)"
+                          R"("phone":"","email":"","unit_info":"","note":"",)"
+                          R"("rent_due_date":"2027-03-10","renewal_date":"2028-03-09"})");
+        QTest::newRow("update: a number id stays a number")
+            << true << Json(42)
+            << QByteArray(R"({"action":"update_lessee","property_id":"7","lessee_id":42,)"
+                          R"("name":"","occupation":"","phone":"","email":"","unit_info":"",)"
+                          R"("note":"","rent_due_date":"2027-01-05","renewal_date":"2028-01-01"})");
+        QTest::newRow("update: a text id stays text")
+            << true << Json("42")
+            << QByteArray(R"({"action":"update_lessee","property_id":"7","lessee_id":"42",)"
+                          R"("name":"","occupation":"","phone":"","email":"","unit_info":"",)"
+                          R"("note":"","rent_due_date":"2027-01-05","renewal_date":"2028-01-01"})");
+    }
+    void formRequests()
+    {
+        QFETCH(bool, update);
+        QFETCH(Json, lesseeId);
+        QFETCH(QByteArray, body);
+        ScriptedHttpServer server;
+        AppSettings settings;
+        settings.serverRoot = server.root();
+        AppContext::Platform platform;
+        platform.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppContext context(settings, std::move(platform));
+        std::unique_ptr<LesseeFormState> form;
+        if (update) {
+            auto state = std::make_unique<UpdateLesseeState>();
+            state->attach(context);
+            Json record = lessee("Ann", "1", "Flat", "2028-01-01", {}, {}, lesseeId);
+            record["note"] = "old";
+            state->setLessee(*Lessee::fromMap(record));
+            QCOMPARE(state->title(), QStringLiteral("Ann's details"));
+            form = std::move(state);
+        } else {
+            auto state = std::make_unique<AddLesseePageState>();
+            state->attach(context);
+            state->setPropertyRecord(fixtureProperty());
+            QCOMPARE(state->renewalText(), QStringLiteral("March 09, 2028"));
+            form = std::move(state);
+        }
+        form->start();
+        // Entries of blanks pass the required rules and go out trimmed, as empty texts.
+        for (const char* field : {"name", "occupation", "phone", "email", "unitInfo", "note"})
+            form->setProperty(field, QStringLiteral("   "));
+        form->_addLessee();
+        QCOMPARE(form->nameError(), QString());
+        QVERIFY(form->isLoading());
+        QTRY_COMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().body, body);
+        if (update) {
+            form->_deleteLessee();
+            QTRY_COMPARE(server.requests().size(), 2);
+            QCOMPARE(server.requests().at(1).body,
+                     QByteArray(R"({"action":"delete_lessee","lessee_id":)") +
+                         QByteArray::fromStdString(lesseeId.dump()) + "}");
+        }
+    }
+
+    void requiredFieldsAndDates()
+    {
+        ScriptedHttpServer server;
+        AppSettings settings;
+        settings.serverRoot = server.root();
+        AppContext::Platform platform;
+        platform.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppContext context(settings, std::move(platform));
+        AddLesseePageState form;
+        form.attach(context);
+        form.setPropertyRecord(fixtureProperty());
+        form.start();
+        form._addLessee();
+        QCOMPARE(form.nameError(), QStringLiteral("Name is required"));
+        QCOMPARE(form.phoneError(), QStringLiteral("Phone number is required"));
+        QCOMPARE(form.unitError(), QStringLiteral("This field is required"));
+        QVERIFY(!form.isLoading());
+        QCOMPARE(form._getUnitInfoLabel(), QStringLiteral("Flat/Apartment Number"));
+
+        // The pickers' limits and what a chosen day does.
+        QCOMPARE(form.firstSelectableDay(), QStringLiteral("2027-03-10"));
+        QCOMPARE(form.lastSelectableDay(), QStringLiteral("2100-01-01"));
+        QSignalSpy dates(&form, &LesseeFormState::datesChanged);
+        form.chooseRentDueDay(QStringLiteral("2027-03-10")); // the day shown: nothing changes
+        QCOMPARE(dates.size(), 0);
+        QCOMPARE(form.rentDueDate().time(), QTime(10, 0));
+        form.chooseRentDueDay(QStringLiteral("2027-03-09")); // before today: refused
+        form.chooseRenewalDay(QStringLiteral("2100-01-02")); // past the last day: refused
+        QCOMPARE(dates.size(), 0);
+        form.chooseRenewalDay(QStringLiteral("2027-04-01"));
+        QCOMPARE(form.renewalDate(), QDateTime(QDate(2027, 4, 1), QTime(0, 0)));
+        QCOMPARE(form.renewalText(), QStringLiteral("April 01, 2027"));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void unitLabelsByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("House") << "House"
+                               << "House Address/Number *"
+                               << "e.g., 123 Main Street, Unit A";
+        QTest::newRow("Apartment") << "Apartment"
+                                   << "Flat/Apartment Number *"
+                                   << "e.g., Apt 4B, Floor 2";
+        QTest::newRow("Vehicle") << "Vehicle"
+                                 << "Vehicle Plate Number *"
+                                 << "e.g., ABC-1234";
+        QTest::newRow("other") << "Boat"
+                               << "Unit Information *"
+                               << "Enter unit details";
+        QTest::newRow("case matters") << "house"
+                                      << "Unit Information *"
+                                      << "Enter unit details";
+    }
+    void unitLabelsByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, label);
+        QFETCH(QString, hint);
+        AddLesseePageState form;
+        Property p = fixtureProperty();
+        p.propertyType = type;
+        form.setPropertyRecord(p);
+        QCOMPARE(form.unitLabel(), label);
+        QCOMPARE(form.unitHint(), hint);
+        QCOMPARE(form.unitAccessibleName(), label);
+    }
+
+    // --- the real server: what the forms send comes back unchanged, and only to its owner ---
+
+    void serverRoundTripAndIsolation()
+    {
+        const QString propertyId = addProperty("House", "Round Trip House");
+        QVERIFY(!propertyId.isEmpty());
+        const std::string note(2000, 'n');
+        Json add = Json::object();
+        add["action"] = "add_lessee";
+        add["property_id"] = propertyId.toStdString();
+        add["name"] = "Zoë Ōkubo 王芳";
+        add["occupation"] = "";
+        add["phone"] = "+81 (3) 1234-5678";
+        add["email"] = "";
+        add["unit_info"] = "Haus 2, Straße 5";
+        add["note"] = note;
+        add["rent_due_date"] = "2027-03-10";
+        add["renewal_date"] = "2028-03-09";
+        QVERIFY(ApiService::isSuccess(call("lessees.php", add, m_token)));
+        const Json get{{"action", "get_lessees"}, {"property_id", propertyId.toStdString()}};
+        Json reply = call("lessees.php", get, m_token);
+        QVERIFY(ApiService::isSuccess(reply));
+        QCOMPARE(reply["lessees"].size(), size_t(1));
+        const auto l = Lessee::fromMap(reply["lessees"][0]);
+        QVERIFY(l);
+        QCOMPARE(l->name, QStringLiteral("Zoë Ōkubo 王芳"));
+        QCOMPARE(l->phone, QStringLiteral("+81 (3) 1234-5678"));
+        QCOMPARE(l->unitInfo, QStringLiteral("Haus 2, Straße 5"));
+        QCOMPARE(l->note.size(), 2000);
+        QCOMPARE(l->occupation.value_or(QStringLiteral("absent")), QString());
+        QCOMPARE(l->renewalDate.date(), QDate(2028, 3, 9));
+
+        // Another landlord names this property and this lessee: nothing to read or change.
+        QVERIFY(m_server.signUp(QStringLiteral("other@example.com"), QStringLiteral("other pass"),
+                                QStringLiteral("Other")));
+        const QString other =
+            m_server.logIn(QStringLiteral("other@example.com"), QStringLiteral("other pass"));
+        Json theirs = call("lessees.php", get, other);
+        QVERIFY(!ApiService::isSuccess(theirs) || theirs["lessees"].empty());
+        Json update = add;
+        update["action"] = "update_lessee";
+        update["lessee_id"] = reply["lessees"][0]["lessee_id"];
+        update["name"] = "Taken Over";
+        QVERIFY(!ApiService::isSuccess(call("lessees.php", update, other)));
+        QVERIFY(!ApiService::isSuccess(
+            call("lessees.php",
+                 Json{{"action", "delete_lessee"}, {"lessee_id", update["lessee_id"]}}, other)));
+        reply = call("lessees.php", get, m_token);
+        QCOMPARE(reply["lessees"].size(), size_t(1));
+        QVERIFY(reply["lessees"][0]["name"] == Json("Zoë Ōkubo 王芳"));
+    }
+
+    // --- the screens, end to end against the real server ---
+
+    void addEditDeleteThroughTheScreens()
+    {
+        QVERIFY(!addProperty("Vehicle", "Screen Van").isEmpty());
+        auto harness = openDetail(QStringLiteral("Screen Van"));
+        QVERIFY(harness);
+        PropertyDetailPageState* detail = detailState(*harness);
+        QVERIFY(detail);
+        QTRY_VERIFY(!detail->isLoading());
+        QVERIFY(harness->waitFor(QStringLiteral("lesseesEmpty")));
+        QVERIFY(!harness->find(QStringLiteral("overdueBadge")));
+
+        // Back from the add page without saving: no reload.
+        QSignalSpy requests(harness->app().network(), &QNetworkAccessManager::finished);
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("addLesseePage")));
+        harness->click(harness->waitFor(QStringLiteral("backButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
+        QCOMPARE(requests.size(), 0);
+
+        // Add: the empty form refuses, a filled one saves and the list reloads.
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("addLesseePage")));
+        QQuickItem* unit = harness->waitFor(QStringLiteral("unitField"));
+        QCOMPARE(unit->property("label").toString(), QStringLiteral("Vehicle Plate Number *"));
+        harness->click(harness->waitFor(QStringLiteral("submitLesseeButton")));
+        QTRY_COMPARE(AppHarness::fieldError(harness->find(QStringLiteral("lesseeNameField"))),
+                     QStringLiteral("Name is required"));
+        QCOMPARE(AppHarness::fieldError(harness->find(QStringLiteral("phoneField"))),
+                 QStringLiteral("Phone number is required"));
+        QCOMPARE(AppHarness::fieldError(unit), QStringLiteral("This field is required"));
+        harness->type(harness->find(QStringLiteral("lesseeNameField")), QStringLiteral("Kemi"));
+        harness->type(harness->find(QStringLiteral("phoneField")), QStringLiteral("0803 555"));
+        harness->type(unit, QStringLiteral("KJA-123"));
+        QSignalSpy bars(harness->app().messageBar(), &MessageBar::shown);
+        harness->click(harness->find(QStringLiteral("submitLesseeButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
+        QTRY_COMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().first().toString(), QStringLiteral("Lessee added successfully!"));
+        harness->app().messageBar()->hide(); // as its time runs out: it covers the bottom edge
+        QTRY_COMPARE(detail->totalLessees(), 1);
+        QQuickItem* card = harness->waitFor(QStringLiteral("lesseeCard"));
+        QVERIFY(card);
+        // Added today with a renewal 365 days on: current, no days-left chip.
+        QCOMPARE(harness->find(QStringLiteral("statusChip"))->property("text").toString(),
+                 QStringLiteral("CURRENT"));
+        QVERIFY(!harness->find(QStringLiteral("daysLeftChip")));
+        QCOMPARE(harness->find(QStringLiteral("lesseesLine"))->property("text").toString(),
+                 QStringLiteral("Lessees (1)"));
+
+        // The dialog, then the update page; a changed name saves.
+        QVERIFY(openUpdatePage(*harness, QStringLiteral("Kemi")));
+        QQuickItem* name = harness->waitFor(QStringLiteral("lesseeNameField"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Kemi"));
+        harness->type(name, QStringLiteral("Kemi Ade"));
+        harness->click(harness->find(QStringLiteral("submitLesseeButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
+        QTRY_COMPARE(bars.size(), 2);
+        QCOMPARE(bars.last().first().toString(), QStringLiteral("Lessee Updated successfully!"));
+        harness->app().messageBar()->hide();
+        QTRY_COMPARE(harness->find(QStringLiteral("lesseeName"))
+                         ? harness->find(QStringLiteral("lesseeName"))->property("text").toString()
+                         : QString(),
+                     QStringLiteral("Kemi Ade"));
+
+        // Back from the update page without saving still reloads.
+        const auto before = requests.size();
+        QVERIFY(openUpdatePage(*harness));
+        harness->app().navigator()->pop(); // the back action
+        QTRY_VERIFY(requests.size() > before);
+
+        // Delete: "No" keeps it; "Delete Now" removes it.
+        QVERIFY(openUpdatePage(*harness));
+        QObject* confirm =
+            harness->window()->findChild<QObject*>(QStringLiteral("deleteConfirmDialog"));
+        QVERIFY(confirm);
+        const auto confirmOpen = [&] {
+            harness->click(harness->waitFor(QStringLiteral("deleteLesseeButton")));
+            return QTest::qWaitFor([&] { return confirm->property("opened").toBool(); }, 5000);
+        };
+        QVERIFY(confirmOpen());
+        harness->click(harness->waitFor(QStringLiteral("deleteNoButton")));
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QVERIFY(harness->find(QStringLiteral("updateLesseePage")));
+        QVERIFY(confirmOpen());
+        harness->click(harness->waitFor(QStringLiteral("deleteNowButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
+        QTRY_COMPARE(bars.size(), 3);
+        QCOMPARE(bars.last().first().toString(), QStringLiteral("Lessee deleted successfully!"));
+        QTRY_COMPARE(detail->totalLessees(), 0);
+    }
+
+    void pickerCancelKeepsAndConfirmChanges()
+    {
+        QVERIFY(!addProperty("House", "Picker House").isEmpty());
+        auto harness = openDetail(QStringLiteral("Picker House"));
+        QVERIFY(harness);
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QQuickItem* page = harness->waitFor(QStringLiteral("addLesseePage"));
+        QVERIFY(page);
+        auto* form = page->findChild<AddLesseePageState*>();
+        QVERIFY(form);
+        const QString shown = form->renewalText();
+        QQuickItem* tile = harness->waitFor(QStringLiteral("renewalTile"));
+        // Enter on the focused tile opens the picker; Escape cancels it.
+        tile->forceActiveFocus();
+        QTest::keyClick(harness->window(), Qt::Key_Return);
+        QVERIFY(harness->waitFor(QStringLiteral("pickerGrid")));
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!harness->find(QStringLiteral("pickerGrid")));
+        QCOMPARE(form->renewalText(), shown);
+        // Open again, one week on with the keyboard, confirm with Enter.
+        tile->forceActiveFocus();
+        QTest::keyClick(harness->window(), Qt::Key_Space);
+        QVERIFY(harness->waitFor(QStringLiteral("pickerGrid")));
+        QTest::keyClick(harness->window(), Qt::Key_Down);
+        QTest::keyClick(harness->window(), Qt::Key_Return);
+        QTRY_VERIFY(!harness->find(QStringLiteral("pickerGrid")));
+        QCOMPARE(form->renewalDate().date(),
+                 QDate::fromString(shown, QStringLiteral("MMMM dd, yyyy")).addDays(7));
+        QCOMPARE(form->renewalDate().time(), QTime(0, 0));
+    }
+};
+
+QTEST_MAIN(LesseePagesTest)
+#include "tst_lessee_pages.moc"
