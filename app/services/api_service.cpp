@@ -1,6 +1,7 @@
 #include "api_service.h"
 
 #include "app_settings.h"
+#include "models/decimal_text.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -27,6 +28,48 @@ bool hasNonFiniteNumber(const Json& value)
                 return true;
     }
     return false;
+}
+
+// nlohmann writes a double in exponent form from 1e15 and below 1e-4 (1e+15, 1e-05); amounts go
+// out in the digits the property card shows. Everything else is nlohmann's own output, so strings and
+// keys are escaped exactly as before. `error_handler_t::strict` throws on text that is not UTF-8.
+void writeJson(const Json& value, std::string& out)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out.push_back('{');
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
+            out.push_back(':');
+            writeJson(it.value(), out);
+        }
+        out.push_back('}');
+        return;
+    }
+    case Json::value_t::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            writeJson(item, out);
+        }
+        out.push_back(']');
+        return;
+    }
+    case Json::value_t::number_float:
+        // Finite here: encode refuses the rest first.
+        out += decimaltext::shortest(value.get<double>()).toStdString();
+        return;
+    default:
+        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        return;
+    }
 }
 
 struct ContentType
@@ -115,8 +158,10 @@ std::optional<QByteArray> ApiService::encode(const Json& data, QString* error)
         return std::nullopt;
     }
     try {
-        // ensure_ascii off: non-ASCII text goes out as itself, in UTF-8.
-        return QByteArray::fromStdString(data.dump(-1, ' ', false, Json::error_handler_t::strict));
+        // Non-ASCII text goes out as itself, in UTF-8.
+        std::string out;
+        writeJson(data, out);
+        return QByteArray::fromStdString(out);
     } catch (const Json::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());

@@ -1,3 +1,4 @@
+#include "models/money.h"
 #include "scripted_http_server.h"
 #include "services/api_service.h"
 
@@ -61,18 +62,43 @@ private slots:
                             "\"address\":\"12 \\\"Main\\\" St\"}"));
     }
 
+    // Amounts go out in the digits the property card shows: plain digits with ".0" on whole
+    // numbers, the exponent form only below 1e-6 and from 1e21.
     void amountsKeepTheirShortestForm_data()
     {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("whole") << 1500.0 << QByteArray("1500.0");
-        QTest::newRow("fraction") << 1500.5 << QByteArray("1500.5");
-        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        const std::pair<double, const char*> rows[] = {
+            {1500.0, "1500.0"},
+            {1500.5, "1500.5"},
+            {0.1, "0.1"},
+            {0.1 + 0.2, "0.30000000000000004"},
+            {-0.0, "-0.0"},
+            {-1234.5, "-1234.5"},
+            {999999999999999.0, "999999999999999.0"},
+            {1e15, "1000000000000000.0"},
+            {1.5e15, "1500000000000000.0"},
+            {1e17, "100000000000000000.0"},
+            {123456789012345680000.0, "123456789012345680000.0"},
+            {999999999999999868928.0, "999999999999999900000.0"},
+            {1e21, "1e+21"},
+            {1.5e21, "1.5e+21"},
+            {1e-4, "0.0001"},
+            {1e-5, "0.00001"},
+            {2.5e-5, "0.000025"},
+            {1e-6, "0.000001"},
+            {1e-7, "1e-7"},
+            {5e-324, "5e-324"},
+        };
+        for (const auto& [amount, wire] : rows)
+            QTest::newRow(wire) << amount << QByteArray(wire);
     }
     void amountsKeepTheirShortestForm()
     {
         QFETCH(double, amount);
         QFETCH(QByteArray, wire);
+        // The card and the request agree.
+        QCOMPARE(money::shortestDecimal(amount).toLatin1(), wire);
         ScriptedHttpServer server;
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
@@ -80,8 +106,45 @@ private slots:
         data["action"] = "x";
         data["renewal_amount"] = amount;
         postAndWait(api, QStringLiteral("properties.php"), data);
-        QCOMPARE(server.requests().value(0).body,
-                 QByteArray(R"({"action":"x","renewal_amount":)") + wire + "}");
+        const QByteArray body = server.requests().value(0).body;
+        QCOMPARE(body, QByteArray(R"({"action":"x","renewal_amount":)") + wire + "}");
+        // Still JSON that reads back to the same amount.
+        QVERIFY(Json::parse(body.toStdString())["renewal_amount"].get<double>() == amount);
+    }
+
+    // Only doubles are written by hand: everything else is byte for byte nlohmann's output, at
+    // any depth and in the members' order.
+    void encodingOtherThanDoublesIsUnchanged()
+    {
+        Json nested = Json::object();
+        nested["z"] = 1e15;
+        nested["a"] = Json::array({1, -2, 3.5, nullptr, true, "t\"\n\u00e9\u20a6"});
+        Json data = Json::object();
+        data["zeta"] = "\x01 ctrl";
+        data["alpha"] = nested;
+        data["list"] = Json::array({Json::object(), Json::array(), 1e-5, 18446744073709551615u});
+        data["n"] = -9223372036854775807LL - 1;
+        QString error;
+        const auto body = ApiService::encode(data, &error);
+        QVERIFY2(body, qPrintable(error));
+        QCOMPARE(*body, QByteArray("{\"zeta\":\"\\u0001 ctrl\",\"alpha\":{\"z\":1000000000000000.0,"
+                                   "\"a\":[1,-2,3.5,null,true,\"t\\\"\\n\u00e9\u20a6\"]},"
+                                   "\"list\":[{},[],0.00001,18446744073709551615],"
+                                   "\"n\":-9223372036854775808}"));
+
+        Json noDoubles = data;
+        noDoubles["alpha"]["z"] = 7;
+        noDoubles["alpha"]["a"][2] = "3.5";
+        noDoubles["list"][2] = false;
+        QCOMPARE(*ApiService::encode(noDoubles, &error),
+                 QByteArray::fromStdString(noDoubles.dump(-1, ' ', false)));
+
+        // Text that is not UTF-8 is refused, in a key as in a value.
+        for (const Json& bad : {Json{{"k", "\xff"}}, Json{{"\xff", 1}}}) {
+            error.clear();
+            QVERIFY(!ApiService::encode(bad, &error));
+            QVERIFY(!error.isEmpty());
+        }
     }
 
     void bearerTokenWhileHeld()
