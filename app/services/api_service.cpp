@@ -72,6 +72,16 @@ void writeJson(const Json& value, std::string& out)
     }
 }
 
+// "64 MiB" for the real limit; smaller limits (tests) in the largest unit that divides them.
+QString sizeText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes > 0 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 struct ContentType
 {
     QByteArray mediaType;
@@ -257,20 +267,40 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
     QNetworkReply* reply = m_network->post(request, *body);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
+    // Set when the reply outgrew the limit and was aborted; abort() alone reads like a timeout.
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 limit = m_maxReplyBytes;
+    // The announced length is checked as soon as the headers are in, the received bytes on each
+    // arrival (a body without a length, or longer than announced).
+    auto checkSize = [reply, tooLarge, limit] {
+        if (*tooLarge || reply->isFinished())
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > limit) ||
+            reply->bytesAvailable() > limit) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+    connect(reply, &QIODevice::readyRead, this, checkSize);
     QPointer<QObject> guard(context);
     const auto timeout = m_timeout;
     connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, done = std::move(done), action, timer, timeout] {
+            [reply, guard, done = std::move(done), action, timer, timeout, tooLarge, limit] {
                 reply->deleteLater();
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                 Json result;
-                if (!status.isValid()) {
-                    // No HTTP reply at all: connection, TLS, timeout.
-                    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-                    result =
-                        failure(timedOut ? QStringLiteral("the server did not answer within %1 s")
-                                               .arg(timeout.count() / 1000.0)
-                                         : reply->errorString());
+                if (*tooLarge) {
+                    result = failure(QStringLiteral("the server's reply is larger than %1")
+                                         .arg(sizeText(limit)));
+                } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+                    // The transfer timeout, before the headers or in the middle of the body.
+                    result = failure(QStringLiteral("the server did not answer within %1 s")
+                                         .arg(timeout.count() / 1000.0));
+                } else if (!status.isValid()) {
+                    // No HTTP reply at all: connection, TLS.
+                    result = failure(reply->errorString());
                 } else {
                     // The status code is not examined: an error status with a JSON object body is
                     // an answer like any other.

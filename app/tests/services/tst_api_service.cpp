@@ -258,15 +258,23 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("connection reset") << true << false << false;
-        QTest::newRow("no answer: timeout") << false << true << false;
-        QTest::newRow("nobody listening") << false << false << true;
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<QString>("message"); // exact, or a prefix ending in "..."
+        const QString timedOut = u"Network error: the server did not answer within 0.4 s"_qs;
+        QTest::newRow("connection reset") << true << false << false << false
+                                          << u"Network error: ..."_qs;
+        QTest::newRow("no answer: timeout") << false << true << false << false << timedOut;
+        QTest::newRow("nobody listening") << false << false << true << false
+                                          << u"Network error: ..."_qs;
+        QTest::newRow("body stops half way: timeout") << false << false << false << true << timedOut;
     }
     void transportFailures()
     {
         QFETCH(bool, reset);
         QFETCH(bool, silent);
         QFETCH(bool, closed);
+        QFETCH(bool, stalls);
+        QFETCH(QString, message);
         QUrl root;
         std::unique_ptr<ScriptedHttpServer> server;
         if (closed) {
@@ -278,6 +286,11 @@ private slots:
             ScriptedHttpServer::Answer answer;
             answer.reset = reset;
             answer.silent = silent;
+            if (stalls) {
+                answer.body = R"({"success":)";
+                answer.announcedLength = 100;
+                answer.keepOpen = true;
+            }
             server->answerWith(answer);
             root = server->root();
         }
@@ -287,8 +300,81 @@ private slots:
         const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
         QVERIFY(reply.is_object());
         QVERIFY(reply["success"] == Json(false));
-        const QString message = ApiService::message(reply).value_or(QString());
-        QVERIFY2(message.startsWith(QLatin1String("Network error: ")), qPrintable(message));
+        const QString text = ApiService::message(reply).value_or(QString());
+        if (message.endsWith(QLatin1String("...")))
+            QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
+        else
+            QCOMPARE(text, message);
+    }
+
+    // A reply larger than the limit is abandoned as soon as its announced length or the bytes
+    // received pass it, not when it ends (which may be never).
+    void oversizedReplies_data()
+    {
+        QTest::addColumn<qint64>("limit"); // 0: the real limit
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("announced"); // -1: the body's size
+        QTest::addColumn<bool>("omitLength");
+        QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<QString>("message"); // empty: a success
+
+        auto jsonOfSize = [](qsizetype size) {
+            QByteArray head = "{\"success\":true,\"pad\":\"";
+            return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
+        };
+        const QString tooLarge = u"Network error: the server's reply is larger than 1 KiB"_qs;
+        QTest::newRow("at the limit") << qint64(1024) << jsonOfSize(1024) << qint64(-1) << false
+                                      << false << QString();
+        QTest::newRow("one byte over") << qint64(1024) << jsonOfSize(1025) << qint64(-1) << false
+                                       << false << tooLarge;
+        QTest::newRow("announced over, body never sent")
+            << qint64(1024) << QByteArray("{") << qint64(1025) << false << true << tooLarge;
+        QTest::newRow("no length, at the limit, then closed")
+            << qint64(1024) << jsonOfSize(1024) << qint64(-1) << true << false << QString();
+        QTest::newRow("no length, over the limit, then silence")
+            << qint64(1024) << QByteArray(8192, ' ') << qint64(-1) << true << true << tooLarge;
+        QTest::newRow("announced under, more sent")
+            << qint64(1024) << jsonOfSize(4096) << qint64(512) << false << true
+            << u"Network error: ..."_qs;
+        QTest::newRow("real limit: announced 64 MiB + 1")
+            << qint64(0) << QByteArray("{") << qint64(64 * 1024 * 1024 + 1) << false << true
+            << u"Network error: the server's reply is larger than 64 MiB"_qs;
+    }
+    void oversizedReplies()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, announced);
+        QFETCH(bool, omitLength);
+        QFETCH(bool, keepOpen);
+        QFETCH(QString, message);
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer answer;
+        answer.body = body;
+        if (announced >= 0)
+            answer.announcedLength = announced;
+        answer.omitLength = omitLength;
+        answer.keepOpen = keepOpen;
+        server.answerWith(answer);
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        QCOMPARE(api.maxReplyBytes(), qint64(64) * 1024 * 1024);
+        if (limit > 0)
+            api.setMaxReplyBytes(limit);
+        // Far beyond the wait below: an answer must not come from the transfer timeout.
+        api.setTransferTimeout(std::chrono::minutes(5));
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QVERIFY(reply.is_object());
+        const QString text = ApiService::message(reply).value_or(QString());
+        if (message.isEmpty()) {
+            QVERIFY2(ApiService::isSuccess(reply), qPrintable(text));
+        } else {
+            QVERIFY(!ApiService::isSuccess(reply));
+            if (message.endsWith(QLatin1String("...")))
+                QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
+            else
+                QCOMPARE(text, message);
+        }
     }
 
     void unencodableDataNeverLeaves()
