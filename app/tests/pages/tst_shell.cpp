@@ -59,7 +59,7 @@ private slots:
     {
         QFETCH(QVariantMap, stored);
         QFETCH(QString, page);
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), stored, {}});
+        AppHarness harness({closedLoopbackRoot(), stored, {}});
         QVERIFY2(harness.waitFor(page), qPrintable(page));
         QCOMPARE(harness.app().navigator()->depth(), 1);
     }
@@ -79,7 +79,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(int, notifications);
         AppHarness harness(
-            {QUrl(QStringLiteral("http://127.0.0.1:9/")), {{QStringLiteral("theme"), stored}}, {}});
+            {closedLoopbackRoot(), {{QStringLiteral("theme"), stored}}, {}});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         QTest::qWait(300);
         QCOMPARE(harness.app().theme()->isDark(), dark);
@@ -94,7 +94,7 @@ private slots:
 
     void toggleStoresAndRebuildsTheGate()
     {
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        AppHarness harness({closedLoopbackRoot(), storedLogin(), {}});
         QQuickItem* home = harness.waitFor(QStringLiteral("homePage"));
         QVERIFY(home);
         QPointer<QQuickItem> firstHome(home);
@@ -120,7 +120,7 @@ private slots:
 
     void namedRouteAndPopResults()
     {
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        AppHarness harness({closedLoopbackRoot(), storedLogin(), {}});
         QVERIFY(harness.waitFor(QStringLiteral("homePage")));
         Navigator* nav = harness.app().navigator();
         QVERIFY(!nav->pushNamed(QStringLiteral("/nowhere")));

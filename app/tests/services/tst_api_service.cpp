@@ -1,3 +1,4 @@
+#include "free_port.h"
 #include "models/money.h"
 #include "scripted_http_server.h"
 #include "services/api_service.h"
@@ -12,7 +13,7 @@ class ApiServiceTest : public QObject
     Q_OBJECT
 
 private:
-    // Posts once and waits for the single answer.
+    // Posts once and waits for the answer; fails the test when none comes, or a second one does.
     Json postAndWait(ApiService& api, const QString& endpoint, const Json& data)
     {
         std::optional<Json> reply;
@@ -22,11 +23,23 @@ private:
             reply = r;
             ++calls;
         });
-        if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10'000))
+        if (!QTest::qWaitFor([&] { return calls > 0; }, 10'000)) {
+            QTest::qFail("no answer within 10 s", __FILE__, __LINE__);
             return Json();
-        QTest::qWait(20);
+        }
+        // Another request's whole round trip on the same event loop, with the context still
+        // alive: a second delivery of the first answer would have come by then.
+        ScriptedHttpServer sentinel;
+        QNetworkAccessManager sentinelNetwork;
+        ApiService sentinelApi(&sentinelNetwork, sentinel.root());
+        bool sentinelAnswered = false;
+        sentinelApi.post(QStringLiteral("auth.php"), Json{{"action", "sentinel"}}, &context,
+                         [&](const Json&) { sentinelAnswered = true; });
+        if (!QTest::qWaitFor([&] { return sentinelAnswered; }, 10'000))
+            QTest::qFail("the sentinel request got no answer", __FILE__, __LINE__);
         if (calls != 1)
-            qWarning() << "answer delivered" << calls << "times";
+            QTest::qFail(qPrintable(QStringLiteral("answer delivered %1 times").arg(calls)),
+                         __FILE__, __LINE__);
         return *reply;
     }
 
@@ -278,9 +291,7 @@ private slots:
         QUrl root;
         std::unique_ptr<ScriptedHttpServer> server;
         if (closed) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            root = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+            root = closedLoopbackRoot();
         } else {
             server = std::make_unique<ScriptedHttpServer>();
             ScriptedHttpServer::Answer answer;
@@ -407,15 +418,42 @@ private slots:
         slow.delayMs = 100;
         server.answerWith(slow);
         QNetworkAccessManager network;
+        QSignalSpy finished(&network, &QNetworkAccessManager::finished);
         ApiService api(&network, server.root());
         bool called = false;
         auto* context = new QObject;
         api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, context,
                  [&](const Json&) { called = true; });
         delete context;
-        QTest::qWait(400);
+        // The reply is handled in the same emission that tells the manager it finished.
+        QVERIFY(finished.wait(10'000));
         QVERIFY(!called);
         QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Answers that never touch the network (a refused address, unencodable data) come later,
+    // never from inside post(), and are dropped when the context goes first.
+    void localFailuresAreDeliveredLater()
+    {
+        QNetworkAccessManager network;
+        ApiService api(&network, QUrl(QStringLiteral("http://example.com/")));
+        int calls = 0;
+        QObject context;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, &context,
+                 [&](const Json&) { ++calls; });
+        QCOMPARE(calls, 0);
+        bool goneCalled = false;
+        auto* gone = new QObject;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, gone,
+                 [&](const Json&) { goneCalled = true; });
+        delete gone;
+        // A third one, queued after both: once it is answered, the others had their turn.
+        bool last = false;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, &context,
+                 [&](const Json&) { last = true; });
+        QTRY_VERIFY(last);
+        QCOMPARE(calls, 1);
+        QVERIFY(!goneCalled);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "fakes.h"
+#include "free_port.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -8,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,11 +143,7 @@ private slots:
 
     void unreachableServerGivesTheNetworkError()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
-        probe.close();
-        Rig rig(closed);
+        Rig rig(closedLoopbackRoot());
         const QString result = login(*rig.auth, QStringLiteral("a@b.c"), QStringLiteral("x"));
         QVERIFY2(result.startsWith(QLatin1String("Network error: ")), qPrintable(result));
         QVERIFY(!rig.auth->signedIn());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes.h"
+#include "free_port.h"
 #include "services/app_context.h"
 
 #include <QQmlApplicationEngine>
@@ -15,7 +16,7 @@ class AppHarness
 public:
     struct Options
     {
-        QUrl serverRoot = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        QUrl serverRoot = closedLoopbackRoot(); // nobody answers there
         QVariantMap storedPreferences; // written before the program starts
         std::unique_ptr<CredentialStore> credentials;
     };
