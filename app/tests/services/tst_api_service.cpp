@@ -1,10 +1,15 @@
 #include "free_port.h"
 #include "models/money.h"
 #include "scripted_http_server.h"
+#include "server_process.h"
+#include "test_certificate.h"
 #include "services/api_service.h"
 
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The request client against a loopback server whose answers each case scripts byte for byte.
@@ -385,6 +390,53 @@ private slots:
                 QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
             else
                 QCOMPARE(text, message);
+        }
+    }
+
+    // The real server over HTTPS with a certificate made for this test: accepted when the
+    // certificate is among the trusted CAs, refused as a network error when it is not.
+    void overHttps_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted certificate") << true;
+        QTest::newRow("untrusted certificate") << false;
+    }
+    void overHttps()
+    {
+        QFETCH(bool, trusted);
+        QTemporaryDir dir;
+        const TestCertificate certificate = TestCertificate::write(dir.path());
+        QVERIFY(!certificate.certificate.isNull());
+        ServerProcess server;
+        const QString started =
+            server.start(ServerProcess::Tls{certificate.certFile, certificate.keyFile});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QCOMPARE(server.root().scheme(), u"https"_qs);
+
+        // The program trusts the system's CAs; the test adds its own for this case only.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        const auto restore =
+            qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+        if (trusted) {
+            QSslConfiguration withTestCa = original;
+            withTestCa.addCaCertificate(certificate.certificate);
+            QSslConfiguration::setDefaultConfiguration(withTestCa);
+        }
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"),
+                                       Json{{"action", "signup"},
+                                            {"email", "tls@example.com"},
+                                            {"password", "s3cret pass"},
+                                            {"name", "Ada"}});
+        const QString message = ApiService::message(reply).value_or(QString());
+        if (trusted) {
+            QVERIFY2(ApiService::isSuccess(reply), qPrintable(message));
+        } else {
+            QVERIFY(!ApiService::isSuccess(reply));
+            QVERIFY2(message.startsWith(u"Network error: "_qs), qPrintable(message));
+            // Refused for its certificate, not for want of a server.
+            QVERIFY2(message.contains(u"certificate"_qs, Qt::CaseInsensitive), qPrintable(message));
         }
     }
 
