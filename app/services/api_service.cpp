@@ -31,8 +31,9 @@ bool hasNonFiniteNumber(const Json& value)
 }
 
 // nlohmann writes a double in exponent form from 1e15 and below 1e-4 (1e+15, 1e-05); amounts go
-// out in the digits the property card shows. Everything else is nlohmann's own output, so strings and
-// keys are escaped exactly as before. `error_handler_t::strict` throws on text that is not UTF-8.
+// out in the digits the property card shows. Everything else is nlohmann's own output, so strings
+// and keys are escaped exactly as before. `error_handler_t::strict` throws on text that is not
+// UTF-8.
 void writeJson(const Json& value, std::string& out)
 {
     switch (value.type()) {
@@ -286,31 +287,31 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
     connect(reply, &QIODevice::readyRead, this, checkSize);
     QPointer<QObject> guard(context);
     const auto timeout = m_timeout;
-    connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, done = std::move(done), action, timer, timeout, tooLarge, limit] {
-                reply->deleteLater();
-                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                Json result;
-                if (*tooLarge) {
-                    result = failure(QStringLiteral("the server's reply is larger than %1")
-                                         .arg(sizeText(limit)));
-                } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-                    // The transfer timeout, before the headers or in the middle of the body.
-                    result = failure(QStringLiteral("the server did not answer within %1 s")
-                                         .arg(timeout.count() / 1000.0));
-                } else if (!status.isValid()) {
-                    // No HTTP reply at all: connection, TLS.
-                    result = failure(reply->errorString());
-                } else {
-                    // The status code is not examined: an error status with a JSON object body is
-                    // an answer like any other.
-                    result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
-                }
-                qCInfo(lcApi).noquote()
-                    << action << "->"
-                    << (status.isValid() ? status.toString() : QStringLiteral("-"))
-                    << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
-                if (guard)
-                    done(result);
-            });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [reply, guard, done = std::move(done), action, timer, timeout, tooLarge, limit] {
+            reply->deleteLater();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            Json result;
+            if (*tooLarge) {
+                result = failure(
+                    QStringLiteral("the server's reply is larger than %1").arg(sizeText(limit)));
+            } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+                // The transfer timeout, before the headers or in the middle of the body.
+                result = failure(QStringLiteral("the server did not answer within %1 s")
+                                     .arg(timeout.count() / 1000.0));
+            } else if (!status.isValid()) {
+                // No HTTP reply at all: connection, TLS.
+                result = failure(reply->errorString());
+            } else {
+                // The status code is not examined: an error status with a JSON object body is
+                // an answer like any other.
+                result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
+            }
+            qCInfo(lcApi).noquote()
+                << action << "->" << (status.isValid() ? status.toString() : QStringLiteral("-"))
+                << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
+            if (guard)
+                done(result);
+        });
 }

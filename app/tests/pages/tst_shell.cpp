@@ -78,8 +78,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, dark);
         QFETCH(int, notifications);
-        AppHarness harness(
-            {closedLoopbackRoot(), {{QStringLiteral("theme"), stored}}, {}});
+        AppHarness harness({closedLoopbackRoot(), {{QStringLiteral("theme"), stored}}, {}});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         QTest::qWait(300);
         QCOMPARE(harness.app().theme()->isDark(), dark);

@@ -2,8 +2,8 @@
 #include "models/money.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
-#include "test_certificate.h"
 #include "services/api_service.h"
+#include "test_certificate.h"
 
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
@@ -279,12 +279,13 @@ private slots:
         QTest::addColumn<bool>("stalls");
         QTest::addColumn<QString>("message"); // exact, or a prefix ending in "..."
         const QString timedOut = u"Network error: the server did not answer within 0.4 s"_qs;
-        QTest::newRow("connection reset") << true << false << false << false
-                                          << u"Network error: ..."_qs;
+        QTest::newRow("connection reset")
+            << true << false << false << false << u"Network error: ..."_qs;
         QTest::newRow("no answer: timeout") << false << true << false << false << timedOut;
-        QTest::newRow("nobody listening") << false << false << true << false
-                                          << u"Network error: ..."_qs;
-        QTest::newRow("body stops half way: timeout") << false << false << false << true << timedOut;
+        QTest::newRow("nobody listening")
+            << false << false << true << false << u"Network error: ..."_qs;
+        QTest::newRow("body stops half way: timeout")
+            << false << false << false << true << timedOut;
     }
     void transportFailures()
     {
@@ -339,10 +340,10 @@ private slots:
             return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
         };
         const QString tooLarge = u"Network error: the server's reply is larger than 1 KiB"_qs;
-        QTest::newRow("at the limit") << qint64(1024) << jsonOfSize(1024) << qint64(-1) << false
-                                      << false << QString();
-        QTest::newRow("one byte over") << qint64(1024) << jsonOfSize(1025) << qint64(-1) << false
-                                       << false << tooLarge;
+        QTest::newRow("at the limit")
+            << qint64(1024) << jsonOfSize(1024) << qint64(-1) << false << false << QString();
+        QTest::newRow("one byte over")
+            << qint64(1024) << jsonOfSize(1025) << qint64(-1) << false << false << tooLarge;
         QTest::newRow("announced over, body never sent")
             << qint64(1024) << QByteArray("{") << qint64(1025) << false << true << tooLarge;
         QTest::newRow("no length, at the limit, then closed")

@@ -64,10 +64,9 @@ private slots:
                 for (Source s : {Preferences, Environment, CommandLine})
                     if (sources & s)
                         expected = valueFrom(s);
-                const QByteArray name = QByteArray(kSettings[setting].option) +
-                                        (sources & CommandLine ? " cli" : "") +
-                                        (sources & Environment ? " env" : "") +
-                                        (sources & Preferences ? " prefs" : "");
+                const QByteArray name =
+                    QByteArray(kSettings[setting].option) + (sources & CommandLine ? " cli" : "") +
+                    (sources & Environment ? " env" : "") + (sources & Preferences ? " prefs" : "");
                 QTest::newRow(name.constData()) << setting << sources << false << expected;
                 if (sources & CommandLine)
                     QTest::newRow((name + " (--option=value)").constData())

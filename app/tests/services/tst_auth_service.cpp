@@ -272,8 +272,7 @@ private slots:
             rig.auth->signup(email, password, QStringLiteral("Ada"), nullptr,
                              [&](bool created) { record(created); });
         else if (operation == u"login")
-            rig.auth->login(email, password, nullptr,
-                            [&](const QString& text) { record(text); });
+            rig.auth->login(email, password, nullptr, [&](const QString& text) { record(text); });
         else if (operation == u"update")
             rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, nullptr,
                              [&](bool updated) { record(updated); });

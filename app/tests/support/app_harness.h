@@ -17,7 +17,7 @@ public:
     struct Options
     {
         QUrl serverRoot = closedLoopbackRoot(); // nobody answers there
-        QVariantMap storedPreferences; // written before the program starts
+        QVariantMap storedPreferences;          // written before the program starts
         std::unique_ptr<CredentialStore> credentials;
     };
 
