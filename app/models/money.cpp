@@ -144,6 +144,19 @@ QString filterAmountInput(const QString& text)
     return out;
 }
 
+FieldEdit editAmountField(const QString& editedText, qsizetype caret)
+{
+    // The allow-list first, so a paste of "$1,500" arrives as "1,500".
+    const QString allowed = filterAmountInput(editedText);
+    caret = qBound(qsizetype(0), caret, editedText.size());
+    if (allowed.size() != editedText.size())
+        caret = filterAmountInput(editedText.left(caret)).size();
+    const FieldText formatted = reformatAmountField(allowed);
+    if (formatted.changed)
+        return {formatted.text, formatted.text.size()};
+    return {allowed, caret};
+}
+
 std::optional<double> readAmount(const QString& text)
 {
     const auto value = decimaltext::parsePlainDecimal(digitsAndPoints(text));

@@ -45,6 +45,18 @@ struct FieldText
 // The amount field's allow-list: keeps only 0-9, "," and ".", applied to every edit.
 [[nodiscard]] QString filterAmountInput(const QString& text);
 
+struct FieldEdit
+{
+    QString text;
+    qsizetype caret = 0;
+};
+
+// The amount field after an edit, from its text and caret as the edit left them: the text
+// through the allow-list, then the reformatter. A regrouped text puts the caret at its end;
+// otherwise the caret stays on the same character, moved left by what the allow-list dropped
+// before it. Applying it to its own result changes nothing.
+[[nodiscard]] FieldEdit editAmountField(const QString& editedText, qsizetype caret);
+
 // The amount in a typed text: every character other than 0-9 and "." dropped, then digits with
 // at most one point and at least one digit, rounded to the nearest double. std::nullopt when
 // that is not readable, and when it is too large for a double (it could not be sent).

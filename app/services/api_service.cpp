@@ -1,6 +1,7 @@
 #include "api_service.h"
 
 #include "app_settings.h"
+#include "models/decimal_text.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -27,6 +28,59 @@ bool hasNonFiniteNumber(const Json& value)
                 return true;
     }
     return false;
+}
+
+// nlohmann writes a double in exponent form from 1e15 and below 1e-4 (1e+15, 1e-05); amounts go
+// out in the digits the property card shows. Everything else is nlohmann's own output, so strings
+// and keys are escaped exactly as before. `error_handler_t::strict` throws on text that is not
+// UTF-8.
+void writeJson(const Json& value, std::string& out)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out.push_back('{');
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
+            out.push_back(':');
+            writeJson(it.value(), out);
+        }
+        out.push_back('}');
+        return;
+    }
+    case Json::value_t::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            writeJson(item, out);
+        }
+        out.push_back(']');
+        return;
+    }
+    case Json::value_t::number_float:
+        // Finite here: encode refuses the rest first.
+        out += decimaltext::shortest(value.get<double>()).toStdString();
+        return;
+    default:
+        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        return;
+    }
+}
+
+// "64 MiB" for the real limit; smaller limits (tests) in the largest unit that divides them.
+QString sizeText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes > 0 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 struct ContentType
@@ -115,8 +169,10 @@ std::optional<QByteArray> ApiService::encode(const Json& data, QString* error)
         return std::nullopt;
     }
     try {
-        // ensure_ascii off: non-ASCII text goes out as itself, in UTF-8.
-        return QByteArray::fromStdString(data.dump(-1, ' ', false, Json::error_handler_t::strict));
+        // Non-ASCII text goes out as itself, in UTF-8.
+        std::string out;
+        writeJson(data, out);
+        return QByteArray::fromStdString(out);
     } catch (const Json::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
@@ -212,32 +268,52 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
     QNetworkReply* reply = m_network->post(request, *body);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
+    // Set when the reply outgrew the limit and was aborted; abort() alone reads like a timeout.
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 limit = m_maxReplyBytes;
+    // The announced length is checked as soon as the headers are in, the received bytes on each
+    // arrival (a body without a length, or longer than announced).
+    auto checkSize = [reply, tooLarge, limit] {
+        if (*tooLarge || reply->isFinished())
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > limit) ||
+            reply->bytesAvailable() > limit) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+    connect(reply, &QIODevice::readyRead, this, checkSize);
     QPointer<QObject> guard(context);
     const auto timeout = m_timeout;
-    connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, done = std::move(done), action, timer, timeout] {
-                reply->deleteLater();
-                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                Json result;
-                if (!status.isValid()) {
-                    // No HTTP reply at all: connection, TLS, timeout.
-                    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-                    result =
-                        failure(timedOut ? QStringLiteral("the server did not answer within %1 s")
-                                               .arg(timeout.count() / 1000.0)
-                                         : reply->errorString());
-                } else {
-                    // The status code is not examined: an error status with a JSON object body is
-                    // an answer like any other.
-                    result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
-                }
-                qCInfo(lcApi).noquote()
-                    << action << "->"
-                    << (status.isValid() ? status.toString() : QStringLiteral("-"))
-                    << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
-                if (guard)
-                    done(result);
-            });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [reply, guard, done = std::move(done), action, timer, timeout, tooLarge, limit] {
+            reply->deleteLater();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            Json result;
+            if (*tooLarge) {
+                result = failure(
+                    QStringLiteral("the server's reply is larger than %1").arg(sizeText(limit)));
+            } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+                // The transfer timeout, before the headers or in the middle of the body.
+                result = failure(QStringLiteral("the server did not answer within %1 s")
+                                     .arg(timeout.count() / 1000.0));
+            } else if (!status.isValid()) {
+                // No HTTP reply at all: connection, TLS.
+                result = failure(reply->errorString());
+            } else {
+                // The status code is not examined: an error status with a JSON object body is
+                // an answer like any other.
+                result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
+            }
+            qCInfo(lcApi).noquote()
+                << action << "->" << (status.isValid() ? status.toString() : QStringLiteral("-"))
+                << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
+            if (guard)
+                done(result);
+        });
 }
 
 bool ApiService::isNetworkError(const QString& message)

@@ -28,6 +28,7 @@ public:
 
     static constexpr auto kBasePath = "domivo/zelto/";
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30'000};
+    static constexpr qint64 kDefaultMaxReplyBytes = 64 * 1024 * 1024;
 
     ApiService(QNetworkAccessManager* network, QUrl serverRoot, QObject* parent = nullptr);
 
@@ -41,6 +42,10 @@ public:
 
     // A reply that never comes ends in the failure envelope after this long without progress.
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // A reply announced or received larger than this is abandoned for the failure envelope, so
+    // a broken server cannot make the program allocate without bound.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    [[nodiscard]] qint64 maxReplyBytes() const { return m_maxReplyBytes; }
     [[nodiscard]] QUrl serverRoot() const { return m_serverRoot; }
 
     [[nodiscard]] static Json failure(const QString& error);
@@ -68,4 +73,5 @@ private:
     QUrl m_serverRoot;
     QString m_token;
     std::chrono::milliseconds m_timeout = kDefaultTransferTimeout;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
 };

@@ -226,15 +226,20 @@ void AuthService::signup(const QString& email, const QString& password, const QS
     request["email"] = email.toStdString();
     request["password"] = password.toStdString();
     request["name"] = name.toStdString();
-    m_api->post(QStringLiteral("auth.php"), request, context,
-                [this, email, password, context, done](const Json& reply) {
+    // The service is the request's context: a caller without one (null) still gets its answer,
+    // and a caller that is gone gets none.
+    m_api->post(QStringLiteral("auth.php"), request, this,
+                [this, email, password, context = QPointer<QObject>(context),
+                 hadContext = context != nullptr, done](const Json& reply) {
+                    if (hadContext && !context)
+                        return;
                     if (!ApiService::isSuccess(reply)) {
                         qCInfo(lcAuth)
                             << "signup refused:" << ApiService::message(reply).value_or(QString());
                         done(false);
                         return;
                     }
-                    login(email, password, context, [done](const QString& result) {
+                    login(email, password, context.data(), [done](const QString& result) {
                         done(result == QLatin1String(kSuccessText));
                     });
                 });

@@ -41,7 +41,8 @@ public:
     // A text member of the user record, when present.
     [[nodiscard]] std::optional<QString> recordText(const char* member) const;
 
-    // Each operation answers once through its callback unless the context is destroyed first.
+    // Each operation answers once through its callback unless the context is destroyed first;
+    // with a null context it always answers.
     void checkExistingLogin(QObject* context, std::function<void(bool restored)> done);
     void login(const QString& email, const QString& password, QObject* context,
                std::function<void(const QString& result)> done);

@@ -138,20 +138,10 @@ QString AddPropertyPageState::currencySymbol() const
 
 QVariantMap AddPropertyPageState::amountEdited(const QString& text, int cursorPosition)
 {
-    // The allow-list first, so a paste of "$1,500" arrives as "1,500".
-    const QString allowed = money::filterAmountInput(text);
-    int cursor = qBound(0, cursorPosition, int(text.size()));
-    if (allowed.size() != text.size()) {
-        const int dropped = cursor - int(money::filterAmountInput(text.left(cursor)).size());
-        cursor -= dropped;
-    }
-    // _formatAmount: a rewritten text puts the caret at its end; otherwise it stays put.
-    const money::FieldText formatted = money::reformatAmountField(allowed);
-    const QString result = formatted.changed ? formatted.text : allowed;
-    if (formatted.changed)
-        cursor = int(result.size());
-    setAmount(result);
-    return {{QStringLiteral("text"), result}, {QStringLiteral("cursorPosition"), cursor}};
+    const money::FieldEdit edit = money::editAmountField(text, cursorPosition);
+    setAmount(edit.text);
+    return {{QStringLiteral("text"), edit.text},
+            {QStringLiteral("cursorPosition"), int(edit.caret)}};
 }
 
 bool AddPropertyPageState::validate()

@@ -14,19 +14,19 @@ struct Field
     QString text;
     qsizetype caret = 0;
 
-    // One typed or pasted string at the caret, through the allow-list, then the reformatter.
+    // One typed or pasted string at the caret, as the field holds it after the edit, then the
+    // page's rule.
     void type(const QString& typed)
     {
-        const QString kept = money::filterAmountInput(typed);
-        text.insert(caret, kept);
-        caret += kept.size();
-        const auto result = money::reformatAmountField(text);
-        if (result.changed) {
-            text = result.text;
-            caret = text.size();
-            // The replacement is itself an edit; it must find nothing more to change.
-            QVERIFY(!money::reformatAmountField(text).changed);
-        }
+        text.insert(caret, typed);
+        caret += typed.size();
+        const money::FieldEdit edit = money::editAmountField(text, caret);
+        text = edit.text;
+        caret = edit.caret;
+        // Writing the result back is itself an edit; it must find nothing more to change.
+        const money::FieldEdit again = money::editAmountField(text, caret);
+        QCOMPARE(again.text, text);
+        QCOMPARE(again.caret, caret);
     }
 };
 
@@ -292,6 +292,27 @@ private slots:
                                     << "." << qsizetype(1);
         QTest::newRow("letters are dropped") << "1,234" << qsizetype(2) << "abc"
                                              << "1,234" << qsizetype(2);
+        QTest::newRow("letters dropped around a kept digit") << "1,234.5" << qsizetype(7) << "a9b"
+                                                             << "1,234.59" << qsizetype(8);
+        QTest::newRow("letters and a regrouping digit") << "1,234" << qsizetype(2) << "x9"
+                                                        << "19,234" << qsizetype(6);
+    }
+
+    // Where the caret lands when the field reports it out of range.
+    void caretOutOfRange_data()
+    {
+        QTest::addColumn<qsizetype>("caret");
+        QTest::addColumn<qsizetype>("caretAfter");
+        QTest::newRow("before the start") << qsizetype(-3) << qsizetype(0);
+        QTest::newRow("past the end") << qsizetype(99) << qsizetype(5);
+    }
+    void caretOutOfRange()
+    {
+        QFETCH(qsizetype, caret);
+        QFETCH(qsizetype, caretAfter);
+        const money::FieldEdit edit = money::editAmountField(u"1,234"_qs, caret);
+        QCOMPARE(edit.text, u"1,234"_qs);
+        QCOMPARE(edit.caret, caretAfter);
     }
 
     void caretRule()

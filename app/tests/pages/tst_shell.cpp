@@ -59,7 +59,7 @@ private slots:
     {
         QFETCH(QVariantMap, stored);
         QFETCH(QString, page);
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), stored, {}});
+        AppHarness harness({closedLoopbackRoot(), stored, {}});
         QVERIFY2(harness.waitFor(page), qPrintable(page));
         QCOMPARE(harness.app().navigator()->depth(), 1);
     }
@@ -79,7 +79,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(int, notifications);
         int notified = 0;
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")),
+        AppHarness harness({closedLoopbackRoot(),
                             {{QStringLiteral("theme"), stored}},
                             {},
                             [&](AppContext& app) {
@@ -96,7 +96,7 @@ private slots:
 
     void toggleStoresAndRebuildsTheGate()
     {
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        AppHarness harness({closedLoopbackRoot(), storedLogin(), {}});
         QQuickItem* home = harness.waitFor(QStringLiteral("homePage"));
         QVERIFY(home);
         QPointer<QQuickItem> firstHome(home);
@@ -122,7 +122,7 @@ private slots:
 
     void namedRouteAndPopResults()
     {
-        AppHarness harness({QUrl(QStringLiteral("http://127.0.0.1:9/")), storedLogin(), {}});
+        AppHarness harness({closedLoopbackRoot(), storedLogin(), {}});
         QVERIFY(harness.waitFor(QStringLiteral("homePage")));
         Navigator* nav = harness.app().navigator();
         QVERIFY(!nav->pushNamed(QStringLiteral("/nowhere")));

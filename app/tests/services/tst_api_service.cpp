@@ -1,8 +1,15 @@
+#include "free_port.h"
+#include "models/money.h"
 #include "scripted_http_server.h"
+#include "server_process.h"
 #include "services/api_service.h"
+#include "test_certificate.h"
 
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The request client against a loopback server whose answers each case scripts byte for byte.
@@ -11,7 +18,7 @@ class ApiServiceTest : public QObject
     Q_OBJECT
 
 private:
-    // Posts once and waits for the single answer.
+    // Posts once and waits for the answer; fails the test when none comes, or a second one does.
     Json postAndWait(ApiService& api, const QString& endpoint, const Json& data)
     {
         std::optional<Json> reply;
@@ -21,11 +28,23 @@ private:
             reply = r;
             ++calls;
         });
-        if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10'000))
+        if (!QTest::qWaitFor([&] { return calls > 0; }, 10'000)) {
+            QTest::qFail("no answer within 10 s", __FILE__, __LINE__);
             return Json();
-        QTest::qWait(20);
+        }
+        // Another request's whole round trip on the same event loop, with the context still
+        // alive: a second delivery of the first answer would have come by then.
+        ScriptedHttpServer sentinel;
+        QNetworkAccessManager sentinelNetwork;
+        ApiService sentinelApi(&sentinelNetwork, sentinel.root());
+        bool sentinelAnswered = false;
+        sentinelApi.post(QStringLiteral("auth.php"), Json{{"action", "sentinel"}}, &context,
+                         [&](const Json&) { sentinelAnswered = true; });
+        if (!QTest::qWaitFor([&] { return sentinelAnswered; }, 10'000))
+            QTest::qFail("the sentinel request got no answer", __FILE__, __LINE__);
         if (calls != 1)
-            qWarning() << "answer delivered" << calls << "times";
+            QTest::qFail(qPrintable(QStringLiteral("answer delivered %1 times").arg(calls)),
+                         __FILE__, __LINE__);
         return *reply;
     }
 
@@ -61,18 +80,43 @@ private slots:
                             "\"address\":\"12 \\\"Main\\\" St\"}"));
     }
 
+    // Amounts go out in the digits the property card shows: plain digits with ".0" on whole
+    // numbers, the exponent form only below 1e-6 and from 1e21.
     void amountsKeepTheirShortestForm_data()
     {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("whole") << 1500.0 << QByteArray("1500.0");
-        QTest::newRow("fraction") << 1500.5 << QByteArray("1500.5");
-        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        const std::pair<double, const char*> rows[] = {
+            {1500.0, "1500.0"},
+            {1500.5, "1500.5"},
+            {0.1, "0.1"},
+            {0.1 + 0.2, "0.30000000000000004"},
+            {-0.0, "-0.0"},
+            {-1234.5, "-1234.5"},
+            {999999999999999.0, "999999999999999.0"},
+            {1e15, "1000000000000000.0"},
+            {1.5e15, "1500000000000000.0"},
+            {1e17, "100000000000000000.0"},
+            {123456789012345680000.0, "123456789012345680000.0"},
+            {999999999999999868928.0, "999999999999999900000.0"},
+            {1e21, "1e+21"},
+            {1.5e21, "1.5e+21"},
+            {1e-4, "0.0001"},
+            {1e-5, "0.00001"},
+            {2.5e-5, "0.000025"},
+            {1e-6, "0.000001"},
+            {1e-7, "1e-7"},
+            {5e-324, "5e-324"},
+        };
+        for (const auto& [amount, wire] : rows)
+            QTest::newRow(wire) << amount << QByteArray(wire);
     }
     void amountsKeepTheirShortestForm()
     {
         QFETCH(double, amount);
         QFETCH(QByteArray, wire);
+        // The card and the request agree.
+        QCOMPARE(money::shortestDecimal(amount).toLatin1(), wire);
         ScriptedHttpServer server;
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
@@ -80,8 +124,45 @@ private slots:
         data["action"] = "x";
         data["renewal_amount"] = amount;
         postAndWait(api, QStringLiteral("properties.php"), data);
-        QCOMPARE(server.requests().value(0).body,
-                 QByteArray(R"({"action":"x","renewal_amount":)") + wire + "}");
+        const QByteArray body = server.requests().value(0).body;
+        QCOMPARE(body, QByteArray(R"({"action":"x","renewal_amount":)") + wire + "}");
+        // Still JSON that reads back to the same amount.
+        QVERIFY(Json::parse(body.toStdString())["renewal_amount"].get<double>() == amount);
+    }
+
+    // Only doubles are written by hand: everything else is byte for byte nlohmann's output, at
+    // any depth and in the members' order.
+    void encodingOtherThanDoublesIsUnchanged()
+    {
+        Json nested = Json::object();
+        nested["z"] = 1e15;
+        nested["a"] = Json::array({1, -2, 3.5, nullptr, true, "t\"\n\u00e9\u20a6"});
+        Json data = Json::object();
+        data["zeta"] = "\x01 ctrl";
+        data["alpha"] = nested;
+        data["list"] = Json::array({Json::object(), Json::array(), 1e-5, 18446744073709551615u});
+        data["n"] = -9223372036854775807LL - 1;
+        QString error;
+        const auto body = ApiService::encode(data, &error);
+        QVERIFY2(body, qPrintable(error));
+        QCOMPARE(*body, QByteArray("{\"zeta\":\"\\u0001 ctrl\",\"alpha\":{\"z\":1000000000000000.0,"
+                                   "\"a\":[1,-2,3.5,null,true,\"t\\\"\\n\u00e9\u20a6\"]},"
+                                   "\"list\":[{},[],0.00001,18446744073709551615],"
+                                   "\"n\":-9223372036854775808}"));
+
+        Json noDoubles = data;
+        noDoubles["alpha"]["z"] = 7;
+        noDoubles["alpha"]["a"][2] = "3.5";
+        noDoubles["list"][2] = false;
+        QCOMPARE(*ApiService::encode(noDoubles, &error),
+                 QByteArray::fromStdString(noDoubles.dump(-1, ' ', false)));
+
+        // Text that is not UTF-8 is refused, in a key as in a value.
+        for (const Json& bad : {Json{{"k", "\xff"}}, Json{{"\xff", 1}}}) {
+            error.clear();
+            QVERIFY(!ApiService::encode(bad, &error));
+            QVERIFY(!error.isEmpty());
+        }
     }
 
     void bearerTokenWhileHeld()
@@ -195,26 +276,38 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("connection reset") << true << false << false;
-        QTest::newRow("no answer: timeout") << false << true << false;
-        QTest::newRow("nobody listening") << false << false << true;
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<QString>("message"); // exact, or a prefix ending in "..."
+        const QString timedOut = u"Network error: the server did not answer within 0.4 s"_qs;
+        QTest::newRow("connection reset")
+            << true << false << false << false << u"Network error: ..."_qs;
+        QTest::newRow("no answer: timeout") << false << true << false << false << timedOut;
+        QTest::newRow("nobody listening")
+            << false << false << true << false << u"Network error: ..."_qs;
+        QTest::newRow("body stops half way: timeout")
+            << false << false << false << true << timedOut;
     }
     void transportFailures()
     {
         QFETCH(bool, reset);
         QFETCH(bool, silent);
         QFETCH(bool, closed);
+        QFETCH(bool, stalls);
+        QFETCH(QString, message);
         QUrl root;
         std::unique_ptr<ScriptedHttpServer> server;
         if (closed) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            root = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+            root = closedLoopbackRoot();
         } else {
             server = std::make_unique<ScriptedHttpServer>();
             ScriptedHttpServer::Answer answer;
             answer.reset = reset;
             answer.silent = silent;
+            if (stalls) {
+                answer.body = R"({"success":)";
+                answer.announcedLength = 100;
+                answer.keepOpen = true;
+            }
             server->answerWith(answer);
             root = server->root();
         }
@@ -224,8 +317,128 @@ private slots:
         const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
         QVERIFY(reply.is_object());
         QVERIFY(reply["success"] == Json(false));
+        const QString text = ApiService::message(reply).value_or(QString());
+        if (message.endsWith(QLatin1String("...")))
+            QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
+        else
+            QCOMPARE(text, message);
+    }
+
+    // A reply larger than the limit is abandoned as soon as its announced length or the bytes
+    // received pass it, not when it ends (which may be never).
+    void oversizedReplies_data()
+    {
+        QTest::addColumn<qint64>("limit"); // 0: the real limit
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("announced"); // -1: the body's size
+        QTest::addColumn<bool>("omitLength");
+        QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<QString>("message"); // empty: a success
+
+        auto jsonOfSize = [](qsizetype size) {
+            QByteArray head = "{\"success\":true,\"pad\":\"";
+            return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
+        };
+        const QString tooLarge = u"Network error: the server's reply is larger than 1 KiB"_qs;
+        QTest::newRow("at the limit")
+            << qint64(1024) << jsonOfSize(1024) << qint64(-1) << false << false << QString();
+        QTest::newRow("one byte over")
+            << qint64(1024) << jsonOfSize(1025) << qint64(-1) << false << false << tooLarge;
+        QTest::newRow("announced over, body never sent")
+            << qint64(1024) << QByteArray("{") << qint64(1025) << false << true << tooLarge;
+        QTest::newRow("no length, at the limit, then closed")
+            << qint64(1024) << jsonOfSize(1024) << qint64(-1) << true << false << QString();
+        QTest::newRow("no length, over the limit, then silence")
+            << qint64(1024) << QByteArray(8192, ' ') << qint64(-1) << true << true << tooLarge;
+        QTest::newRow("announced under, more sent")
+            << qint64(1024) << jsonOfSize(4096) << qint64(512) << false << true
+            << u"Network error: ..."_qs;
+        QTest::newRow("real limit: announced 64 MiB + 1")
+            << qint64(0) << QByteArray("{") << qint64(64 * 1024 * 1024 + 1) << false << true
+            << u"Network error: the server's reply is larger than 64 MiB"_qs;
+    }
+    void oversizedReplies()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, announced);
+        QFETCH(bool, omitLength);
+        QFETCH(bool, keepOpen);
+        QFETCH(QString, message);
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer answer;
+        answer.body = body;
+        if (announced >= 0)
+            answer.announcedLength = announced;
+        answer.omitLength = omitLength;
+        answer.keepOpen = keepOpen;
+        server.answerWith(answer);
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        QCOMPARE(api.maxReplyBytes(), qint64(64) * 1024 * 1024);
+        if (limit > 0)
+            api.setMaxReplyBytes(limit);
+        // Far beyond the wait below: an answer must not come from the transfer timeout.
+        api.setTransferTimeout(std::chrono::minutes(5));
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"), Json{{"action", "login"}});
+        QVERIFY(reply.is_object());
+        const QString text = ApiService::message(reply).value_or(QString());
+        if (message.isEmpty()) {
+            QVERIFY2(ApiService::isSuccess(reply), qPrintable(text));
+        } else {
+            QVERIFY(!ApiService::isSuccess(reply));
+            if (message.endsWith(QLatin1String("...")))
+                QVERIFY2(text.startsWith(message.chopped(3)), qPrintable(text));
+            else
+                QCOMPARE(text, message);
+        }
+    }
+
+    // The real server over HTTPS with a certificate made for this test: accepted when the
+    // certificate is among the trusted CAs, refused as a network error when it is not.
+    void overHttps_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted certificate") << true;
+        QTest::newRow("untrusted certificate") << false;
+    }
+    void overHttps()
+    {
+        QFETCH(bool, trusted);
+        QTemporaryDir dir;
+        const TestCertificate certificate = TestCertificate::write(dir.path());
+        QVERIFY(!certificate.certificate.isNull());
+        ServerProcess server;
+        const QString started =
+            server.start(ServerProcess::Tls{certificate.certFile, certificate.keyFile});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QCOMPARE(server.root().scheme(), u"https"_qs);
+
+        // The program trusts the system's CAs; the test adds its own for this case only.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        const auto restore =
+            qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+        if (trusted) {
+            QSslConfiguration withTestCa = original;
+            withTestCa.addCaCertificate(certificate.certificate);
+            QSslConfiguration::setDefaultConfiguration(withTestCa);
+        }
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        const Json reply = postAndWait(api, QStringLiteral("auth.php"),
+                                       Json{{"action", "signup"},
+                                            {"email", "tls@example.com"},
+                                            {"password", "s3cret pass"},
+                                            {"name", "Ada"}});
         const QString message = ApiService::message(reply).value_or(QString());
-        QVERIFY2(message.startsWith(QLatin1String("Network error: ")), qPrintable(message));
+        if (trusted) {
+            QVERIFY2(ApiService::isSuccess(reply), qPrintable(message));
+        } else {
+            QVERIFY(!ApiService::isSuccess(reply));
+            QVERIFY2(message.startsWith(u"Network error: "_qs), qPrintable(message));
+            // Refused for its certificate, not for want of a server.
+            QVERIFY2(message.contains(u"certificate"_qs, Qt::CaseInsensitive), qPrintable(message));
+        }
     }
 
     void unencodableDataNeverLeaves()
@@ -258,15 +471,42 @@ private slots:
         slow.delayMs = 100;
         server.answerWith(slow);
         QNetworkAccessManager network;
+        QSignalSpy finished(&network, &QNetworkAccessManager::finished);
         ApiService api(&network, server.root());
         bool called = false;
         auto* context = new QObject;
         api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, context,
                  [&](const Json&) { called = true; });
         delete context;
-        QTest::qWait(400);
+        // The reply is handled in the same emission that tells the manager it finished.
+        QVERIFY(finished.wait(10'000));
         QVERIFY(!called);
         QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Answers that never touch the network (a refused address, unencodable data) come later,
+    // never from inside post(), and are dropped when the context goes first.
+    void localFailuresAreDeliveredLater()
+    {
+        QNetworkAccessManager network;
+        ApiService api(&network, QUrl(QStringLiteral("http://example.com/")));
+        int calls = 0;
+        QObject context;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, &context,
+                 [&](const Json&) { ++calls; });
+        QCOMPARE(calls, 0);
+        bool goneCalled = false;
+        auto* gone = new QObject;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, gone,
+                 [&](const Json&) { goneCalled = true; });
+        delete gone;
+        // A third one, queued after both: once it is answered, the others had their turn.
+        bool last = false;
+        api.post(QStringLiteral("auth.php"), Json{{"action", "login"}}, &context,
+                 [&](const Json&) { last = true; });
+        QTRY_VERIFY(last);
+        QCOMPARE(calls, 1);
+        QVERIFY(!goneCalled);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "fakes.h"
+#include "free_port.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -6,8 +7,8 @@
 #include "services/platform/preferences_store.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,11 +143,7 @@ private slots:
 
     void unreachableServerGivesTheNetworkError()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
-        probe.close();
-        Rig rig(closed);
+        Rig rig(closedLoopbackRoot());
         const QString result = login(*rig.auth, QStringLiteral("a@b.c"), QStringLiteral("x"));
         QVERIFY2(result.startsWith(QLatin1String("Network error: ")), qPrintable(result));
         QVERIFY(!rig.auth->signedIn());
@@ -245,6 +242,80 @@ private slots:
         // Nothing was written in the clear, and no half-stored login is left behind.
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
+    }
+
+    // Every operation answers exactly once when the caller gives no context.
+    void everyOperationAnswersWithoutAContext_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* op : {"signup", "login", "update", "logout", "checkExistingLogin"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void everyOperationAnswersWithoutAContext()
+    {
+        QFETCH(QString, operation);
+        const QString password = QStringLiteral("s3cret pass");
+        const QString email = operation == u"signup"
+                                  ? QStringLiteral("nocontext%1@example.com").arg(++m_accounts)
+                                  : newAccount(password);
+        Rig rig(m_server.root());
+        if (operation != u"signup")
+            QCOMPARE(login(*rig.auth, email, password), QLatin1String(AuthService::kSuccessText));
+
+        int answers = 0;
+        QVariant result;
+        auto record = [&](const QVariant& value) {
+            ++answers;
+            result = value;
+        };
+        if (operation == u"signup")
+            rig.auth->signup(email, password, QStringLiteral("Ada"), nullptr,
+                             [&](bool created) { record(created); });
+        else if (operation == u"login")
+            rig.auth->login(email, password, nullptr, [&](const QString& text) { record(text); });
+        else if (operation == u"update")
+            rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, nullptr,
+                             [&](bool updated) { record(updated); });
+        else if (operation == u"logout")
+            rig.auth->logout(nullptr, [&] { record(true); });
+        else
+            rig.auth->checkExistingLogin(nullptr, [&](bool restored) { record(restored); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 20'000);
+        // The operations that ask the server report its answer; the others only need to answer.
+        if (operation == u"signup" || operation == u"update")
+            QCOMPARE(result, QVariant(true));
+        else if (operation == u"login")
+            QCOMPARE(result, QVariant(QLatin1String(AuthService::kSuccessText)));
+
+        // A later request's answer: a second answer to the operation would have come by then.
+        std::optional<Json> later;
+        QObject context;
+        rig.api->post(QStringLiteral("auth.php"), Json{{"action", "none"}}, &context,
+                      [&](const Json& reply) { later = reply; });
+        QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 20'000);
+        QCOMPARE(answers, 1);
+    }
+
+    // A caller that is gone before the server answers gets no answer, and nothing more is sent
+    // on its behalf (a signup does not go on to log in).
+    void signupForAGoneCallerStops()
+    {
+        Rig rig(m_server.root());
+        QSignalSpy finished(&rig.network, &QNetworkAccessManager::finished);
+        bool answered = false;
+        auto* caller = new QObject;
+        rig.auth->signup(QStringLiteral("gone%1@example.com").arg(++m_accounts),
+                         QStringLiteral("s3cret pass"), QStringLiteral("Ada"), caller,
+                         [&](bool) { answered = true; });
+        delete caller;
+        // The signup reply has been handled once the manager reports it finished.
+        QVERIFY(finished.wait(20'000));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!answered);
+        const auto replies = rig.network.findChildren<QNetworkReply*>();
+        for (QNetworkReply* reply : replies)
+            QVERIFY2(reply->isFinished(), "a request went out after the caller was gone");
+        QVERIFY(!rig.auth->signedIn());
     }
 
     void unwritableSettingsAreReported()

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "fakes.h"
+#include "free_port.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -16,8 +17,8 @@ class AppHarness
 public:
     struct Options
     {
-        QUrl serverRoot = QUrl(QStringLiteral("http://127.0.0.1:9/"));
-        QVariantMap storedPreferences; // written before the program starts
+        QUrl serverRoot = closedLoopbackRoot(); // nobody answers there
+        QVariantMap storedPreferences;          // written before the program starts
         std::unique_ptr<CredentialStore> credentials;
         // Runs once the app context exists, before the window is loaded.
         std::function<void(AppContext&)> beforeLoad;

@@ -67,10 +67,14 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
             if (!answer.contentType.isEmpty())
                 reply += "Content-Type: " + answer.contentType + "\r\n";
-            reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            if (!answer.omitLength)
+                reply += "Content-Length: " +
+                         QByteArray::number(answer.announcedLength.value_or(answer.body.size())) +
+                         "\r\n";
             reply += "Connection: close\r\n\r\n" + answer.body;
             socket->write(reply);
-            socket->disconnectFromHost();
+            if (!answer.keepOpen)
+                socket->disconnectFromHost();
         };
         if (answer.delayMs > 0)
             QTimer::singleShot(answer.delayMs, socket, respond);

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 // A loopback HTTP server whose answers a test writes byte for byte: status, headers, body,
 // a delay, a reset or silence. It records each request it received.
@@ -30,6 +31,11 @@ public:
         int delayMs = 0;
         bool reset = false;  // close the connection without answering
         bool silent = false; // never answer
+        // The Content-Length sent: the body's size unless set; none at all (the body ends when
+        // the connection closes) when omitLength.
+        std::optional<qint64> announcedLength;
+        bool omitLength = false;
+        bool keepOpen = false; // after writing, leave the connection open
     };
 
     explicit ScriptedHttpServer(QObject* parent = nullptr);

@@ -18,12 +18,16 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
-QString ServerProcess::start()
+QString ServerProcess::start(const std::optional<Tls>& tls)
 {
     m_process.setProgram(QStringLiteral(DOMIVO_SERVER_BINARY));
-    m_process.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                            QStringLiteral("--db"),
-                            QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.db"))});
+    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                          QStringLiteral("--db"),
+                          QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.db"))};
+    if (tls)
+        arguments << QStringLiteral("--tls-cert") << tls->certFile << QStringLiteral("--tls-key")
+                  << tls->keyFile;
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(5000))
@@ -38,7 +42,9 @@ QString ServerProcess::start()
         out += m_process.readAllStandardOutput();
         const auto match = line.match(QString::fromUtf8(out));
         if (match.hasMatch()) {
-            m_root = QUrl(QStringLiteral("http://%1/").arg(match.captured(1)));
+            m_root = QUrl(QStringLiteral("%1://%2/")
+                              .arg(tls ? QStringLiteral("https") : QStringLiteral("http"),
+                                   match.captured(1)));
             return {};
         }
     }

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <optional>
 
 // The real companion server on a free loopback port with a fresh SQLite database.
 class ServerProcess
@@ -12,8 +13,14 @@ class ServerProcess
 public:
     ServerProcess();
     ~ServerProcess();
-    // Empty on success, else why the server could not be started.
-    [[nodiscard]] QString start();
+    // The certificate and key files for HTTPS.
+    struct Tls
+    {
+        QString certFile;
+        QString keyFile;
+    };
+    // Empty on success, else why the server could not be started. With tls, the root is https.
+    [[nodiscard]] QString start(const std::optional<Tls>& tls = std::nullopt);
     [[nodiscard]] QUrl root() const { return m_root; }
     void stop();
 
