@@ -2,6 +2,7 @@
 
 #include "actions/fields.h"
 #include "actions/json_writer.h"
+#include "actions/rows.h"
 #include "security/tokens.h"
 
 #include <chrono>
@@ -84,6 +85,20 @@ void writeUser(JsonWriter& w, const User& u)
     w.endObject();
 }
 
+bool readLessee(Fields& f, LesseeFields& out)
+{
+    using namespace limits;
+    // Short-circuits on the first failure so the message names one member.
+    return f.text("name", {kLesseeName}, out.name) &&
+           f.text("occupation", {kOccupation}, out.occupation) &&
+           f.text("phone", {kPhone}, out.phone) && f.text("email", {kEmail}, out.email) &&
+           f.text("unit_info", {kUnitInfo}, out.unitInfo) &&
+           f.text("note", {kNote, true}, out.note) && f.date("rent_due_date", out.rentDueDate) &&
+           f.date("renewal_date", out.renewalDate);
+}
+
+} // namespace
+
 void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
 {
     RowWriter row(w,
@@ -123,20 +138,6 @@ void writeLessee(JsonWriter& w, const LesseeView& l)
     row.member("created_at", l.createdAt);
     row.finish();
 }
-
-bool readLessee(Fields& f, LesseeFields& out)
-{
-    using namespace limits;
-    // Short-circuits on the first failure so the message names one member.
-    return f.text("name", {kLesseeName}, out.name) &&
-           f.text("occupation", {kOccupation}, out.occupation) &&
-           f.text("phone", {kPhone}, out.phone) && f.text("email", {kEmail}, out.email) &&
-           f.text("unit_info", {kUnitInfo}, out.unitInfo) &&
-           f.text("note", {kNote, true}, out.note) && f.date("rent_due_date", out.rentDueDate) &&
-           f.date("renewal_date", out.renewalDate);
-}
-
-} // namespace
 
 std::int64_t systemClock()
 {
