@@ -101,42 +101,31 @@ bool readLessee(Fields& f, LesseeFields& out)
 
 void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
 {
-    RowWriter row(w,
-                  ownerEmail.size() + p.propertyType.size() + p.propertyName.size() +
-                      p.renewalPeriod.size() + p.address.size() + p.createdAt.size(),
-                  9);
-    row.member("id", p.id);
-    row.member("user_email", ownerEmail);
-    row.member("property_type", p.propertyType);
-    row.member("property_name", p.propertyName);
-    row.member("renewal_period", p.renewalPeriod);
-    row.member("renewal_amount", p.renewalAmount);
-    row.member("address", p.address);
-    row.member("property_id", p.id);
-    row.member("created_at", p.createdAt);
-    row.finish();
+    writeRow(w, {{"id", p.id},
+                 {"user_email", ownerEmail},
+                 {"property_type", p.propertyType},
+                 {"property_name", p.propertyName},
+                 {"renewal_period", p.renewalPeriod},
+                 {"renewal_amount", p.renewalAmount},
+                 {"address", p.address},
+                 {"property_id", p.id},
+                 {"created_at", p.createdAt}});
 }
 
 void writeLessee(JsonWriter& w, const LesseeView& l)
 {
-    RowWriter row(w,
-                  l.name.size() + l.occupation.size() + l.phone.size() + l.email.size() +
-                      l.unitInfo.size() + l.note.size() + l.rentDueDate.size() +
-                      l.renewalDate.size() + l.createdAt.size(),
-                  12);
-    row.member("id", l.id);
-    row.member("property_id", l.propertyId);
-    row.member("name", l.name);
-    row.member("occupation", l.occupation);
-    row.member("phone", l.phone);
-    row.member("email", l.email);
-    row.member("unit_info", l.unitInfo);
-    row.member("note", l.note);
-    row.member("lessee_id", l.id);
-    row.member("rent_due_date", l.rentDueDate);
-    row.member("renewal_date", l.renewalDate);
-    row.member("created_at", l.createdAt);
-    row.finish();
+    writeRow(w, {{"id", l.id},
+                 {"property_id", l.propertyId},
+                 {"name", l.name},
+                 {"occupation", l.occupation},
+                 {"phone", l.phone},
+                 {"email", l.email},
+                 {"unit_info", l.unitInfo},
+                 {"note", l.note},
+                 {"lessee_id", l.id},
+                 {"rent_due_date", l.rentDueDate},
+                 {"renewal_date", l.renewalDate},
+                 {"created_at", l.createdAt}});
 }
 
 std::int64_t systemClock()

@@ -40,9 +40,7 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
         std::string row;
         JsonWriter list(row);
         list.beginArray();
-        RowWriter r(list, 0, 1);
-        r.member("n", c.value);
-        r.finish();
+        writeRow(list, {{"n", c.value}});
         list.endArray();
         EXPECT_EQ(row, std::string("[{\"n\":") + c.text + "}]");
     }
@@ -68,9 +66,7 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
             std::string one;
             JsonWriter array(one);
             array.beginArray();
-            RowWriter r(array, text.size(), 1);
-            r.member("t", std::string_view(text));
-            r.finish();
+            writeRow(array, {{"t", std::string_view(text)}});
             array.endArray();
             EXPECT_EQ(Json::parse(one)[0]["t"], text) << at << " " << int(special);
         }
@@ -82,11 +78,9 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     JsonWriter list(rows);
     list.beginArray();
     for (int i = 0; i < 2; ++i) {
-        RowWriter r(list, nasty.size() + 4, 3);
-        r.member("id", std::int64_t{i});
-        r.member("text", std::string_view(nasty));
-        r.member("q", std::string_view("a\"\\"));
-        r.finish();
+        writeRow(list, {{"id", std::int64_t{i}},
+                        {"text", std::string_view(nasty)},
+                        {"q", std::string_view("a\"\\")}});
     }
     list.endArray();
     const Json parsed = Json::parse(rows);
@@ -94,6 +88,55 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     EXPECT_EQ(parsed[1]["id"], 1);
     EXPECT_EQ(parsed[1]["text"], nasty);
     EXPECT_EQ(parsed[1]["q"], "a\"\\");
+}
+
+TEST(JsonWriter, RowsMakeTheirOwnRoomWhateverTheirSize)
+{
+    // Members of every kind and size, most of them growing six-fold when escaped:
+    // the writer alone decides how much room they need.
+    std::string body = "prefix";
+    JsonWriter list(body);
+    list.beginArray();
+    std::vector<std::string> texts;
+    std::vector<std::string> names;
+    for (std::size_t n : {0u, 1u, 7u, 8u, 100u, 511u, 512u, 513u, 4096u, 70000u}) {
+        texts.push_back(std::string(n, '\x01'));
+        texts.push_back(std::string(n, 'a'));
+    }
+    std::vector<RowMember> members;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        names.push_back("text" + std::to_string(i));
+        names.push_back("int" + std::to_string(i));
+        names.push_back("real" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        members.emplace_back(names[3 * i], std::string_view(texts[i]));
+        members.emplace_back(names[3 * i + 1], std::numeric_limits<std::int64_t>::min());
+        members.emplace_back(names[3 * i + 2], -1.7976931348623157e308);
+    }
+    writeRow(list, {members[0], members[1], members[2]});
+    writeRow(list, {});
+    list.endArray();
+    ASSERT_TRUE(body.starts_with("prefix["));
+    const Json two = Json::parse(body.substr(6));
+    EXPECT_EQ(two[0].size(), 3u);
+    EXPECT_EQ(two[1], Json::object());
+
+    std::string big;
+    JsonWriter bigList(big);
+    bigList.beginArray();
+    // Each member alone in a row, from empty strings to 70,000 escaped bytes.
+    for (const auto& m : members) {
+        writeRow(bigList, {m});
+    }
+    bigList.endArray();
+    const Json parsed = Json::parse(big);
+    ASSERT_EQ(parsed.size(), members.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(parsed[3 * i][names[3 * i]], texts[i]) << i;
+        EXPECT_EQ(parsed[3 * i + 1][names[3 * i + 1]], std::numeric_limits<std::int64_t>::min());
+        EXPECT_EQ(parsed[3 * i + 2][names[3 * i + 2]], -1.7976931348623157e308);
+    }
 }
 
 TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
