@@ -1,5 +1,7 @@
 #include "store/postgres_store.h"
 
+#include "store/postgres_params.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -136,49 +138,7 @@ const std::array<Sql, 20>& statements()
     return sql;
 }
 
-// Parameters are passed as text, except blobs (binary), so nothing is ever spliced into SQL.
-class Params
-{
-public:
-    void text(std::string_view v)
-    {
-        m_storage[m_count].assign(v);
-        m_formats[m_count] = 0;
-        ++m_count;
-    }
-    void blob(std::string_view v)
-    {
-        m_storage[m_count].assign(v);
-        m_formats[m_count] = 1;
-        ++m_count;
-    }
-    void integer(std::int64_t v) { text(std::to_string(v)); }
-    void real(double v)
-    {
-        char buf[32];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
-    }
-    int count() const { return m_count; }
-    const char* const* values()
-    {
-        for (int i = 0; i < m_count; ++i) {
-            m_values[i] = m_storage[i].c_str();
-            m_lengths[i] = static_cast<int>(m_storage[i].size());
-        }
-        return m_values.data();
-    }
-    const int* lengths() const { return m_lengths.data(); }
-    const int* formats() const { return m_formats.data(); }
-
-private:
-    static constexpr int kMax = 12;
-    std::array<std::string, kMax> m_storage;
-    std::array<const char*, kMax> m_values{};
-    std::array<int, kMax> m_lengths{};
-    std::array<int, kMax> m_formats{};
-    int m_count = 0;
-};
+using Params = PgParams;
 
 class Result
 {

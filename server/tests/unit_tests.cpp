@@ -3,6 +3,7 @@
 #include "config.h"
 #include "http/router.h"
 #include "security/tokens.h"
+#include "store/postgres_params.h"
 #include "support.h"
 
 #include <cmath>
@@ -137,6 +138,36 @@ TEST(JsonWriter, RowsMakeTheirOwnRoomWhateverTheirSize)
         EXPECT_EQ(parsed[3 * i + 1][names[3 * i + 1]], std::numeric_limits<std::int64_t>::min());
         EXPECT_EQ(parsed[3 * i + 2][names[3 * i + 2]], -1.7976931348623157e308);
     }
+}
+
+TEST(PgParams, HoldAsManyParametersAsTheCallGives)
+{
+    // add_lessee passes 11; nothing caps the count.
+    PgParams p;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0) {
+            p.blob(std::string("\0b", 2) + std::to_string(i));
+        } else if (i % 3 == 1) {
+            p.integer(-i);
+        } else {
+            p.text("text number " + std::to_string(i) + " long enough to live on the heap");
+        }
+    }
+    p.real(2.5);
+    ASSERT_EQ(p.count(), 41);
+    // libpq gets the three arrays in one call, in whatever order its arguments are evaluated.
+    const int* lengths = p.lengths();
+    const int* formats = p.formats();
+    const char* const* values = p.values();
+    for (int i = 0; i < 40; ++i) {
+        const std::string expected =
+            i % 3 == 0   ? std::string("\0b", 2) + std::to_string(i)
+            : i % 3 == 1 ? std::to_string(-i)
+                         : "text number " + std::to_string(i) + " long enough to live on the heap";
+        EXPECT_EQ(std::string(values[i], static_cast<std::size_t>(lengths[i])), expected) << i;
+        EXPECT_EQ(formats[i], i % 3 == 0 ? 1 : 0) << i;
+    }
+    EXPECT_STREQ(values[40], "2.5");
 }
 
 TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
