@@ -64,6 +64,29 @@ private:
 
 thread_local Backend* t_hashBackend = nullptr;
 
+// Runs an io_context until it runs out of work or is stopped. An exception that escapes a handler
+// ends that handler's work (its connection closes) but not the thread, and so not the process: it
+// is logged and the loop goes on serving everything else.
+void runGuarded(asio::io_context& ioc, const RequestLog& log, std::string_view role)
+{
+    for (;;) {
+        try {
+            ioc.run();
+            return;
+        } catch (const std::exception& e) {
+            try {
+                log.message(std::string(role) + ": a handler failed and was dropped: " + e.what());
+            } catch (...) {
+            }
+        } catch (...) {
+            try {
+                log.message(std::string(role) + ": a handler failed and was dropped");
+            } catch (...) {
+            }
+        }
+    }
+}
+
 struct Worker
 {
     Worker(const ServerDeps& deps, const Policy& policy)
@@ -310,8 +333,12 @@ private:
         }
         asio::post(m_server.hashIoc, [self = this->shared_from_this(), body = std::move(body),
                                       authorization = std::move(authorization)]() mutable {
+            struct Done
+            {
+                std::atomic<std::size_t>& pending;
+                ~Done() { --pending; }
+            } done{self->m_server.pendingHashes};
             Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization);
-            --self->m_server.pendingHashes;
             auto executor = self->m_stream.get_executor();
             asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
                 self->sendJson(reply.status, std::move(reply.body), reply.action);
@@ -547,19 +574,20 @@ void Server::run()
         s.workers.push_back(std::make_unique<Worker>(s.deps, s.options.policy));
     }
     for (auto& w : s.workers) {
-        w->thread = std::thread([&ioc = w->ioc] { ioc.run(); });
+        w->thread = std::thread(
+            [&ioc = w->ioc, &log = *s.deps.log] { runGuarded(ioc, log, "request thread"); });
     }
     s.hashGuard.emplace(s.hashIoc.get_executor());
     for (int i = 0; i < std::max(1, s.options.hashThreads); ++i) {
         s.hashBackends.push_back(std::make_unique<Backend>(s.deps, s.options.policy));
         s.hashThreads.emplace_back([&s, backend = s.hashBackends.back().get()] {
             t_hashBackend = backend;
-            s.hashIoc.run();
+            runGuarded(s.hashIoc, *s.deps.log, "hashing thread");
         });
     }
     if (!s.stopped) {
         s.accept();
-        s.acceptIoc.run();
+        runGuarded(s.acceptIoc, *s.deps.log, "accepting thread");
     }
     s.shutdown();
 }

@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <regex>
 #include <sys/socket.h>
 
@@ -593,6 +594,37 @@ TEST(Limits, StalledClientsAreCutOffAndAFullHashQueueAnswersBusy)
     expectFailure(
         server.post("properties", {{"action", "get_properties"}, {"user_email", "a@b.c"}}), 401,
         "no token");
+}
+
+TEST(Resilience, AFailingHandlerClosesItsConnectionAndTheServerGoesOn)
+{
+    TempDir dir;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::atomic<bool> thrown{false};
+    // The log throws once, from inside a request's handler on a request thread.
+    auto log = std::make_shared<server::RequestLog>([&](std::string_view line) {
+        if (line.find("contact.html") != std::string_view::npos && !thrown.exchange(true)) {
+            throw std::runtime_error("log sink failed");
+        }
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    TestServer server("sqlite:" + (dir.path() / "resilience.db").string(), {}, log);
+    EXPECT_ANY_THROW(httpRequest(server.port(), "GET", "/domivo/contact.html", ""));
+    EXPECT_TRUE(thrown);
+    // Every request thread still serves (connections go to the threads in turn).
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(httpRequest(server.port(), "GET", "/domivo/contact.html", "").status, 200u);
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("a handler failed") != std::string::npos &&
+                                       l.find("log sink failed") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(lines);
 }
 
 TEST(Tls, ServesHttpsWithTheGivenCertificate)

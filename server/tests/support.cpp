@@ -119,7 +119,8 @@ std::uint16_t freePort()
     return acceptor.local_endpoint().port();
 }
 
-TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options)
+TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options,
+                       std::shared_ptr<const server::RequestLog> log)
 {
     server::initSodium();
     options.host = "127.0.0.1";
@@ -128,7 +129,7 @@ TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options)
     deps.storeFactory = server::openStore(dbUrl);
     deps.hasher = std::make_shared<server::Argon2idHasher>();
     deps.clock = [this] { return server::systemClock() + m_offset.load(); };
-    deps.log = std::make_shared<server::RequestLog>([](std::string_view) {});
+    deps.log = log ? std::move(log) : std::make_shared<server::RequestLog>([](std::string_view) {});
     m_server = std::make_unique<server::Server>(options, deps);
     m_server->listen();
     m_port = m_server->port();

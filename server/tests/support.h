@@ -54,7 +54,9 @@ std::uint16_t freePort();
 class TestServer
 {
 public:
-    explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {});
+    // `log` receives the server's log lines; by default they are dropped.
+    explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {},
+                        std::shared_ptr<const server::RequestLog> log = nullptr);
     ~TestServer();
 
     [[nodiscard]] std::uint16_t port() const { return m_port; }
