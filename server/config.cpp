@@ -58,6 +58,17 @@ std::string usage()
            "Without TLS the server only listens on loopback addresses.\n";
 }
 
+std::optional<boost::asio::ip::address> listenAddress(const std::string& host)
+{
+    boost::system::error_code ec;
+    const auto address =
+        boost::asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return address;
+}
+
 std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args, const Env& env)
 {
     Config c;
@@ -115,10 +126,8 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
     if (!parseNumber(listen.substr(colon + 1), 0, 65535, port)) {
         return "--listen: the port must be a number from 0 to 65535";
     }
-    boost::system::error_code ec;
-    const auto address =
-        boost::asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-    if (ec) {
+    const auto address = listenAddress(host);
+    if (!address) {
         return "--listen: " + host + " is not an IP address (or localhost)";
     }
     c.host = host;
@@ -127,7 +136,7 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
     if (c.tlsCert.empty() != c.tlsKey.empty()) {
         return "--tls-cert and --tls-key must be given together";
     }
-    if (c.tlsCert.empty() && !address.is_loopback()) {
+    if (c.tlsCert.empty() && !address->is_loopback()) {
         return "refusing to serve plain HTTP on " + host +
                ": give --tls-cert and --tls-key, or listen on loopback behind a TLS proxy";
     }

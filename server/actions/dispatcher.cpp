@@ -58,7 +58,7 @@ Reply failure(unsigned status, std::string_view message)
     return Reply{status, failureBody(message)};
 }
 
-Reply invalid(const Fields& f)
+Reply invalid(const RequestReader& f)
 {
     return failure(400, f.error());
 }
@@ -85,7 +85,7 @@ void writeUser(JsonWriter& w, const User& u)
     w.endObject();
 }
 
-bool readLessee(Fields& f, LesseeFields& out)
+bool readLessee(RequestReader& f, LesseeFields& out)
 {
     using namespace limits;
     // Short-circuits on the first failure so the message names one member.
@@ -128,6 +128,11 @@ void writeLessee(JsonWriter& w, const LesseeView& l)
                  {"created_at", l.createdAt}});
 }
 
+Reply databaseUnavailable()
+{
+    return failure(503, "The server cannot reach its database right now. Please try again.");
+}
+
 std::int64_t systemClock()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -138,7 +143,7 @@ std::int64_t systemClock()
 struct Dispatcher::Request
 {
     const Json& object;
-    Fields fields;
+    RequestReader fields;
     std::string_view action;
 };
 
@@ -154,7 +159,7 @@ Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_v
     try {
         return dispatch(endpoint, body, authorization);
     } catch (const StoreError&) {
-        return failure(503, "The server cannot reach its database right now. Please try again.");
+        return databaseUnavailable();
     } catch (const std::exception&) {
         return failure(500, "The server could not complete this request.");
     }
@@ -178,7 +183,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     }
     const auto& name = action->get_ref<const std::string&>();
 
-    using Handler = Reply (Dispatcher::*)(Request&, const Session&);
+    using Handler = Reply (Dispatcher::*)(Request&, const Caller&);
     struct Route
     {
         Endpoint endpoint;
@@ -195,7 +200,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
         {Endpoint::Lessees, "delete_lessee", &Dispatcher::deleteLessee},
     };
 
-    Request request{object, Fields(object), {}};
+    Request request{object, RequestReader(object), {}};
     if (endpoint == Endpoint::Auth && (name == "login" || name == "signup")) {
         request.action = name == "login" ? std::string_view("login") : "signup";
         Reply reply = name == "login" ? login(request) : signup(request);
@@ -207,10 +212,10 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
             continue;
         }
         request.action = route.name;
-        Session session;
+        Caller caller;
         Reply reply;
-        if (authenticate(authorization, session, reply)) {
-            reply = (this->*route.handler)(request, session);
+        if (authenticate(authorization, caller, reply)) {
+            reply = (this->*route.handler)(request, caller);
         }
         reply.action = route.name;
         return reply;
@@ -218,7 +223,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     return failure(400, "Unknown action.");
 }
 
-bool Dispatcher::authenticate(std::string_view authorization, Session& session, Reply& reply)
+bool Dispatcher::authenticate(std::string_view authorization, Caller& caller, Reply& reply)
 {
     const auto token = bearerToken(authorization);
     if (token.empty()) {
@@ -241,9 +246,9 @@ bool Dispatcher::authenticate(std::string_view authorization, Session& session, 
     if (pushed - owner->expiresAt >= m_policy.tokenTouchInterval) {
         m_store.touchToken(digest, pushed);
     }
-    session.userId = owner->userId;
-    session.emailNorm = std::move(owner->emailNorm);
-    session.email = std::move(owner->email);
+    caller.userId = owner->userId;
+    caller.emailNorm = std::move(owner->emailNorm);
+    caller.email = std::move(owner->email);
     return true;
 }
 
@@ -255,7 +260,7 @@ Reply Dispatcher::login(Request& r)
         return invalid(r.fields);
     }
     // Input no account can have is refused like any wrong login, before any lookup.
-    Fields checked(r.object);
+    RequestReader checked(r.object);
     if (!checked.text("email", {limits::kEmail}, email) ||
         countChars(password) > limits::kPasswordMax) {
         return failure(401, kBadCredentials);
@@ -322,7 +327,7 @@ Reply Dispatcher::signup(Request& r)
     return reply;
 }
 
-Reply Dispatcher::updateUser(Request& r, const Session& s)
+Reply Dispatcher::updateUser(Request& r, const Caller& s)
 {
     std::string_view email;
     std::string_view name;
@@ -353,7 +358,7 @@ Reply Dispatcher::updateUser(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::getProperties(Request& r, const Session& s)
+Reply Dispatcher::getProperties(Request& r, const Caller& s)
 {
     std::string_view email;
     if (!r.fields.text("user_email", {limits::kEmail}, email)) {
@@ -377,7 +382,7 @@ Reply Dispatcher::getProperties(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::addProperty(Request& r, const Session& s)
+Reply Dispatcher::addProperty(Request& r, const Caller& s)
 {
     using namespace limits;
     std::string_view email;
@@ -413,7 +418,7 @@ Reply Dispatcher::addProperty(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::getLessees(Request& r, const Session& s)
+Reply Dispatcher::getLessees(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     if (!r.fields.id("property_id", propertyId)) {
@@ -435,7 +440,7 @@ Reply Dispatcher::getLessees(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::addLessee(Request& r, const Session& s)
+Reply Dispatcher::addLessee(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     LesseeFields l;
@@ -460,7 +465,7 @@ Reply Dispatcher::addLessee(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::updateLessee(Request& r, const Session& s)
+Reply Dispatcher::updateLessee(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     std::int64_t lesseeId = 0;
@@ -475,7 +480,7 @@ Reply Dispatcher::updateLessee(Request& r, const Session& s)
     return successMessage("Lessee updated successfully.");
 }
 
-Reply Dispatcher::deleteLessee(Request& r, const Session& s)
+Reply Dispatcher::deleteLessee(Request& r, const Caller& s)
 {
     std::int64_t lesseeId = 0;
     if (!r.fields.id("lessee_id", lesseeId)) {

@@ -34,6 +34,9 @@ struct Reply
     std::string_view action = "-"; // the action's name for the log, never request text
 };
 
+// The reply to any request while the database cannot be reached (503).
+Reply databaseUnavailable();
+
 // Runs one request body against one endpoint. Synchronous and self-contained: every failure,
 // including a database failure or an exception, becomes a JSON reply.
 class Dispatcher
@@ -44,7 +47,8 @@ public:
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization);
 
 private:
-    struct Session
+    // The signed-in user a valid token names.
+    struct Caller
     {
         std::int64_t userId = 0;
         std::string emailNorm;
@@ -53,17 +57,17 @@ private:
     struct Request;
 
     Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization);
-    bool authenticate(std::string_view authorization, Session& session, Reply& reply);
+    bool authenticate(std::string_view authorization, Caller& caller, Reply& reply);
 
     Reply login(Request& r);
     Reply signup(Request& r);
-    Reply updateUser(Request& r, const Session& s);
-    Reply getProperties(Request& r, const Session& s);
-    Reply addProperty(Request& r, const Session& s);
-    Reply getLessees(Request& r, const Session& s);
-    Reply addLessee(Request& r, const Session& s);
-    Reply updateLessee(Request& r, const Session& s);
-    Reply deleteLessee(Request& r, const Session& s);
+    Reply updateUser(Request& r, const Caller& s);
+    Reply getProperties(Request& r, const Caller& s);
+    Reply addProperty(Request& r, const Caller& s);
+    Reply getLessees(Request& r, const Caller& s);
+    Reply addLessee(Request& r, const Caller& s);
+    Reply updateLessee(Request& r, const Caller& s);
+    Reply deleteLessee(Request& r, const Caller& s);
 
     std::string timestamp() const;
 

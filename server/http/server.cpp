@@ -1,6 +1,7 @@
 #include "http/server.h"
 
 #include "actions/json_writer.h"
+#include "config.h"
 #include "http/router.h"
 
 #include <atomic>
@@ -27,8 +28,6 @@ namespace {
 
 constexpr std::string_view kJson = "application/json; charset=utf-8";
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
-constexpr std::string_view kDatabaseDown =
-    "The server cannot reach its database right now. Please try again.";
 
 // One database connection and dispatcher, owned by exactly one thread. Opened on first use so
 // that a database that is down at that moment costs a 503, not the process.
@@ -49,7 +48,7 @@ public:
                     std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
             } catch (const std::exception& e) {
                 m_deps.log->message(std::string("database unavailable: ") + e.what());
-                return Reply{503, failureBody(kDatabaseDown)};
+                return databaseUnavailable();
             }
         }
         return m_dispatcher->handle(endpoint, body, authorization);
@@ -157,19 +156,20 @@ struct Server::Impl
 };
 
 // One connection. All its handlers run on its worker's single thread.
-template <typename Stream> class Session : public std::enable_shared_from_this<Session<Stream>>
+template <typename Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>>
 {
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
 public:
-    Session(Server::Impl& server, Worker& worker, Stream stream)
+    Connection(Server::Impl& server, Worker& worker, Stream stream)
         : m_server(server)
         , m_worker(worker)
         , m_stream(std::move(stream))
         , m_buffer(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096)
     {}
 
-    ~Session() { --m_server.connections; }
+    ~Connection() { --m_server.connections; }
 
     void start()
     {
@@ -323,7 +323,7 @@ private:
     }
 
     // Account actions hash or verify passwords: they run on the hashing threads and the reply
-    // comes back to this session's thread.
+    // comes back to this connection's thread.
     void hashPoolHandle(std::string body, std::string authorization)
     {
         if (m_server.pendingHashes.fetch_add(1) >= m_server.options.maxPendingHashes) {
@@ -452,9 +452,10 @@ void Server::Impl::loadTls()
 template <typename Stream> void Server::Impl::launch(Worker& worker, tcp::socket socket)
 {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket)))->start();
+        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket)))->start();
     } else {
-        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket), *tls))->start();
+        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket), *tls))
+            ->start();
     }
 }
 
@@ -535,12 +536,11 @@ std::string Server::listen()
     auto& s = *m_impl;
     s.loadTls();
     beast::error_code ec;
-    const std::string host = s.options.host == "localhost" ? "127.0.0.1" : s.options.host;
-    const auto address = asio::ip::make_address(host, ec);
-    if (ec) {
+    const auto address = listenAddress(s.options.host);
+    if (!address) {
         throw std::runtime_error("--listen: " + s.options.host + " is not an IP address");
     }
-    const tcp::endpoint endpoint(address, s.options.port);
+    const tcp::endpoint endpoint(*address, s.options.port);
     s.acceptor.open(endpoint.protocol(), ec);
     if (!ec) {
         s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);

@@ -1,3 +1,4 @@
+#include "actions/dispatcher.h"
 #include "actions/fields.h"
 #include "actions/json_writer.h"
 #include "config.h"
@@ -170,7 +171,7 @@ TEST(PgParams, HoldAsManyParametersAsTheCallGives)
     EXPECT_STREQ(values[40], "2.5");
 }
 
-TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
+TEST(RequestReader, ReadsIdsFromNumbersAndDigitStringsOnly)
 {
     const Json request = Json::parse(R"({"a":7,"b":"12","c":"007","d":0,"e":-1,"f":1.5,"g":"1e3",
         "h":" 12","i":"","j":"1234567890123456789","k":true,"l":18446744073709551615})");
@@ -192,7 +193,7 @@ TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
                                                      {"k", 0},
                                                      {"l", 0},
                                                      {"missing", 0}}) {
-        Fields f(request);
+        RequestReader f(request);
         std::int64_t id = 0;
         EXPECT_EQ(f.id(c.key, id), c.expected != 0) << c.key;
         if (c.expected != 0) {
@@ -203,7 +204,7 @@ TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
     }
 }
 
-TEST(Fields, AcceptsOnlyRealCalendarDatesInRange)
+TEST(RequestReader, AcceptsOnlyRealCalendarDatesInRange)
 {
     for (const char* good :
          {"2024-02-29", "2000-02-29", "1900-01-01", "2100-12-31", "2026-04-30"}) {
@@ -216,7 +217,7 @@ TEST(Fields, AcceptsOnlyRealCalendarDatesInRange)
     }
 }
 
-TEST(Fields, CountsCharactersNotBytesAndRefusesControls)
+TEST(RequestReader, CountsCharactersNotBytesAndRefusesControls)
 {
     const Json request = {{"ok", std::string(200, 'x')},
                           {"long", std::string(201, 'x')},
@@ -225,23 +226,23 @@ TEST(Fields, CountsCharactersNotBytesAndRefusesControls)
                           {"nul", std::string("a\0b", 3)},
                           {"del", "a\x7f"}};
     std::string_view out;
-    EXPECT_TRUE(Fields(request).text("ok", {200}, out));
-    EXPECT_FALSE(Fields(request).text("long", {200}, out));
-    EXPECT_TRUE(Fields(request).text("naira", {110}, out)); // 30 bytes of ₦, 10 characters
-    EXPECT_FALSE(Fields(request).text("newline", {200}, out));
-    EXPECT_TRUE(Fields(request).text("newline", {200, true}, out));
-    EXPECT_FALSE(Fields(request).text("nul", {200, true}, out));
-    EXPECT_FALSE(Fields(request).text("del", {200, true}, out));
+    EXPECT_TRUE(RequestReader(request).text("ok", {200}, out));
+    EXPECT_FALSE(RequestReader(request).text("long", {200}, out));
+    EXPECT_TRUE(RequestReader(request).text("naira", {110}, out)); // 30 bytes of ₦, 10 characters
+    EXPECT_FALSE(RequestReader(request).text("newline", {200}, out));
+    EXPECT_TRUE(RequestReader(request).text("newline", {200, true}, out));
+    EXPECT_FALSE(RequestReader(request).text("nul", {200, true}, out));
+    EXPECT_FALSE(RequestReader(request).text("del", {200, true}, out));
 }
 
-TEST(Fields, PasswordLengthIsCountedAsTheSignupFormCountsIt)
+TEST(RequestReader, PasswordLengthIsCountedAsTheSignupFormCountsIt)
 {
     std::string_view out;
     // Three characters outside the Basic Multilingual Plane are six UTF-16 units.
-    EXPECT_TRUE(Fields(Json{{"p", "🏠🏢🚗"}}).password("p", out));
-    EXPECT_FALSE(Fields(Json{{"p", "₦₦₦₦₦"}}).password("p", out));
-    EXPECT_TRUE(Fields(Json{{"p", "      "}}).password("p", out));
-    EXPECT_FALSE(Fields(Json{{"p", std::string(257, 'x')}}).password("p", out));
+    EXPECT_TRUE(RequestReader(Json{{"p", "🏠🏢🚗"}}).password("p", out));
+    EXPECT_FALSE(RequestReader(Json{{"p", "₦₦₦₦₦"}}).password("p", out));
+    EXPECT_TRUE(RequestReader(Json{{"p", "      "}}).password("p", out));
+    EXPECT_FALSE(RequestReader(Json{{"p", std::string(257, 'x')}}).password("p", out));
 }
 
 TEST(Emails, CompareTrimmedAndCaseInsensitive)
@@ -313,6 +314,21 @@ TEST(Config, DefaultsAndListenForms)
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
     ASSERT_EQ(plain.index(), 1u);
     EXPECT_NE(std::get<1>(plain).find("refusing"), std::string::npos);
+
+    // One rule for what a --listen host means, shared by the flags and the listener.
+    EXPECT_EQ(listenAddress("localhost"), boost::asio::ip::make_address("127.0.0.1"));
+    EXPECT_EQ(listenAddress("::1"), boost::asio::ip::make_address("::1"));
+    EXPECT_FALSE(listenAddress("example.com"));
+    EXPECT_FALSE(listenAddress("[::1]")); // brackets belong to HOST:PORT, not to the host
+}
+
+TEST(Dispatcher, DatabaseTroubleHasOneReply)
+{
+    const Reply r = databaseUnavailable();
+    EXPECT_EQ(r.status, 503u);
+    EXPECT_EQ(Json::parse(r.body),
+              Json::parse(R"({"success":false,"message":"The server cannot reach its database )"
+                          R"(right now. Please try again."})"));
 }
 
 } // namespace
