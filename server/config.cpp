@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <filesystem>
@@ -54,6 +55,9 @@ std::string usage()
            "  --workers N           request threads (default: number of cores)\n"
            "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
            "  --tls-key FILE        PEM private key\n"
+           "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
+           "port),\n"
+           "                        for a reverse proxy on this host; repeatable\n"
            "  --help                show this text\n"
            "Without TLS the server only listens on loopback addresses.\n";
 }
@@ -87,7 +91,7 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
             return c;
         }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
-                           name == "--tls-cert" || name == "--tls-key";
+                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -107,6 +111,17 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                 return "--workers must be a whole number from 1 to 256";
             }
             c.workers = static_cast<int>(n);
+        } else if (name == "--allow-host") {
+            const bool plain =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9') || ch == '.' || ch == '-';
+                });
+            if (!plain) {
+                return "--allow-host takes a host name without port (letters, digits, dots, "
+                       "hyphens)";
+            }
+            c.allowHosts.push_back(value);
         } else if (name == "--tls-cert") {
             c.tlsCert = value;
         } else {

@@ -18,6 +18,7 @@ struct Config
     int workers = 0;
     std::string tlsCert;
     std::string tlsKey;
+    std::vector<std::string> allowHosts; // --allow-host, repeatable
     bool help = false;
 };
 

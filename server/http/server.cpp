@@ -132,6 +132,8 @@ struct Server::Impl
     std::atomic<std::size_t> pendingHashes{0};
     std::atomic<std::size_t> inFlight{0}; // replies being written
     std::optional<ssl::context> tls;
+    // Set by listen() for plain HTTP on loopback: Host headers must name this server.
+    std::optional<HostCheck> hostCheck;
 
     asio::io_context acceptIoc{1};
     tcp::acceptor acceptor{acceptIoc};
@@ -294,6 +296,15 @@ private:
     {
         auto& req = m_parser->get();
         m_keepAlive = req.keep_alive();
+        if (m_server.hostCheck && (req.count(http::field::host) != 1 ||
+                                   !m_server.hostCheck->allows(req[http::field::host]))) {
+            m_keepAlive = false;
+            sendJson(421,
+                     failureBody("This server only answers requests addressed to it as "
+                                 "127.0.0.1, [::1] or localhost with its port."),
+                     "-");
+            return;
+        }
         const Target target = resolveTarget(req.target());
         if (auto endpoint = endpointOf(target)) {
             if (req.method() != http::verb::post) {
@@ -558,6 +569,9 @@ std::string Server::listen()
     const auto bound = s.acceptor.local_endpoint();
     const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                                       : bound.address().to_string();
+    if (!s.tls && bound.address().is_loopback()) {
+        s.hostCheck.emplace(shown, bound.port(), s.options.allowedHosts);
+    }
     return shown + ":" + std::to_string(bound.port());
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility> // Boost 1.74 asio uses std::exchange without including it
+#include <vector>
 
 namespace domivo::server {
 
@@ -24,6 +25,9 @@ struct ServerOptions
     std::size_t maxPendingHashes = 64;
     std::string tlsCertFile; // both empty: plain HTTP (loopback only)
     std::string tlsKeyFile;
+    // Host names a plain-HTTP loopback listener answers besides its own loopback names, with any
+    // port: those a reverse proxy on the same host passes on. See HostCheck.
+    std::vector<std::string> allowedHosts;
     std::size_t maxConnections = 4096;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;

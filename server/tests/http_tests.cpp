@@ -596,6 +596,46 @@ TEST(Limits, StalledClientsAreCutOffAndAFullHashQueueAnswersBusy)
         "no token");
 }
 
+TEST(HostHeader, PlainLoopbackAnswersOnlyRequestsAddressedToIt)
+{
+    TempDir dir;
+    server::ServerOptions options;
+    options.allowedHosts = {"rent.example.com"};
+    TestServer server("sqlite:" + (dir.path() / "host.db").string(), options);
+    const auto port = std::to_string(server.port());
+    const std::string body = R"({"action":"login","email":"x@example.com","password":"whatever"})";
+    // Names a web page could have pointed at 127.0.0.1: refused before any action runs.
+    for (const std::string& host :
+         std::vector<std::string>{"evil.example:" + port, "evil.example", "127.0.0.1",
+                                  "127.0.0.1:1", "localhost.:" + port}) {
+        const HttpResult r =
+            httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body, {{"Host", host}});
+        expectFailure(r, 421, host);
+        EXPECT_NE(r.json()["message"].get<std::string>().find("localhost"), std::string::npos);
+        EXPECT_EQ(r.headers.at("connection"), "close") << host;
+    }
+    expectFailure(httpRequest(server.port(), "GET", "/domivo/contact.html", "",
+                              {{"Host", "evil.example:" + port}}),
+                  421, "support page");
+    // What Qt, curl and browsers send for this server, and the proxy's name.
+    for (const std::string& host : std::vector<std::string>{
+             "127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port, "rent.example.com"}) {
+        expectFailure(
+            httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body, {{"Host", host}}),
+            401, host);
+    }
+    // No Host at all, or two of them.
+    const std::string post =
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n";
+    for (const std::string& hosts :
+         {std::string(), "Host: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n"}) {
+        const std::string reply = rawExchange(server.port(), post + hosts + "\r\n" + body);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 421 ")) << reply;
+        EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    }
+}
+
 TEST(Resilience, AFailingHandlerClosesItsConnectionAndTheServerGoesOn)
 {
     TempDir dir;

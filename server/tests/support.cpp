@@ -30,7 +30,7 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
     stream.expires_after(std::chrono::seconds(30));
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
-    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port)); // as Qt and curl send it
     if (!body.empty() || method == "POST") {
         req.set(http::field::content_type, "application/json; charset=utf-8");
     }

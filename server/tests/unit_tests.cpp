@@ -285,6 +285,27 @@ TEST(Router, MatchesExactPathsOnly)
     }
 }
 
+TEST(Router, HostCheckAcceptsOnlyThisServersLoopbackNames)
+{
+    const HostCheck check("127.0.0.2", 8787, {"rent.example.com"});
+    for (const char* host : {"127.0.0.1:8787", "localhost:8787", "LOCALHOST:8787", "[::1]:8787",
+                             "127.0.0.2:8787", "rent.example.com", "Rent.Example.com:443"}) {
+        EXPECT_TRUE(check.allows(host)) << host;
+    }
+    for (const char* host :
+         {"", "127.0.0.1", "localhost", "[::1]", "127.0.0.1:8788", "127.0.0.1:08787x",
+          "127.0.0.1:", "127.0.0.1:878700000", "localhost.:8787", "evil.example:8787",
+          "evil.example", "127.0.0.1.evil.example:8787", "::1:8787", "[::1]8787", ":8787",
+          "127.0.0.3:8787", "localhost:8787:8787", "rent.example.com.evil.example"}) {
+        EXPECT_FALSE(check.allows(host)) << host;
+    }
+    // Port 80 is left out by every client, so there the bare names pass too.
+    const HostCheck web("127.0.0.1", 80, {});
+    EXPECT_TRUE(web.allows("localhost"));
+    EXPECT_TRUE(web.allows("127.0.0.1:80"));
+    EXPECT_FALSE(web.allows("rent.example.com"));
+}
+
 TEST(Config, DefaultsAndListenForms)
 {
     const test::TempDir data;
@@ -311,6 +332,15 @@ TEST(Config, DefaultsAndListenForms)
                           "sqlite:/tmp/x.db"},
                          env);
     EXPECT_EQ(tls.index(), 0u);
+    auto proxied = parseArgs(
+        {"--allow-host", "rent.example.com", "--allow-host=b.example", "--db", "sqlite:/tmp/x.db"},
+        env);
+    ASSERT_EQ(proxied.index(), 0u) << std::get<1>(proxied);
+    EXPECT_EQ(std::get<Config>(proxied).allowHosts,
+              (std::vector<std::string>{"rent.example.com", "b.example"}));
+    for (const char* bad : {"", "a.example:443", "a b", "*"}) {
+        EXPECT_EQ(parseArgs({"--allow-host", bad}, env).index(), 1u) << bad;
+    }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
     ASSERT_EQ(plain.index(), 1u);
     EXPECT_NE(std::get<1>(plain).find("refusing"), std::string::npos);
