@@ -420,9 +420,28 @@ private:
             lowest().expires_after(std::chrono::seconds(5));
             m_stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
+            // As HTTP servers close: end the sending side (the client reads the reply and then
+            // the end), then read and drop whatever the client is still sending (the rest of a
+            // body refused as too large) until it closes too or the linger time is up. Closing
+            // with unread data would make TCP reset the connection, and a reset can destroy the
+            // reply before the client has read it.
             beast::error_code ignored;
             lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            m_buffer.clear();
+            lowest().expires_after(m_server.options.lingerTimeout);
+            drain();
         }
+    }
+
+    void drain()
+    {
+        m_stream.async_read_some(
+            m_buffer.prepare(16 * 1024),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                if (!ec) {
+                    self->drain(); // nothing is committed: the room is reused
+                }
+            });
     }
 
     Server::Impl& m_server;

@@ -488,10 +488,9 @@ TEST_F(Api, MalformedRequestsGetAJsonFailureAndTheServerStaysUp)
         {"/domivo/zelto/auth.php/../properties.php", "{}", 404},
     };
     for (const auto& c : cases) {
+        // Bodies over the limit are refused from their Content-Length, before they are read;
+        // the client still sends all of it and then reads the reply.
         const HttpResult r = httpRequest(port, "POST", c.target, c.body);
-        if (r.dropped && c.status == 413) {
-            continue; // refused before the body was read; the next cases show the server is up
-        }
         expectFailure(r, c.status, c.target + " " + c.body.substr(0, 60));
     }
 
@@ -665,6 +664,45 @@ TEST(Resilience, AFailingHandlerClosesItsConnectionAndTheServerGoesOn)
                             }),
               1)
         << testing::PrintToString(lines);
+}
+
+TEST(Limits, AClientThatKeepsSendingAfterARefusalIsCutOffAfterTheLingerTime)
+{
+    namespace asio = boost::asio;
+    TempDir dir;
+    server::ServerOptions options;
+    options.lingerTimeout = std::chrono::seconds(1);
+    TestServer server("sqlite:" + (dir.path() / "linger.db").string(), options);
+    asio::io_context ioc;
+    asio::ip::tcp::socket socket(ioc);
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    const std::string head =
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+        "\r\nContent-Length: 100000000\r\n\r\n";
+    asio::write(socket, asio::buffer(head));
+    // The refusal comes whole, then the end of the server's side.
+    std::string reply;
+    boost::system::error_code ec;
+    char buf[4096];
+    while (!ec) {
+        reply.append(buf, socket.read_some(asio::buffer(buf), ec));
+    }
+    EXPECT_EQ(ec, asio::error::eof);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << reply;
+    EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    // The server reads what keeps coming for the linger time, then closes for good.
+    const auto start = std::chrono::steady_clock::now();
+    const std::string chunk(4096, ' ');
+    ec = {};
+    while (!ec && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        asio::write(socket, asio::buffer(chunk), ec);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ec == asio::error::connection_reset || ec == asio::error::broken_pipe) << ec;
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 5.0);
 }
 
 TEST(Tls, ServesHttpsWithTheGivenCertificate)

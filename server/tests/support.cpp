@@ -39,28 +39,14 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
     }
     req.body() = body;
     req.prepare_payload();
-    beast::error_code writeError;
-    http::write(stream, req, writeError);
-    if (writeError && writeError != asio::error::broken_pipe &&
-        writeError != asio::error::connection_reset) {
-        throw beast::system_error(writeError);
-    }
+    http::write(stream, req);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     if (method == "HEAD") {
         parser.skip(true);
     }
-    beast::error_code readError;
-    http::read(stream, buffer, parser, readError);
-    if (readError) {
-        if (writeError) {
-            HttpResult dropped;
-            dropped.dropped = true;
-            return dropped;
-        }
-        throw beast::system_error(readError);
-    }
+    http::read(stream, buffer, parser);
     auto& res = parser.get();
     HttpResult result;
     result.status = res.result_int();

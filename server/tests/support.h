@@ -21,9 +21,6 @@ struct HttpResult
     unsigned status = 0;
     std::string body;
     std::map<std::string, std::string> headers; // names in lower case
-    // The server closed the connection while the request was still being sent (a body over the
-    // limit): TCP may then reset the connection before its reply can be read.
-    bool dropped = false;
     [[nodiscard]] Json json() const;
 };
 
