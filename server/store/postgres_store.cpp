@@ -432,36 +432,6 @@ public:
         return run("delete_lessee", p).affected() > 0;
     }
 
-    bool deleteProperty(std::int64_t userId, std::int64_t propertyId) override
-    {
-        ensureConnected();
-        exec("BEGIN");
-        try {
-            // Locks the property row so no lessee can be added to it while it goes.
-            Params owned;
-            owned.integer(propertyId);
-            owned.integer(userId);
-            Result r = execParams("SELECT id FROM properties WHERE id = $1 AND user_id = $2 "
-                                  "FOR UPDATE",
-                                  owned);
-            if (r.rows() == 0) {
-                exec("ROLLBACK");
-                return false;
-            }
-            Params lessees;
-            lessees.integer(propertyId);
-            execParams("DELETE FROM lessees WHERE property_id = $1", lessees);
-            Params property;
-            property.integer(propertyId);
-            execParams("DELETE FROM properties WHERE id = $1", property);
-            exec("COMMIT");
-            return true;
-        } catch (...) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
-            throw;
-        }
-    }
-
 private:
     void connect()
     {
@@ -520,14 +490,6 @@ private:
     {
         ensureConnected();
         Result r(PQexecPrepared(m_conn, name, p.count(), p.values(), p.lengths(), p.formats(), 0));
-        check(r);
-        return r;
-    }
-
-    Result execParams(const char* sql, Params& p)
-    {
-        Result r(
-            PQexecParams(m_conn, sql, p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
         check(r);
         return r;
     }

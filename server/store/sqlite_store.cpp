@@ -91,8 +91,6 @@ enum StatementId {
     kListLessees,
     kUpdateLessee,
     kDeleteLessee,
-    kDeletePropertyLessees,
-    kDeleteProperty,
     kStatementCount
 };
 
@@ -137,8 +135,6 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "property_id IN (SELECT id FROM properties WHERE user_id = ?1)",
     "DELETE FROM lessees WHERE id = ?2 AND property_id IN "
     "(SELECT id FROM properties WHERE user_id = ?1)",
-    "DELETE FROM lessees WHERE property_id = ?",
-    "DELETE FROM properties WHERE id = ? AND user_id = ?",
 };
 
 } // namespace
@@ -419,28 +415,6 @@ public:
         s.bind(2, lesseeId);
         s.done();
         return sqlite3_changes(m_db) > 0;
-    }
-
-    bool deleteProperty(std::int64_t userId, std::int64_t propertyId) override
-    {
-        auto lock = writeLock();
-        Transaction tx(*this);
-        if (!findOwnedProperty(userId, propertyId)) {
-            return false;
-        }
-        {
-            Statement s(*this, kDeletePropertyLessees);
-            s.bind(1, propertyId);
-            s.done();
-        }
-        {
-            Statement s(*this, kDeleteProperty);
-            s.bind(1, propertyId);
-            s.bind(2, userId);
-            s.done();
-        }
-        tx.commit();
-        return true;
     }
 
 private:

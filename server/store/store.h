@@ -162,8 +162,6 @@ public:
     virtual bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
                               const LesseeFields& fields) = 0;
     virtual bool deleteLessee(std::int64_t userId, std::int64_t lesseeId) = 0;
-    // Removes a property with all its lessees in one transaction.
-    virtual bool deleteProperty(std::int64_t userId, std::int64_t propertyId) = 0;
 
     // For tests and operators: the schema version the database is at.
     virtual int schemaVersion() = 0;

@@ -211,7 +211,6 @@ TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
     EXPECT_FALSE(s.updateLessee(bob, house, *one, lessee("Changed")));
     EXPECT_FALSE(s.updateLessee(bob, bobs, *one, lessee("Changed")));
     EXPECT_FALSE(s.deleteLessee(bob, *one));
-    EXPECT_FALSE(s.deleteProperty(bob, house));
     EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
 
     // The owner must name the lessee's own property.
@@ -223,22 +222,20 @@ TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
     EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One again"}));
 }
 
-TEST_P(StoreContract, DeletingAPropertyTakesItsLesseesWithIt)
+TEST_P(StoreContract, IdsAreNeverHandedOutTwice)
 {
+    // A stale id held by a client must not land on a newer row.
     auto o = open(GetParam());
     ASSERT_TRUE(o.store);
     auto& s = *o.store;
     const auto ann = addUser(s, "ann@example.com");
     const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00");
-    const auto lesseeId = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
-    ASSERT_TRUE(lesseeId);
-    EXPECT_TRUE(s.deleteProperty(ann, house));
-    EXPECT_TRUE(propertyNames(s, ann).empty());
-    EXPECT_FALSE(s.listLessees(ann, house, [](const LesseeView&) {}));
-    EXPECT_FALSE(s.deleteLessee(ann, *lesseeId));
-    // Ids are never handed out twice, so a stale id cannot land on a newer row.
-    const auto next = s.addProperty(ann, property("Next"), "2026-01-01 00:00:00");
-    EXPECT_GT(next, house);
+    const auto first = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(s.deleteLessee(ann, *first));
+    const auto next = s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00");
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next, *first);
 }
 
 } // namespace
