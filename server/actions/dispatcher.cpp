@@ -24,6 +24,20 @@ constexpr const char* kNeedLogin = "Your session has expired or is not valid. Pl
 constexpr const char* kPropertyNotFound = "Property not found.";
 constexpr const char* kLesseeNotFound = "Lessee not found.";
 
+} // namespace
+
+std::string withThousands(std::int64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0 && digits[i - 1] != '-';
+         i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return digits;
+}
+
+namespace {
+
 bool nestingWithin(std::string_view body, int maxDepth)
 {
     int depth = 0;
@@ -402,7 +416,12 @@ Reply Dispatcher::addProperty(Request& r, const Caller& s)
         return failure(403, "This e-mail address does not belong to your account.");
     }
     const std::string created = timestamp();
-    const auto id = m_store.addProperty(s.userId, p, created);
+    const auto added = m_store.addProperty(s.userId, p, created, m_policy.maxPropertiesPerUser);
+    if (!added) {
+        return failure(403, "You have reached the limit of " +
+                                withThousands(m_policy.maxPropertiesPerUser) + " properties.");
+    }
+    const auto id = *added;
     Reply reply;
     JsonWriter w(reply.body);
     w.beginObject();
@@ -448,9 +467,14 @@ Reply Dispatcher::addLessee(Request& r, const Caller& s)
         return invalid(r.fields);
     }
     const std::string created = timestamp();
-    const auto id = m_store.addLessee(s.userId, propertyId, l, created);
+    const auto id =
+        m_store.addLessee(s.userId, propertyId, l, created, m_policy.maxLesseesPerProperty);
     if (!id) {
-        return failure(404, kPropertyNotFound);
+        if (!m_store.findOwnedProperty(s.userId, propertyId)) {
+            return failure(404, kPropertyNotFound);
+        }
+        return failure(403, "This property has reached the limit of " +
+                                withThousands(m_policy.maxLesseesPerProperty) + " lessees.");
     }
     Reply reply;
     JsonWriter w(reply.body);
@@ -490,6 +514,11 @@ Reply Dispatcher::deleteLessee(Request& r, const Caller& s)
         return failure(404, kLesseeNotFound);
     }
     return successMessage("Lessee deleted successfully.");
+}
+
+Purged Dispatcher::purge()
+{
+    return m_store.purgeExpired(m_clock(), m_policy.loginFailureWindow);
 }
 
 std::string Dispatcher::timestamp() const

@@ -25,6 +25,9 @@ struct Policy
     int maxTokensPerUser = 20;
     int maxLoginFailures = 5;
     std::int64_t loginFailureWindow = 15 * 60;
+    // What one account may hold: beyond these an add is refused with a message saying so.
+    std::int64_t maxPropertiesPerUser = 10'000;
+    std::int64_t maxLesseesPerProperty = 10'000;
 };
 
 struct Reply
@@ -33,6 +36,9 @@ struct Reply
     std::string body;              // always a JSON object with "success"
     std::string_view action = "-"; // the action's name for the log, never request text
 };
+
+// A count as messages write it: 10000 -> "10,000".
+std::string withThousands(std::int64_t n);
 
 // The reply to any request while the database cannot be reached (503).
 Reply databaseUnavailable();
@@ -45,6 +51,9 @@ public:
     Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {});
 
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization);
+    // Deletes expired sessions and login-failure counts whose window has passed. Run now and
+    // then (the server does it hourly); requests never need these rows.
+    Purged purge();
 
 private:
     // The signed-in user a valid token names.

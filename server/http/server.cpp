@@ -41,20 +41,46 @@ public:
 
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
     {
-        if (!m_dispatcher) {
-            try {
-                m_store = m_deps.storeFactory();
-                m_dispatcher =
-                    std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
-            } catch (const std::exception& e) {
-                m_deps.log->message(std::string("database unavailable: ") + e.what());
-                return databaseUnavailable();
-            }
+        if (!open()) {
+            return databaseUnavailable();
         }
         return m_dispatcher->handle(endpoint, body, authorization);
     }
 
+    void purge()
+    {
+        try {
+            if (!open()) {
+                return;
+            }
+            const Purged purged = m_dispatcher->purge();
+            if (purged.tokens > 0 || purged.loginFailures > 0) {
+                m_deps.log->message(
+                    "purged " + std::to_string(purged.tokens) + " expired sessions and " +
+                    std::to_string(purged.loginFailures) + " old login-failure counts");
+            }
+        } catch (const std::exception& e) {
+            m_deps.log->message(std::string("purge failed: ") + e.what());
+        }
+    }
+
 private:
+    bool open()
+    {
+        if (m_dispatcher) {
+            return true;
+        }
+        try {
+            m_store = m_deps.storeFactory();
+            m_dispatcher =
+                std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
+            return true;
+        } catch (const std::exception& e) {
+            m_deps.log->message(std::string("database unavailable: ") + e.what());
+            return false;
+        }
+    }
+
     const ServerDeps& m_deps;
     const Policy& m_policy;
     std::unique_ptr<Store> m_store;
@@ -138,6 +164,7 @@ struct Server::Impl
     asio::io_context acceptIoc{1};
     tcp::acceptor acceptor{acceptIoc};
     asio::steady_timer acceptRetry{acceptIoc};
+    asio::steady_timer purgeTimer{acceptIoc};
     std::vector<std::unique_ptr<Worker>> workers;
     std::size_t nextWorker = 0;
 
@@ -153,6 +180,7 @@ struct Server::Impl
 
     void loadTls();
     void accept();
+    void schedulePurge(std::chrono::milliseconds delay);
     template <typename Stream> void launch(Worker& worker, tcp::socket socket);
     void shutdown();
 };
@@ -525,6 +553,21 @@ void Server::Impl::accept()
     });
 }
 
+// The purge runs on the first request thread, with that thread's database connection; the timer
+// lives with the acceptor so that stop() ends it.
+void Server::Impl::schedulePurge(std::chrono::milliseconds delay)
+{
+    purgeTimer.expires_after(delay);
+    purgeTimer.async_wait([this](beast::error_code ec) {
+        if (ec || stopped) {
+            return;
+        }
+        Worker& worker = *workers.front();
+        asio::post(worker.ioc, [&worker] { worker.backend.purge(); });
+        schedulePurge(options.purgeInterval);
+    });
+}
+
 void Server::Impl::shutdown()
 {
     if (finished) {
@@ -620,6 +663,7 @@ void Server::run()
     }
     if (!s.stopped) {
         s.accept();
+        s.schedulePurge(std::chrono::milliseconds(0));
         runGuarded(s.acceptIoc, *s.deps.log, "accepting thread");
     }
     s.shutdown();
@@ -633,6 +677,7 @@ void Server::stop()
         beast::error_code ignored;
         s.acceptor.close(ignored);
         s.acceptRetry.cancel();
+        s.purgeTimer.cancel();
     });
 }
 

@@ -34,6 +34,8 @@ struct ServerOptions
     std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
     std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers
     std::chrono::seconds bodyTimeout{15};   // to read the whole body
+    // How often expired sessions and stale login-failure counts are deleted (first at start).
+    std::chrono::milliseconds purgeInterval{std::chrono::hours(1)};
     // After a reply that ends the connection, what the client still sends is read and dropped for
     // at most this long, so that closing does not reset the connection under the reply.
     std::chrono::seconds lingerTimeout{5};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <regex>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 namespace domivo::test {
@@ -633,6 +634,71 @@ TEST(HostHeader, PlainLoopbackAnswersOnlyRequestsAddressedToIt)
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 421 ")) << reply;
         EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
     }
+}
+
+TEST(Limits, AccountsHoldAtMostTheirLimitsAndStaleRowsArePurged)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "caps.db").string();
+    server::ServerOptions options;
+    options.policy.maxPropertiesPerUser = 2;
+    options.policy.maxLesseesPerProperty = 2;
+    options.purgeInterval = std::chrono::milliseconds(100);
+    TestServer server("sqlite:" + path, options);
+    const std::string email = "caps@example.com";
+    const std::string token = server.signupAndLogin(email, kPassword, "Caps");
+    Json property = {{"action", "add_property"},
+                     {"user_email", email},
+                     {"property_type", "House"},
+                     {"property_name", "P"},
+                     {"renewal_period", "Monthly"},
+                     {"renewal_amount", 10},
+                     {"address", ""}};
+    const Json first = server.call("properties", property, token);
+    ASSERT_EQ(first["success"], true) << first.dump();
+    EXPECT_EQ(server.post("properties", property, token).status, 201u);
+    const HttpResult full = server.post("properties", property, token);
+    expectFailure(full, 403, "third property");
+    EXPECT_EQ(full.json()["message"], "You have reached the limit of 2 properties.");
+
+    const auto id = first["property"]["id"].get<std::int64_t>();
+    Json lessee = {{"action", "add_lessee"},
+                   {"property_id", id},
+                   {"name", "L"},
+                   {"occupation", ""},
+                   {"phone", ""},
+                   {"email", ""},
+                   {"unit_info", ""},
+                   {"note", ""},
+                   {"rent_due_date", "2026-01-01"},
+                   {"renewal_date", "2027-01-01"}};
+    EXPECT_EQ(server.post("lessees", lessee, token).status, 201u);
+    EXPECT_EQ(server.post("lessees", lessee, token).status, 201u);
+    const HttpResult crowded = server.post("lessees", lessee, token);
+    expectFailure(crowded, 403, "third lessee");
+    EXPECT_EQ(crowded.json()["message"], "This property has reached the limit of 2 lessees.");
+    lessee["property_id"] = id + 1000; // not the caller's: still the plain 404
+    expectFailure(server.post("lessees", lessee, token), 404, "unknown property");
+
+    // The server's timer deletes sessions once they have expired.
+    const auto tokens = [&path] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM tokens", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const int n = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return n;
+    };
+    EXPECT_EQ(tokens(), 1);
+    server.advanceClock(31 * 24 * 3600);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tokens() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(tokens(), 0);
 }
 
 TEST(Resilience, AFailingHandlerClosesItsConnectionAndTheServerGoesOn)

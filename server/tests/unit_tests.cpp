@@ -352,6 +352,15 @@ TEST(Config, DefaultsAndListenForms)
     EXPECT_FALSE(listenAddress("[::1]")); // brackets belong to HOST:PORT, not to the host
 }
 
+TEST(Dispatcher, MessagesWriteCountsWithThousandsSeparators)
+{
+    EXPECT_EQ(withThousands(0), "0");
+    EXPECT_EQ(withThousands(999), "999");
+    EXPECT_EQ(withThousands(10'000), "10,000");
+    EXPECT_EQ(withThousands(1'234'567), "1,234,567");
+    EXPECT_EQ(withThousands(-1'000), "-1,000");
+}
+
 TEST(Dispatcher, DatabaseTroubleHasOneReply)
 {
     const Reply r = databaseUnavailable();
