@@ -206,6 +206,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     };
     static constexpr Route kRoutes[] = {
         {Endpoint::Auth, "update_user", &Dispatcher::updateUser},
+        {Endpoint::Auth, "logout", &Dispatcher::logout},
         {Endpoint::Properties, "get_properties", &Dispatcher::getProperties},
         {Endpoint::Properties, "add_property", &Dispatcher::addProperty},
         {Endpoint::Lessees, "get_lessees", &Dispatcher::getLessees},
@@ -263,6 +264,7 @@ bool Dispatcher::authenticate(std::string_view authorization, Caller& caller, Re
     caller.userId = owner->userId;
     caller.emailNorm = std::move(owner->emailNorm);
     caller.email = std::move(owner->email);
+    caller.tokenHash = digest;
     return true;
 }
 
@@ -339,6 +341,14 @@ Reply Dispatcher::signup(Request& r)
     Reply reply = successMessage("Account created successfully.");
     reply.status = 201;
     return reply;
+}
+
+// Ends the session the bearer token names, and only that one: the user's other sessions (other
+// machines) stay signed in.
+Reply Dispatcher::logout(Request&, const Caller& s)
+{
+    m_store.deleteToken(s.tokenHash);
+    return successMessage("Logged out");
 }
 
 Reply Dispatcher::updateUser(Request& r, const Caller& s)

@@ -62,6 +62,7 @@ private:
         std::int64_t userId = 0;
         std::string emailNorm;
         std::string email;
+        std::string tokenHash; // the session the request came with
     };
     struct Request;
 
@@ -70,6 +71,7 @@ private:
 
     Reply login(Request& r);
     Reply signup(Request& r);
+    Reply logout(Request& r, const Caller& s);
     Reply updateUser(Request& r, const Caller& s);
     Reply getProperties(Request& r, const Caller& s);
     Reply addProperty(Request& r, const Caller& s);

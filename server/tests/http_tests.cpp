@@ -409,6 +409,39 @@ TEST_F(Api, OneLandlordCanNeitherSeeNorChangeAnothersData)
     EXPECT_TRUE(bobs["lessees"].empty()) << bobs.dump();
 }
 
+TEST_F(Api, LogoutEndsExactlyTheCallersSession)
+{
+    const std::string email = "logout@example.com";
+    const std::string here = s_server->signupAndLogin(email, kPassword, "Leaving");
+    const std::string elsewhere =
+        s_server->login(email, kPassword); // the same user, another machine
+    const Json list = {{"action", "get_properties"}, {"user_email", email}};
+    const Json logout = {{"action", "logout"}};
+
+    const HttpResult r = s_server->post("auth", logout, here);
+    EXPECT_EQ(r.status, 200u) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"success":true,"message":"Logged out"})"));
+    expectFailure(s_server->post("properties", list, here), 401, "logged-out token");
+    expectFailure(s_server->post("auth", logout, here), 401, "logging out twice");
+    // The user's other session and other users' sessions go on.
+    EXPECT_EQ(s_server->post("properties", list, elsewhere).status, 200u);
+    EXPECT_EQ(
+        s_server
+            ->post("properties", {{"action", "get_properties"}, {"user_email", kAlice}}, s_alice)
+            .status,
+        200u);
+    EXPECT_EQ(
+        s_server->post("properties", {{"action", "get_properties"}, {"user_email", kBob}}, s_bob)
+            .status,
+        200u);
+    // Without a valid token there is nothing to end.
+    expectFailure(s_server->post("auth", logout), 401, "no token");
+    expectFailure(s_server->post("auth", logout, std::string(43, 'A')), 401, "unknown token");
+    // Only auth.php knows the action.
+    expectFailure(s_server->post("properties", logout, elsewhere), 400, "wrong endpoint");
+    EXPECT_EQ(s_server->post("properties", list, elsewhere).status, 200u);
+}
+
 TEST_F(Api, TokensExpireWhenIdleAndAfterTheirLifetime)
 {
     const Json list = {{"action", "get_properties"}, {"user_email", kBob}};
