@@ -266,7 +266,7 @@ TEST(Tokens, AreRandomUrlSafeAndParsedOnlyFromAWellFormedBearerHeader)
     EXPECT_NE(tokenDigest(a), tokenDigest(b));
     EXPECT_EQ(bearerToken("Bearer " + a), a);
     EXPECT_EQ(bearerToken("bearer " + a), a);
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string("Basic ") + a, a, "Bearer " + a + "x", "Bearer  " + a.substr(1),
           "Bearer " + a.substr(0, 42) + "=", std::string()}) {
         EXPECT_TRUE(bearerToken(bad).empty()) << bad;
