@@ -5,6 +5,8 @@
 # properties through the HTTP API, then runs wrk (2 threads, 64 connections) against
 # get_properties and then add_lessee. Prints requests/s, latency and the server's resident
 # memory before and after; the same figures go to BUILD_DIR/server_load.txt.
+# DOMIVO_BENCH_DB=postgresql runs the server against a throwaway PostgreSQL cluster
+# (server/tests/pg-cluster.sh: local socket, fsync off) instead of SQLite.
 # DOMIVO_BENCH_WORKERS=N sets the server's --workers. wrk runs on the same machine: with two cores,
 # one worker leaves wrk a core of its own (17.5k req/s, p99 6 ms here); two workers fight wrk for
 # both cores (24k req/s, but p99 near 100 ms from scheduling alone).
@@ -24,13 +26,26 @@ fi
 
 tmp=$(mktemp -d)
 pid=""
+pgdir=""
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" || true; fi
+  if [ -n "$pgdir" ]; then "$here/../server/tests/pg-cluster.sh" stop "$pgdir" || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-"$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/bench.db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} >"$tmp/stdout" 2>"$tmp/server.log" &
+backend=${DOMIVO_BENCH_DB:-sqlite}
+case "$backend" in
+sqlite) db="sqlite:$tmp/bench.db" ;;
+postgresql)
+  pgdir=$(mktemp -d /tmp/domivo-bench-pg-XXXXXX)
+  pgport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  db=$("$here/../server/tests/pg-cluster.sh" start "$pgdir" "$pgport" | tail -n 1)
+  ;;
+*) echo "server_load: DOMIVO_BENCH_DB must be sqlite or postgresql" >&2; exit 2 ;;
+esac
+
+"$server" --listen 127.0.0.1:0 --db "$db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} >"$tmp/stdout" 2>"$tmp/server.log" &
 pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$tmp/stdout" 2>/dev/null && break
@@ -55,9 +70,11 @@ for i in $(seq 1 50); do
   body+="\"property_name\":\"Property number $i\",\"renewal_period\":\"${periods[i % 4]}\","
   body+="\"renewal_amount\":$((i * 125)).5,\"address\":\"$i Broad Street, Lagos Island, Lagos 101231\"}"
   reply=$(post properties.php "$body" "$TOKEN")
-  [ "$i" -eq 1 ] && PROPERTY_ID=$(echo "$reply" | sed -n 's/.*"property":{"id":\([0-9]*\).*/\1/p')
+  id=$(echo "$reply" | sed -n 's/.*"property":{"id":\([0-9]*\).*/\1/p')
+  PROPERTY_IDS+="${PROPERTY_IDS:+,}$id"
 done
-export PROPERTY_ID
+# add_lessee spreads its lessees over all 50 properties: one property holds at most 10,000.
+export PROPERTY_IDS
 count=$(post properties.php "{\"action\":\"get_properties\",\"user_email\":\"$EMAIL\"}" "$TOKEN" | grep -o '"property_type"' | wc -l)
 [ "$count" -eq 50 ] || { echo "server_load: seeding failed ($count properties)" >&2; exit 1; }
 
@@ -83,7 +100,7 @@ run() {
 
 report="$build/server_load.txt"
 {
-  echo "# $(date -u +%FT%TZ) $0 $build $duration on $(nproc) cores"
+  echo "# $(date -u +%FT%TZ) $0 $build $duration on $(nproc) cores, $backend, ${DOMIVO_BENCH_WORKERS:-default} workers"
   echo "server RSS before: $(rss)"
   echo "get_properties (50 properties): wrk -t2 -c64 -d$duration --latency -s benchmarks/server/get_properties.lua $base/properties.php"
   run get_properties get_properties.lua "$base/properties.php"

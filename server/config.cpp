@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <filesystem>
@@ -54,8 +55,22 @@ std::string usage()
            "  --workers N           request threads (default: number of cores)\n"
            "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
            "  --tls-key FILE        PEM private key\n"
+           "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
+           "port),\n"
+           "                        for a reverse proxy on this host; repeatable\n"
            "  --help                show this text\n"
            "Without TLS the server only listens on loopback addresses.\n";
+}
+
+std::optional<boost::asio::ip::address> listenAddress(const std::string& host)
+{
+    boost::system::error_code ec;
+    const auto address =
+        boost::asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return address;
 }
 
 std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args, const Env& env)
@@ -76,7 +91,7 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
             return c;
         }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
-                           name == "--tls-cert" || name == "--tls-key";
+                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -96,6 +111,17 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                 return "--workers must be a whole number from 1 to 256";
             }
             c.workers = static_cast<int>(n);
+        } else if (name == "--allow-host") {
+            const bool plain =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9') || ch == '.' || ch == '-';
+                });
+            if (!plain) {
+                return "--allow-host takes a host name without port (letters, digits, dots, "
+                       "hyphens)";
+            }
+            c.allowHosts.push_back(value);
         } else if (name == "--tls-cert") {
             c.tlsCert = value;
         } else {
@@ -115,10 +141,8 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
     if (!parseNumber(listen.substr(colon + 1), 0, 65535, port)) {
         return "--listen: the port must be a number from 0 to 65535";
     }
-    boost::system::error_code ec;
-    const auto address =
-        boost::asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-    if (ec) {
+    const auto address = listenAddress(host);
+    if (!address) {
         return "--listen: " + host + " is not an IP address (or localhost)";
     }
     c.host = host;
@@ -127,7 +151,7 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
     if (c.tlsCert.empty() != c.tlsKey.empty()) {
         return "--tls-cert and --tls-key must be given together";
     }
-    if (c.tlsCert.empty() && !address.is_loopback()) {
+    if (c.tlsCert.empty() && !address->is_loopback()) {
         return "refusing to serve plain HTTP on " + host +
                ": give --tls-cert and --tls-key, or listen on loopback behind a TLS proxy";
     }

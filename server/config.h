@@ -1,7 +1,9 @@
 #pragma once
 
+#include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +18,7 @@ struct Config
     int workers = 0;
     std::string tlsCert;
     std::string tlsKey;
+    std::vector<std::string> allowHosts; // --allow-host, repeatable
     bool help = false;
 };
 
@@ -26,5 +29,8 @@ using Env = std::function<const char*(const char*)>;
 std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args, const Env& env);
 
 std::string usage();
+
+// The address a --listen host stands for: an IP address as written, or 127.0.0.1 for "localhost".
+std::optional<boost::asio::ip::address> listenAddress(const std::string& host);
 
 } // namespace domivo::server

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     options.workers = config.workers;
     options.tlsCertFile = config.tlsCert;
     options.tlsKeyFile = config.tlsKey;
+    options.allowedHosts = config.allowHosts;
     auto log = std::make_shared<RequestLog>();
     Server server(options,
                   ServerDeps{factory, std::make_shared<Argon2idHasher>(), systemClock, log});

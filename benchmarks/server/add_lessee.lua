@@ -1,11 +1,22 @@
--- wrk script: add_lessee to one of the seeded landlord's properties. TOKEN and PROPERTY_ID come
--- from the environment.
+-- wrk script: add_lessee to the seeded landlord's properties in turn (a property holds at most
+-- 10,000 lessees). TOKEN and PROPERTY_IDS (comma-separated) come from the environment.
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/json; charset=utf-8"
 wrk.headers["Authorization"] = "Bearer " .. os.getenv("TOKEN")
-wrk.body = '{"action":"add_lessee","property_id":"' .. os.getenv("PROPERTY_ID") .. '",' ..
-  '"name":"Ada Obi","occupation":"Engineer","phone":"+234 800 000 0000","email":"ada@example.com",' ..
-  '"unit_info":"Flat 3","note":"","rent_due_date":"2026-01-01","renewal_date":"2027-01-01"}'
+local ids = {}
+for id in string.gmatch(os.getenv("PROPERTY_IDS"), "[^,]+") do
+  ids[#ids + 1] = id
+end
+local rest = '"name":"Ada Obi","occupation":"Engineer","phone":"+234 800 000 0000",' ..
+  '"email":"ada@example.com","unit_info":"Flat 3","note":"","rent_due_date":"2026-01-01",' ..
+  '"renewal_date":"2027-01-01"}'
+local n = 0
+
+function request()
+  n = n + 1
+  return wrk.format(nil, nil, nil,
+    '{"action":"add_lessee","property_id":"' .. ids[n % #ids + 1] .. '",' .. rest)
+end
 
 function done(summary, latency, requests)
   io.write(string.format("RESULT requests_per_second=%.0f p50_ms=%.3f p99_ms=%.3f errors=%d non2xx=%d\n",

@@ -2,6 +2,7 @@
 
 #include "actions/fields.h"
 #include "actions/json_writer.h"
+#include "actions/rows.h"
 #include "security/tokens.h"
 
 #include <chrono>
@@ -22,6 +23,20 @@ constexpr const char* kBadCredentials = "Invalid e-mail or password.";
 constexpr const char* kNeedLogin = "Your session has expired or is not valid. Please log in again.";
 constexpr const char* kPropertyNotFound = "Property not found.";
 constexpr const char* kLesseeNotFound = "Lessee not found.";
+
+} // namespace
+
+std::string withThousands(std::int64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0 && digits[i - 1] != '-';
+         i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return digits;
+}
+
+namespace {
 
 bool nestingWithin(std::string_view body, int maxDepth)
 {
@@ -57,7 +72,7 @@ Reply failure(unsigned status, std::string_view message)
     return Reply{status, failureBody(message)};
 }
 
-Reply invalid(const Fields& f)
+Reply invalid(const RequestReader& f)
 {
     return failure(400, f.error());
 }
@@ -84,47 +99,7 @@ void writeUser(JsonWriter& w, const User& u)
     w.endObject();
 }
 
-void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
-{
-    RowWriter row(w,
-                  ownerEmail.size() + p.propertyType.size() + p.propertyName.size() +
-                      p.renewalPeriod.size() + p.address.size() + p.createdAt.size(),
-                  9);
-    row.member("id", p.id);
-    row.member("user_email", ownerEmail);
-    row.member("property_type", p.propertyType);
-    row.member("property_name", p.propertyName);
-    row.member("renewal_period", p.renewalPeriod);
-    row.member("renewal_amount", p.renewalAmount);
-    row.member("address", p.address);
-    row.member("property_id", p.id);
-    row.member("created_at", p.createdAt);
-    row.finish();
-}
-
-void writeLessee(JsonWriter& w, const LesseeView& l)
-{
-    RowWriter row(w,
-                  l.name.size() + l.occupation.size() + l.phone.size() + l.email.size() +
-                      l.unitInfo.size() + l.note.size() + l.rentDueDate.size() +
-                      l.renewalDate.size() + l.createdAt.size(),
-                  12);
-    row.member("id", l.id);
-    row.member("property_id", l.propertyId);
-    row.member("name", l.name);
-    row.member("occupation", l.occupation);
-    row.member("phone", l.phone);
-    row.member("email", l.email);
-    row.member("unit_info", l.unitInfo);
-    row.member("note", l.note);
-    row.member("lessee_id", l.id);
-    row.member("rent_due_date", l.rentDueDate);
-    row.member("renewal_date", l.renewalDate);
-    row.member("created_at", l.createdAt);
-    row.finish();
-}
-
-bool readLessee(Fields& f, LesseeFields& out)
+bool readLessee(RequestReader& f, LesseeFields& out)
 {
     using namespace limits;
     // Short-circuits on the first failure so the message names one member.
@@ -138,6 +113,40 @@ bool readLessee(Fields& f, LesseeFields& out)
 
 } // namespace
 
+void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
+{
+    writeRow(w, {{"id", p.id},
+                 {"user_email", ownerEmail},
+                 {"property_type", p.propertyType},
+                 {"property_name", p.propertyName},
+                 {"renewal_period", p.renewalPeriod},
+                 {"renewal_amount", p.renewalAmount},
+                 {"address", p.address},
+                 {"property_id", p.id},
+                 {"created_at", p.createdAt}});
+}
+
+void writeLessee(JsonWriter& w, const LesseeView& l)
+{
+    writeRow(w, {{"id", l.id},
+                 {"property_id", l.propertyId},
+                 {"name", l.name},
+                 {"occupation", l.occupation},
+                 {"phone", l.phone},
+                 {"email", l.email},
+                 {"unit_info", l.unitInfo},
+                 {"note", l.note},
+                 {"lessee_id", l.id},
+                 {"rent_due_date", l.rentDueDate},
+                 {"renewal_date", l.renewalDate},
+                 {"created_at", l.createdAt}});
+}
+
+Reply databaseUnavailable()
+{
+    return failure(503, "The server cannot reach its database right now. Please try again.");
+}
+
 std::int64_t systemClock()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -148,7 +157,7 @@ std::int64_t systemClock()
 struct Dispatcher::Request
 {
     const Json& object;
-    Fields fields;
+    RequestReader fields;
     std::string_view action;
 };
 
@@ -164,7 +173,7 @@ Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_v
     try {
         return dispatch(endpoint, body, authorization);
     } catch (const StoreError&) {
-        return failure(503, "The server cannot reach its database right now. Please try again.");
+        return databaseUnavailable();
     } catch (const std::exception&) {
         return failure(500, "The server could not complete this request.");
     }
@@ -188,7 +197,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     }
     const auto& name = action->get_ref<const std::string&>();
 
-    using Handler = Reply (Dispatcher::*)(Request&, const Session&);
+    using Handler = Reply (Dispatcher::*)(Request&, const Caller&);
     struct Route
     {
         Endpoint endpoint;
@@ -197,6 +206,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     };
     static constexpr Route kRoutes[] = {
         {Endpoint::Auth, "update_user", &Dispatcher::updateUser},
+        {Endpoint::Auth, "logout", &Dispatcher::logout},
         {Endpoint::Properties, "get_properties", &Dispatcher::getProperties},
         {Endpoint::Properties, "add_property", &Dispatcher::addProperty},
         {Endpoint::Lessees, "get_lessees", &Dispatcher::getLessees},
@@ -205,7 +215,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
         {Endpoint::Lessees, "delete_lessee", &Dispatcher::deleteLessee},
     };
 
-    Request request{object, Fields(object), {}};
+    Request request{object, RequestReader(object), {}};
     if (endpoint == Endpoint::Auth && (name == "login" || name == "signup")) {
         request.action = name == "login" ? std::string_view("login") : "signup";
         Reply reply = name == "login" ? login(request) : signup(request);
@@ -217,10 +227,10 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
             continue;
         }
         request.action = route.name;
-        Session session;
+        Caller caller;
         Reply reply;
-        if (authenticate(authorization, session, reply)) {
-            reply = (this->*route.handler)(request, session);
+        if (authenticate(authorization, caller, reply)) {
+            reply = (this->*route.handler)(request, caller);
         }
         reply.action = route.name;
         return reply;
@@ -228,7 +238,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     return failure(400, "Unknown action.");
 }
 
-bool Dispatcher::authenticate(std::string_view authorization, Session& session, Reply& reply)
+bool Dispatcher::authenticate(std::string_view authorization, Caller& caller, Reply& reply)
 {
     const auto token = bearerToken(authorization);
     if (token.empty()) {
@@ -251,9 +261,10 @@ bool Dispatcher::authenticate(std::string_view authorization, Session& session, 
     if (pushed - owner->expiresAt >= m_policy.tokenTouchInterval) {
         m_store.touchToken(digest, pushed);
     }
-    session.userId = owner->userId;
-    session.emailNorm = std::move(owner->emailNorm);
-    session.email = std::move(owner->email);
+    caller.userId = owner->userId;
+    caller.emailNorm = std::move(owner->emailNorm);
+    caller.email = std::move(owner->email);
+    caller.tokenHash = digest;
     return true;
 }
 
@@ -265,7 +276,7 @@ Reply Dispatcher::login(Request& r)
         return invalid(r.fields);
     }
     // Input no account can have is refused like any wrong login, before any lookup.
-    Fields checked(r.object);
+    RequestReader checked(r.object);
     if (!checked.text("email", {limits::kEmail}, email) ||
         countChars(password) > limits::kPasswordMax) {
         return failure(401, kBadCredentials);
@@ -332,7 +343,15 @@ Reply Dispatcher::signup(Request& r)
     return reply;
 }
 
-Reply Dispatcher::updateUser(Request& r, const Session& s)
+// Ends the session the bearer token names, and only that one: the user's other sessions (other
+// machines) stay signed in.
+Reply Dispatcher::logout(Request&, const Caller& s)
+{
+    m_store.deleteToken(s.tokenHash);
+    return successMessage("Logged out");
+}
+
+Reply Dispatcher::updateUser(Request& r, const Caller& s)
 {
     std::string_view email;
     std::string_view name;
@@ -363,7 +382,7 @@ Reply Dispatcher::updateUser(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::getProperties(Request& r, const Session& s)
+Reply Dispatcher::getProperties(Request& r, const Caller& s)
 {
     std::string_view email;
     if (!r.fields.text("user_email", {limits::kEmail}, email)) {
@@ -387,7 +406,7 @@ Reply Dispatcher::getProperties(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::addProperty(Request& r, const Session& s)
+Reply Dispatcher::addProperty(Request& r, const Caller& s)
 {
     using namespace limits;
     std::string_view email;
@@ -407,7 +426,12 @@ Reply Dispatcher::addProperty(Request& r, const Session& s)
         return failure(403, "This e-mail address does not belong to your account.");
     }
     const std::string created = timestamp();
-    const auto id = m_store.addProperty(s.userId, p, created);
+    const auto added = m_store.addProperty(s.userId, p, created, m_policy.maxPropertiesPerUser);
+    if (!added) {
+        return failure(403, "You have reached the limit of " +
+                                withThousands(m_policy.maxPropertiesPerUser) + " properties.");
+    }
+    const auto id = *added;
     Reply reply;
     JsonWriter w(reply.body);
     w.beginObject();
@@ -423,7 +447,7 @@ Reply Dispatcher::addProperty(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::getLessees(Request& r, const Session& s)
+Reply Dispatcher::getLessees(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     if (!r.fields.id("property_id", propertyId)) {
@@ -445,7 +469,7 @@ Reply Dispatcher::getLessees(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::addLessee(Request& r, const Session& s)
+Reply Dispatcher::addLessee(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     LesseeFields l;
@@ -453,9 +477,14 @@ Reply Dispatcher::addLessee(Request& r, const Session& s)
         return invalid(r.fields);
     }
     const std::string created = timestamp();
-    const auto id = m_store.addLessee(s.userId, propertyId, l, created);
+    const auto id =
+        m_store.addLessee(s.userId, propertyId, l, created, m_policy.maxLesseesPerProperty);
     if (!id) {
-        return failure(404, kPropertyNotFound);
+        if (!m_store.findOwnedProperty(s.userId, propertyId)) {
+            return failure(404, kPropertyNotFound);
+        }
+        return failure(403, "This property has reached the limit of " +
+                                withThousands(m_policy.maxLesseesPerProperty) + " lessees.");
     }
     Reply reply;
     JsonWriter w(reply.body);
@@ -470,7 +499,7 @@ Reply Dispatcher::addLessee(Request& r, const Session& s)
     return reply;
 }
 
-Reply Dispatcher::updateLessee(Request& r, const Session& s)
+Reply Dispatcher::updateLessee(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
     std::int64_t lesseeId = 0;
@@ -485,7 +514,7 @@ Reply Dispatcher::updateLessee(Request& r, const Session& s)
     return successMessage("Lessee updated successfully.");
 }
 
-Reply Dispatcher::deleteLessee(Request& r, const Session& s)
+Reply Dispatcher::deleteLessee(Request& r, const Caller& s)
 {
     std::int64_t lesseeId = 0;
     if (!r.fields.id("lessee_id", lesseeId)) {
@@ -495,6 +524,11 @@ Reply Dispatcher::deleteLessee(Request& r, const Session& s)
         return failure(404, kLesseeNotFound);
     }
     return successMessage("Lessee deleted successfully.");
+}
+
+Purged Dispatcher::purge()
+{
+    return m_store.purgeExpired(m_clock(), m_policy.loginFailureWindow);
 }
 
 std::string Dispatcher::timestamp() const

@@ -25,6 +25,9 @@ struct Policy
     int maxTokensPerUser = 20;
     int maxLoginFailures = 5;
     std::int64_t loginFailureWindow = 15 * 60;
+    // What one account may hold: beyond these an add is refused with a message saying so.
+    std::int64_t maxPropertiesPerUser = 10'000;
+    std::int64_t maxLesseesPerProperty = 10'000;
 };
 
 struct Reply
@@ -34,6 +37,12 @@ struct Reply
     std::string_view action = "-"; // the action's name for the log, never request text
 };
 
+// A count as messages write it: 10000 -> "10,000".
+std::string withThousands(std::int64_t n);
+
+// The reply to any request while the database cannot be reached (503).
+Reply databaseUnavailable();
+
 // Runs one request body against one endpoint. Synchronous and self-contained: every failure,
 // including a database failure or an exception, becomes a JSON reply.
 class Dispatcher
@@ -42,28 +51,34 @@ public:
     Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {});
 
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization);
+    // Deletes expired sessions and login-failure counts whose window has passed. Run now and
+    // then (the server does it hourly); requests never need these rows.
+    Purged purge();
 
 private:
-    struct Session
+    // The signed-in user a valid token names.
+    struct Caller
     {
         std::int64_t userId = 0;
         std::string emailNorm;
         std::string email;
+        std::string tokenHash; // the session the request came with
     };
     struct Request;
 
     Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization);
-    bool authenticate(std::string_view authorization, Session& session, Reply& reply);
+    bool authenticate(std::string_view authorization, Caller& caller, Reply& reply);
 
     Reply login(Request& r);
     Reply signup(Request& r);
-    Reply updateUser(Request& r, const Session& s);
-    Reply getProperties(Request& r, const Session& s);
-    Reply addProperty(Request& r, const Session& s);
-    Reply getLessees(Request& r, const Session& s);
-    Reply addLessee(Request& r, const Session& s);
-    Reply updateLessee(Request& r, const Session& s);
-    Reply deleteLessee(Request& r, const Session& s);
+    Reply logout(Request& r, const Caller& s);
+    Reply updateUser(Request& r, const Caller& s);
+    Reply getProperties(Request& r, const Caller& s);
+    Reply addProperty(Request& r, const Caller& s);
+    Reply getLessees(Request& r, const Caller& s);
+    Reply addLessee(Request& r, const Caller& s);
+    Reply updateLessee(Request& r, const Caller& s);
+    Reply deleteLessee(Request& r, const Caller& s);
 
     std::string timestamp() const;
 

@@ -116,7 +116,7 @@ bool isValidDate(std::string_view d)
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-const Json* Fields::find(const char* key)
+const Json* RequestReader::find(const char* key)
 {
     auto it = m_object.find(key);
     if (it == m_object.end() || it->is_null()) {
@@ -126,7 +126,7 @@ const Json* Fields::find(const char* key)
     return &*it;
 }
 
-bool Fields::fail(std::string message)
+bool RequestReader::fail(std::string message)
 {
     if (m_error.empty()) {
         m_error = std::move(message);
@@ -134,7 +134,7 @@ bool Fields::fail(std::string message)
     return false;
 }
 
-bool Fields::string(const char* key, std::string_view& out)
+bool RequestReader::string(const char* key, std::string_view& out)
 {
     const Json* v = find(key);
     if (v == nullptr) {
@@ -147,7 +147,7 @@ bool Fields::string(const char* key, std::string_view& out)
     return true;
 }
 
-bool Fields::text(const char* key, TextRule rule, std::string_view& out)
+bool RequestReader::text(const char* key, TextRule rule, std::string_view& out)
 {
     std::string_view s;
     if (!string(key, s)) {
@@ -167,7 +167,7 @@ bool Fields::text(const char* key, TextRule rule, std::string_view& out)
     return true;
 }
 
-bool Fields::email(const char* key, std::string_view& out)
+bool RequestReader::email(const char* key, std::string_view& out)
 {
     std::string_view s;
     if (!text(key, {limits::kEmail, false, true}, s)) {
@@ -185,7 +185,7 @@ bool Fields::email(const char* key, std::string_view& out)
     return true;
 }
 
-bool Fields::password(const char* key, std::string_view& out)
+bool RequestReader::password(const char* key, std::string_view& out)
 {
     std::string_view s;
     if (!string(key, s)) {
@@ -203,8 +203,8 @@ bool Fields::password(const char* key, std::string_view& out)
     return true;
 }
 
-bool Fields::choice(const char* key, std::initializer_list<std::string_view> allowed,
-                    std::string_view& out)
+bool RequestReader::choice(const char* key, std::initializer_list<std::string_view> allowed,
+                           std::string_view& out)
 {
     std::string_view s;
     if (!string(key, s)) {
@@ -224,7 +224,7 @@ bool Fields::choice(const char* key, std::initializer_list<std::string_view> all
     return fail(quoted(key) + " must be one of " + list);
 }
 
-bool Fields::id(const char* key, std::int64_t& out)
+bool RequestReader::id(const char* key, std::int64_t& out)
 {
     const Json* v = find(key);
     if (v == nullptr) {
@@ -263,7 +263,7 @@ bool Fields::id(const char* key, std::int64_t& out)
     return fail(invalid);
 }
 
-bool Fields::amount(const char* key, double& out)
+bool RequestReader::amount(const char* key, double& out)
 {
     const Json* v = find(key);
     if (v == nullptr) {
@@ -283,7 +283,7 @@ bool Fields::amount(const char* key, double& out)
     return true;
 }
 
-bool Fields::date(const char* key, std::string_view& out)
+bool RequestReader::date(const char* key, std::string_view& out)
 {
     std::string_view s;
     if (!string(key, s)) {

@@ -37,10 +37,10 @@ struct TextRule
 
 // Reads members of a request object, checking type and form. The first failure is kept in
 // error() as a message fit to show to the user; the views returned point into the object.
-class Fields
+class RequestReader
 {
 public:
-    explicit Fields(const Json& object)
+    explicit RequestReader(const Json& object)
         : m_object(object)
     {}
 

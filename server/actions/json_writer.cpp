@@ -71,10 +71,13 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
 
 // Room one number may take, whatever its form.
 constexpr std::size_t kMaxNumberChars = 64;
+constexpr std::size_t kMaxIntegerChars = 24; // "-9223372036854775808" is 20
+// A string byte takes at most six bytes written ("\u001f").
+constexpr std::size_t kMaxStringBytesPerByte = 6;
 
 char* writeInteger(char* p, std::int64_t n)
 {
-    return std::to_chars(p, p + 24, n).ptr;
+    return std::to_chars(p, p + kMaxIntegerChars, n).ptr;
 }
 
 // Plain decimals in the range money lives in (as the client's own JSON library writes them), the
@@ -200,56 +203,10 @@ char* writeString(char* p, std::string_view text)
 void JsonWriter::value(std::string_view text)
 {
     separate();
-    const char* const end = text.data() + text.size();
-    const char* p = text.data();
-    while (p != end && !kNeedsEscape[static_cast<unsigned char>(*p)]) {
-        ++p;
-    }
-    if (p == end) {
-        // Nothing to escape (nearly always): one copy between the quotes.
-        const std::size_t at = m_out.size();
-        m_out.resize(at + text.size() + 2);
-        char* out = m_out.data() + at;
-        *out = '"';
-        std::memcpy(out + 1, text.data(), text.size());
-        out[text.size() + 1] = '"';
-        m_needComma = true;
-        return;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    m_out.push_back('"');
-    const char* plainStart = text.data();
-    for (; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (!kNeedsEscape[c]) {
-            continue;
-        }
-        m_out.append(plainStart, static_cast<std::size_t>(p - plainStart));
-        plainStart = p + 1;
-        switch (c) {
-        case '"':
-            m_out.append("\\\"", 2);
-            break;
-        case '\\':
-            m_out.append("\\\\", 2);
-            break;
-        case '\n':
-            m_out.append("\\n", 2);
-            break;
-        case '\r':
-            m_out.append("\\r", 2);
-            break;
-        case '\t':
-            m_out.append("\\t", 2);
-            break;
-        default: {
-            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-            m_out.append(escaped, sizeof escaped);
-        }
-        }
-    }
-    m_out.append(plainStart, static_cast<std::size_t>(end - plainStart));
-    m_out.push_back('"');
+    const std::size_t at = m_out.size();
+    m_out.resize(at + kMaxStringBytesPerByte * text.size() + 2);
+    char* const end = writeString(m_out.data() + at, text);
+    m_out.resize(static_cast<std::size_t>(end - m_out.data()));
     m_needComma = true;
 }
 
@@ -284,52 +241,54 @@ std::string& JsonWriter::element()
     return m_out;
 }
 
-RowWriter::RowWriter(JsonWriter& list, std::size_t valueBytes, std::size_t members)
-    : m_out(list.element())
+void writeRow(JsonWriter& list, std::initializer_list<RowMember> members)
 {
-    const std::size_t at = m_out.size();
-    // Per member: a name of at most 24 characters with its quotes, colon and comma, and room
-    // for a number; every string byte may become a 6-byte escape.
-    m_out.resize(at + 2 + members * (28 + kMaxNumberChars) + valueBytes * 6);
-    m_p = m_out.data() + at;
-    *m_p++ = '{';
-}
-
-void RowWriter::key(std::string_view name)
-{
-    if (!m_first) {
-        *m_p++ = ',';
+    // Braces, and per member a comma, the name in quotes, a colon and the most its value takes.
+    std::size_t room = 2;
+    for (const auto& m : members) {
+        room += m.name.size() + 4;
+        switch (m.kind) {
+        case RowMember::Kind::Text:
+            room += kMaxStringBytesPerByte * m.text.size() + 2;
+            break;
+        case RowMember::Kind::Integer:
+            room += kMaxIntegerChars;
+            break;
+        case RowMember::Kind::Real:
+            room += kMaxNumberChars;
+            break;
+        }
     }
-    m_first = false;
-    *m_p++ = '"';
-    std::memcpy(m_p, name.data(), name.size());
-    m_p += name.size();
-    *m_p++ = '"';
-    *m_p++ = ':';
-}
-
-void RowWriter::member(std::string_view name, std::string_view text)
-{
-    key(name);
-    m_p = writeString(m_p, text);
-}
-
-void RowWriter::member(std::string_view name, std::int64_t number)
-{
-    key(name);
-    m_p = writeInteger(m_p, number);
-}
-
-void RowWriter::member(std::string_view name, double number)
-{
-    key(name);
-    m_p = writeNumber(m_p, number);
-}
-
-void RowWriter::finish()
-{
-    *m_p++ = '}';
-    m_out.resize(static_cast<std::size_t>(m_p - m_out.data()));
+    std::string& out = list.element();
+    const std::size_t at = out.size();
+    out.resize(at + room);
+    char* p = out.data() + at;
+    *p++ = '{';
+    bool first = true;
+    for (const auto& m : members) {
+        if (!first) {
+            *p++ = ',';
+        }
+        first = false;
+        *p++ = '"';
+        std::memcpy(p, m.name.data(), m.name.size());
+        p += m.name.size();
+        *p++ = '"';
+        *p++ = ':';
+        switch (m.kind) {
+        case RowMember::Kind::Text:
+            p = writeString(p, m.text);
+            break;
+        case RowMember::Kind::Integer:
+            p = writeInteger(p, m.integer);
+            break;
+        case RowMember::Kind::Real:
+            p = writeNumber(p, m.real);
+            break;
+        }
+    }
+    *p++ = '}';
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string failureBody(std::string_view message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -45,26 +46,38 @@ private:
     bool m_afterKey = false;
 };
 
-// One object of a list reply, written through a raw cursor into room reserved once: list rows are
-// the hot path, and per-member string bookkeeping would cost more than copying the data.
-class RowWriter
+// One member of a list row: a name (a fixed ASCII identifier of this program) and its value.
+struct RowMember
 {
-public:
-    // `valueBytes`: the total size of the string values to come; `members`: how many members.
-    RowWriter(JsonWriter& list, std::size_t valueBytes, std::size_t members);
-    void member(std::string_view name, std::string_view text);
-    void member(std::string_view name, std::int64_t number);
-    void member(std::string_view name, double number);
-    // Closes the object and gives back the room not used.
-    void finish();
+    enum class Kind { Text, Integer, Real };
+    RowMember(std::string_view n, std::string_view v)
+        : name(n)
+        , kind(Kind::Text)
+        , text(v)
+    {}
+    RowMember(std::string_view n, std::int64_t v)
+        : name(n)
+        , kind(Kind::Integer)
+        , integer(v)
+    {}
+    RowMember(std::string_view n, double v)
+        : name(n)
+        , kind(Kind::Real)
+        , real(v)
+    {}
 
-private:
-    void key(std::string_view name);
-
-    std::string& m_out;
-    char* m_p = nullptr;
-    bool m_first = true;
+    std::string_view name;
+    Kind kind;
+    std::string_view text;
+    std::int64_t integer = 0;
+    double real = 0;
 };
+
+// Writes one object of a list reply as the next element of `list`, in one pass through a raw
+// cursor: list rows are the hot path, and per-member string bookkeeping would cost more than
+// copying the data. The room is worked out here from the members themselves (the most each can
+// take, every string byte as a 6-byte escape), so no caller counts bytes.
+void writeRow(JsonWriter& list, std::initializer_list<RowMember> members);
 
 // The whole body of a failure reply: {"success":false,"message":"..."}.
 std::string failureBody(std::string_view message);

@@ -87,15 +87,15 @@ struct World
         store->insertToken(NewToken{tokenDigest(token), *user, 0, 4'000'000'000, 4'000'000'000});
         const auto property =
             store->addProperty(*user, PropertyFields{"House", "Home", "Monthly", 100, "Street"},
-                               "2026-01-01 00:00:00");
-        store->addLessee(*user, property,
+                               "2026-01-01 00:00:00", 10);
+        store->addLessee(*user, *property,
                          LesseeFields{"L", "", "1", "", "U", "", "2026-01-01", "2027-01-01"},
-                         "2026-01-01 00:00:00");
+                         "2026-01-01 00:00:00", 10);
         const auto other =
             store->createUser(NewUser{"other@example.com", "other@example.com", "Other",
                                       hasher.hash("password1"), "2026-01-01 00:00:00"});
         store->addProperty(*other, PropertyFields{"Vehicle", "Van", "Daily", 5, ""},
-                           "2026-01-01 00:00:00");
+                           "2026-01-01 00:00:00", 10);
         dispatcher = std::make_unique<Dispatcher>(*store, hasher, [] { return 1'800'000'000; });
     }
 };

@@ -17,7 +17,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOMIVO_FUZZ=ON >/dev/null
+  -DDOMIVO_FUZZ=ON -DDOMIVO_BUILD_APP=OFF >/dev/null
 cmake --build "$build" --target domivo_dispatch_fuzz -j "${JOBS:-2}"
 
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts"

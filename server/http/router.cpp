@@ -1,5 +1,8 @@
 #include "http/router.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace domivo::server {
 
 Target resolveTarget(std::string_view target)
@@ -19,6 +22,62 @@ Target resolveTarget(std::string_view target)
         return Target::Contact;
     }
     return Target::Unknown;
+}
+
+namespace {
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+HostCheck::HostCheck(std::string boundAddress, std::uint16_t port,
+                     std::vector<std::string> extraNames)
+    : m_names{"127.0.0.1", "[::1]", "localhost", lower(boundAddress)}
+    , m_port(port)
+{
+    for (const auto& name : extraNames) {
+        m_extraNames.push_back(lower(name));
+    }
+}
+
+bool HostCheck::allows(std::string_view host) const
+{
+    // host = name [ ":" port ], the name an IPv6 literal in brackets or a name without colons.
+    std::string_view name = host;
+    std::string_view port;
+    bool hasPort = false;
+    const auto colon = host.starts_with('[') ? host.find(':', host.find(']')) : host.find(':');
+    if (colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        port = host.substr(colon + 1);
+        hasPort = true;
+    }
+    if (name.empty()) {
+        return false;
+    }
+    const std::string key = lower(name);
+    if (std::find(m_extraNames.begin(), m_extraNames.end(), key) != m_extraNames.end()) {
+        return true;
+    }
+    if (std::find(m_names.begin(), m_names.end(), key) == m_names.end()) {
+        return false;
+    }
+    if (!hasPort) {
+        return m_port == 80;
+    }
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    return ec == std::errc{} && end == port.data() + port.size() && !port.empty() &&
+           port.size() <= 5 && value == m_port;
 }
 
 } // namespace domivo::server

@@ -1,6 +1,7 @@
 #include "http/server.h"
 
 #include "actions/json_writer.h"
+#include "config.h"
 #include "http/router.h"
 
 #include <atomic>
@@ -27,8 +28,6 @@ namespace {
 
 constexpr std::string_view kJson = "application/json; charset=utf-8";
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
-constexpr std::string_view kDatabaseDown =
-    "The server cannot reach its database right now. Please try again.";
 
 // One database connection and dispatcher, owned by exactly one thread. Opened on first use so
 // that a database that is down at that moment costs a 503, not the process.
@@ -42,20 +41,46 @@ public:
 
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
     {
-        if (!m_dispatcher) {
-            try {
-                m_store = m_deps.storeFactory();
-                m_dispatcher =
-                    std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
-            } catch (const std::exception& e) {
-                m_deps.log->message(std::string("database unavailable: ") + e.what());
-                return Reply{503, failureBody(kDatabaseDown)};
-            }
+        if (!open()) {
+            return databaseUnavailable();
         }
         return m_dispatcher->handle(endpoint, body, authorization);
     }
 
+    void purge()
+    {
+        try {
+            if (!open()) {
+                return;
+            }
+            const Purged purged = m_dispatcher->purge();
+            if (purged.tokens > 0 || purged.loginFailures > 0) {
+                m_deps.log->message(
+                    "purged " + std::to_string(purged.tokens) + " expired sessions and " +
+                    std::to_string(purged.loginFailures) + " old login-failure counts");
+            }
+        } catch (const std::exception& e) {
+            m_deps.log->message(std::string("purge failed: ") + e.what());
+        }
+    }
+
 private:
+    bool open()
+    {
+        if (m_dispatcher) {
+            return true;
+        }
+        try {
+            m_store = m_deps.storeFactory();
+            m_dispatcher =
+                std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
+            return true;
+        } catch (const std::exception& e) {
+            m_deps.log->message(std::string("database unavailable: ") + e.what());
+            return false;
+        }
+    }
+
     const ServerDeps& m_deps;
     const Policy& m_policy;
     std::unique_ptr<Store> m_store;
@@ -63,6 +88,29 @@ private:
 };
 
 thread_local Backend* t_hashBackend = nullptr;
+
+// Runs an io_context until it runs out of work or is stopped. An exception that escapes a handler
+// ends that handler's work (its connection closes) but not the thread, and so not the process: it
+// is logged and the loop goes on serving everything else.
+void runGuarded(asio::io_context& ioc, const RequestLog& log, std::string_view role)
+{
+    for (;;) {
+        try {
+            ioc.run();
+            return;
+        } catch (const std::exception& e) {
+            try {
+                log.message(std::string(role) + ": a handler failed and was dropped: " + e.what());
+            } catch (...) {
+            }
+        } catch (...) {
+            try {
+                log.message(std::string(role) + ": a handler failed and was dropped");
+            } catch (...) {
+            }
+        }
+    }
+}
 
 struct Worker
 {
@@ -110,10 +158,13 @@ struct Server::Impl
     std::atomic<std::size_t> pendingHashes{0};
     std::atomic<std::size_t> inFlight{0}; // replies being written
     std::optional<ssl::context> tls;
+    // Set by listen() for plain HTTP on loopback: Host headers must name this server.
+    std::optional<HostCheck> hostCheck;
 
     asio::io_context acceptIoc{1};
     tcp::acceptor acceptor{acceptIoc};
     asio::steady_timer acceptRetry{acceptIoc};
+    asio::steady_timer purgeTimer{acceptIoc};
     std::vector<std::unique_ptr<Worker>> workers;
     std::size_t nextWorker = 0;
 
@@ -129,24 +180,26 @@ struct Server::Impl
 
     void loadTls();
     void accept();
+    void schedulePurge(std::chrono::milliseconds delay);
     template <typename Stream> void launch(Worker& worker, tcp::socket socket);
     void shutdown();
 };
 
 // One connection. All its handlers run on its worker's single thread.
-template <typename Stream> class Session : public std::enable_shared_from_this<Session<Stream>>
+template <typename Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>>
 {
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
 public:
-    Session(Server::Impl& server, Worker& worker, Stream stream)
+    Connection(Server::Impl& server, Worker& worker, Stream stream)
         : m_server(server)
         , m_worker(worker)
         , m_stream(std::move(stream))
         , m_buffer(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096)
     {}
 
-    ~Session() { --m_server.connections; }
+    ~Connection() { --m_server.connections; }
 
     void start()
     {
@@ -271,6 +324,15 @@ private:
     {
         auto& req = m_parser->get();
         m_keepAlive = req.keep_alive();
+        if (m_server.hostCheck && (req.count(http::field::host) != 1 ||
+                                   !m_server.hostCheck->allows(req[http::field::host]))) {
+            m_keepAlive = false;
+            sendJson(421,
+                     failureBody("This server only answers requests addressed to it as "
+                                 "127.0.0.1, [::1] or localhost with its port."),
+                     "-");
+            return;
+        }
         const Target target = resolveTarget(req.target());
         if (auto endpoint = endpointOf(target)) {
             if (req.method() != http::verb::post) {
@@ -300,7 +362,7 @@ private:
     }
 
     // Account actions hash or verify passwords: they run on the hashing threads and the reply
-    // comes back to this session's thread.
+    // comes back to this connection's thread.
     void hashPoolHandle(std::string body, std::string authorization)
     {
         if (m_server.pendingHashes.fetch_add(1) >= m_server.options.maxPendingHashes) {
@@ -310,8 +372,12 @@ private:
         }
         asio::post(m_server.hashIoc, [self = this->shared_from_this(), body = std::move(body),
                                       authorization = std::move(authorization)]() mutable {
+            struct Done
+            {
+                std::atomic<std::size_t>& pending;
+                ~Done() { --pending; }
+            } done{self->m_server.pendingHashes};
             Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization);
-            --self->m_server.pendingHashes;
             auto executor = self->m_stream.get_executor();
             asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
                 self->sendJson(reply.status, std::move(reply.body), reply.action);
@@ -382,9 +448,28 @@ private:
             lowest().expires_after(std::chrono::seconds(5));
             m_stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
+            // As HTTP servers close: end the sending side (the client reads the reply and then
+            // the end), then read and drop whatever the client is still sending (the rest of a
+            // body refused as too large) until it closes too or the linger time is up. Closing
+            // with unread data would make TCP reset the connection, and a reset can destroy the
+            // reply before the client has read it.
             beast::error_code ignored;
             lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            m_buffer.clear();
+            lowest().expires_after(m_server.options.lingerTimeout);
+            drain();
         }
+    }
+
+    void drain()
+    {
+        m_stream.async_read_some(
+            m_buffer.prepare(16 * 1024),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                if (!ec) {
+                    self->drain(); // nothing is committed: the room is reused
+                }
+            });
     }
 
     Server::Impl& m_server;
@@ -425,9 +510,10 @@ void Server::Impl::loadTls()
 template <typename Stream> void Server::Impl::launch(Worker& worker, tcp::socket socket)
 {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket)))->start();
+        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket)))->start();
     } else {
-        std::make_shared<Session<Stream>>(*this, worker, Stream(std::move(socket), *tls))->start();
+        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket), *tls))
+            ->start();
     }
 }
 
@@ -464,6 +550,21 @@ void Server::Impl::accept()
             });
         }
         accept();
+    });
+}
+
+// The purge runs on the first request thread, with that thread's database connection; the timer
+// lives with the acceptor so that stop() ends it.
+void Server::Impl::schedulePurge(std::chrono::milliseconds delay)
+{
+    purgeTimer.expires_after(delay);
+    purgeTimer.async_wait([this](beast::error_code ec) {
+        if (ec || stopped) {
+            return;
+        }
+        Worker& worker = *workers.front();
+        asio::post(worker.ioc, [&worker] { worker.backend.purge(); });
+        schedulePurge(options.purgeInterval);
     });
 }
 
@@ -508,12 +609,11 @@ std::string Server::listen()
     auto& s = *m_impl;
     s.loadTls();
     beast::error_code ec;
-    const std::string host = s.options.host == "localhost" ? "127.0.0.1" : s.options.host;
-    const auto address = asio::ip::make_address(host, ec);
-    if (ec) {
+    const auto address = listenAddress(s.options.host);
+    if (!address) {
         throw std::runtime_error("--listen: " + s.options.host + " is not an IP address");
     }
-    const tcp::endpoint endpoint(address, s.options.port);
+    const tcp::endpoint endpoint(*address, s.options.port);
     s.acceptor.open(endpoint.protocol(), ec);
     if (!ec) {
         s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
@@ -531,6 +631,9 @@ std::string Server::listen()
     const auto bound = s.acceptor.local_endpoint();
     const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                                       : bound.address().to_string();
+    if (!s.tls && bound.address().is_loopback()) {
+        s.hostCheck.emplace(shown, bound.port(), s.options.allowedHosts);
+    }
     return shown + ":" + std::to_string(bound.port());
 }
 
@@ -547,19 +650,21 @@ void Server::run()
         s.workers.push_back(std::make_unique<Worker>(s.deps, s.options.policy));
     }
     for (auto& w : s.workers) {
-        w->thread = std::thread([&ioc = w->ioc] { ioc.run(); });
+        w->thread = std::thread(
+            [&ioc = w->ioc, &log = *s.deps.log] { runGuarded(ioc, log, "request thread"); });
     }
     s.hashGuard.emplace(s.hashIoc.get_executor());
     for (int i = 0; i < std::max(1, s.options.hashThreads); ++i) {
         s.hashBackends.push_back(std::make_unique<Backend>(s.deps, s.options.policy));
         s.hashThreads.emplace_back([&s, backend = s.hashBackends.back().get()] {
             t_hashBackend = backend;
-            s.hashIoc.run();
+            runGuarded(s.hashIoc, *s.deps.log, "hashing thread");
         });
     }
     if (!s.stopped) {
         s.accept();
-        s.acceptIoc.run();
+        s.schedulePurge(std::chrono::milliseconds(0));
+        runGuarded(s.acceptIoc, *s.deps.log, "accepting thread");
     }
     s.shutdown();
 }
@@ -572,6 +677,7 @@ void Server::stop()
         beast::error_code ignored;
         s.acceptor.close(ignored);
         s.acceptRetry.cancel();
+        s.purgeTimer.cancel();
     });
 }
 

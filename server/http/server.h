@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility> // Boost 1.74 asio uses std::exchange without including it
+#include <vector>
 
 namespace domivo::server {
 
@@ -24,12 +25,20 @@ struct ServerOptions
     std::size_t maxPendingHashes = 64;
     std::string tlsCertFile; // both empty: plain HTTP (loopback only)
     std::string tlsKeyFile;
+    // Host names a plain-HTTP loopback listener answers besides its own loopback names, with any
+    // port: those a reverse proxy on the same host passes on. See HostCheck.
+    std::vector<std::string> allowedHosts;
     std::size_t maxConnections = 4096;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;
     std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
     std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers
     std::chrono::seconds bodyTimeout{15};   // to read the whole body
+    // How often expired sessions and stale login-failure counts are deleted (first at start).
+    std::chrono::milliseconds purgeInterval{std::chrono::hours(1)};
+    // After a reply that ends the connection, what the client still sends is read and dropped for
+    // at most this long, so that closing does not reset the connection under the reply.
+    std::chrono::seconds lingerTimeout{5};
     Policy policy;
 };
 

@@ -1,5 +1,7 @@
 #include "store/postgres_store.h"
 
+#include "store/postgres_params.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -74,9 +76,9 @@ struct Sql
     std::string text;
 };
 
-const std::array<Sql, 20>& statements()
+const std::array<Sql, 21>& statements()
 {
-    static const std::array<Sql, 20> sql = {{
+    static const std::array<Sql, 21> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -105,9 +107,15 @@ const std::array<Sql, 20>& statements()
         {"trim_tokens",
          "DELETE FROM tokens WHERE user_id = $1 AND hash NOT IN (SELECT hash FROM tokens WHERE "
          "user_id = $1 ORDER BY created_at DESC, hash DESC LIMIT $2)"},
+        {"purge_failures", "DELETE FROM login_failures WHERE window_start + $2 <= $1"},
+        // The limits are counted in the inserting statement. Under concurrent inserts for one
+        // account each statement counts from its own snapshot, so a burst of parallel requests
+        // can pass a limit by at most their number: the limits guard resources, not accounts.
         {"add_property", "INSERT INTO properties(user_id, property_type, property_name, "
                          "renewal_period, renewal_amount, address, created_at) "
-                         "VALUES($1,$2,$3,$4,$5,$6,$7::timestamp) RETURNING id"},
+                         "SELECT $1::bigint, $2::text, $3::text, $4::text, $5::double precision, "
+                         "$6::text, $7::timestamp WHERE "
+                         "(SELECT count(*) FROM properties WHERE user_id = $1) < $8 RETURNING id"},
         {"list_properties",
          std::string("SELECT id, property_type, property_name, renewal_period, renewal_amount, "
                      "address, to_char(created_at, ") +
@@ -116,7 +124,8 @@ const std::array<Sql, 20>& statements()
         {"add_lessee",
          "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
          "rent_due_date, renewal_date, created_at) SELECT id, $3, $4, $5, $6, $7, $8, $9::date, "
-         "$10::date, $11::timestamp FROM properties WHERE id = $1 AND user_id = $2 RETURNING id"},
+         "$10::date, $11::timestamp FROM properties WHERE id = $1 AND user_id = $2 AND "
+         "(SELECT count(*) FROM lessees WHERE property_id = $1) < $12 RETURNING id"},
         // One statement, one snapshot: a row with null lessee columns means an owned property
         // without lessees; no row means the property is not the caller's.
         {"list_lessees",
@@ -136,49 +145,7 @@ const std::array<Sql, 20>& statements()
     return sql;
 }
 
-// Parameters are passed as text, except blobs (binary), so nothing is ever spliced into SQL.
-class Params
-{
-public:
-    void text(std::string_view v)
-    {
-        m_storage[m_count].assign(v);
-        m_formats[m_count] = 0;
-        ++m_count;
-    }
-    void blob(std::string_view v)
-    {
-        m_storage[m_count].assign(v);
-        m_formats[m_count] = 1;
-        ++m_count;
-    }
-    void integer(std::int64_t v) { text(std::to_string(v)); }
-    void real(double v)
-    {
-        char buf[32];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
-    }
-    int count() const { return m_count; }
-    const char* const* values()
-    {
-        for (int i = 0; i < m_count; ++i) {
-            m_values[i] = m_storage[i].c_str();
-            m_lengths[i] = static_cast<int>(m_storage[i].size());
-        }
-        return m_values.data();
-    }
-    const int* lengths() const { return m_lengths.data(); }
-    const int* formats() const { return m_formats.data(); }
-
-private:
-    static constexpr int kMax = 12;
-    std::array<std::string, kMax> m_storage;
-    std::array<const char*, kMax> m_values{};
-    std::array<int, kMax> m_lengths{};
-    std::array<int, kMax> m_formats{};
-    int m_count = 0;
-};
+using Params = PgParams;
 
 class Result
 {
@@ -378,8 +345,22 @@ public:
         run("trim_tokens", trim);
     }
 
-    std::int64_t addProperty(std::int64_t userId, const PropertyFields& f,
-                             std::string_view createdAt) override
+    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) override
+    {
+        Purged purged;
+        Params tokens;
+        tokens.integer(now);
+        purged.tokens = run("purge_expired", tokens).affected();
+        Params failures;
+        failures.integer(now);
+        failures.integer(failureWindow);
+        purged.loginFailures = run("purge_failures", failures).affected();
+        return purged;
+    }
+
+    std::optional<std::int64_t> addProperty(std::int64_t userId, const PropertyFields& f,
+                                            std::string_view createdAt,
+                                            std::int64_t maxProperties) override
     {
         Params p;
         p.integer(userId);
@@ -389,7 +370,12 @@ public:
         p.real(f.renewalAmount);
         p.text(f.address);
         p.text(createdAt);
-        return run("add_property", p).integer(0, 0);
+        p.integer(maxProperties);
+        Result r = run("add_property", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return r.integer(0, 0);
     }
 
     void listProperties(std::int64_t userId, const PropertyVisitor& visit) override
@@ -417,14 +403,15 @@ public:
     }
 
     std::optional<std::int64_t> addLessee(std::int64_t userId, std::int64_t propertyId,
-                                          const LesseeFields& f,
-                                          std::string_view createdAt) override
+                                          const LesseeFields& f, std::string_view createdAt,
+                                          std::int64_t maxLessees) override
     {
         Params p;
         p.integer(propertyId);
         p.integer(userId);
         lesseeParams(p, f);
         p.text(createdAt);
+        p.integer(maxLessees);
         Result r = run("add_lessee", p);
         if (r.rows() == 0) {
             return std::nullopt;
@@ -470,36 +457,6 @@ public:
         p.integer(userId);
         p.integer(lesseeId);
         return run("delete_lessee", p).affected() > 0;
-    }
-
-    bool deleteProperty(std::int64_t userId, std::int64_t propertyId) override
-    {
-        ensureConnected();
-        exec("BEGIN");
-        try {
-            // Locks the property row so no lessee can be added to it while it goes.
-            Params owned;
-            owned.integer(propertyId);
-            owned.integer(userId);
-            Result r = execParams("SELECT id FROM properties WHERE id = $1 AND user_id = $2 "
-                                  "FOR UPDATE",
-                                  owned);
-            if (r.rows() == 0) {
-                exec("ROLLBACK");
-                return false;
-            }
-            Params lessees;
-            lessees.integer(propertyId);
-            execParams("DELETE FROM lessees WHERE property_id = $1", lessees);
-            Params property;
-            property.integer(propertyId);
-            execParams("DELETE FROM properties WHERE id = $1", property);
-            exec("COMMIT");
-            return true;
-        } catch (...) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
-            throw;
-        }
     }
 
 private:
@@ -560,14 +517,6 @@ private:
     {
         ensureConnected();
         Result r(PQexecPrepared(m_conn, name, p.count(), p.values(), p.lengths(), p.formats(), 0));
-        check(r);
-        return r;
-    }
-
-    Result execParams(const char* sql, Params& p)
-    {
-        Result r(
-            PQexecParams(m_conn, sql, p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
         check(r);
         return r;
     }

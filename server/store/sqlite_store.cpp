@@ -84,6 +84,7 @@ enum StatementId {
     kDeleteToken,
     kPurgeExpired,
     kTrimTokens,
+    kPurgeFailures,
     kAddProperty,
     kListProperties,
     kOwnedProperty,
@@ -91,8 +92,6 @@ enum StatementId {
     kListLessees,
     kUpdateLessee,
     kDeleteLessee,
-    kDeletePropertyLessees,
-    kDeleteProperty,
     kStatementCount
 };
 
@@ -120,15 +119,19 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "DELETE FROM tokens WHERE expires_at <= ?1 OR absolute_expires_at <= ?1",
     "DELETE FROM tokens WHERE user_id = ?1 AND hash NOT IN "
     "(SELECT hash FROM tokens WHERE user_id = ?1 ORDER BY created_at DESC, hash DESC LIMIT ?2)",
+    "DELETE FROM login_failures WHERE window_start + ?2 <= ?1",
+    // Counted and inserted in one statement: writes of this process are serialised, and SQLite
+    // has one writer at a time, so the count cannot change in between.
     "INSERT INTO properties(user_id, property_type, property_name, renewal_period, "
-    "renewal_amount, address, created_at) VALUES(?,?,?,?,?,?,?)",
+    "renewal_amount, address, created_at) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 "
+    "WHERE (SELECT count(*) FROM properties WHERE user_id = ?1) < ?8",
     "SELECT id, property_type, property_name, renewal_period, renewal_amount, address, "
     "created_at FROM properties WHERE user_id = ? ORDER BY id",
     "SELECT id FROM properties WHERE id = ? AND user_id = ?",
     "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
     "rent_due_date, renewal_date, created_at) "
     "SELECT id, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11 FROM properties WHERE id = ?1 AND user_id = "
-    "?2",
+    "?2 AND (SELECT count(*) FROM lessees WHERE property_id = ?1) < ?12",
     "SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
     "l.rent_due_date, l.renewal_date, l.created_at FROM lessees l "
     "WHERE l.property_id = ? ORDER BY l.id",
@@ -137,8 +140,6 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "property_id IN (SELECT id FROM properties WHERE user_id = ?1)",
     "DELETE FROM lessees WHERE id = ?2 AND property_id IN "
     "(SELECT id FROM properties WHERE user_id = ?1)",
-    "DELETE FROM lessees WHERE property_id = ?",
-    "DELETE FROM properties WHERE id = ? AND user_id = ?",
 };
 
 } // namespace
@@ -324,8 +325,31 @@ public:
         tx.commit();
     }
 
-    std::int64_t addProperty(std::int64_t userId, const PropertyFields& f,
-                             std::string_view createdAt) override
+    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) override
+    {
+        auto lock = writeLock();
+        Transaction tx(*this);
+        Purged purged;
+        {
+            Statement s(*this, kPurgeExpired);
+            s.bind(1, now);
+            s.done();
+            purged.tokens = sqlite3_changes(m_db);
+        }
+        {
+            Statement s(*this, kPurgeFailures);
+            s.bind(1, now);
+            s.bind(2, failureWindow);
+            s.done();
+            purged.loginFailures = sqlite3_changes(m_db);
+        }
+        tx.commit();
+        return purged;
+    }
+
+    std::optional<std::int64_t> addProperty(std::int64_t userId, const PropertyFields& f,
+                                            std::string_view createdAt,
+                                            std::int64_t maxProperties) override
     {
         auto lock = writeLock();
         Statement s(*this, kAddProperty);
@@ -336,7 +360,11 @@ public:
         s.bind(5, f.renewalAmount);
         s.bind(6, f.address);
         s.bind(7, createdAt);
+        s.bind(8, maxProperties);
         s.done();
+        if (sqlite3_changes(m_db) == 0) {
+            return std::nullopt;
+        }
         return sqlite3_last_insert_rowid(m_db);
     }
 
@@ -363,8 +391,8 @@ public:
     }
 
     std::optional<std::int64_t> addLessee(std::int64_t userId, std::int64_t propertyId,
-                                          const LesseeFields& f,
-                                          std::string_view createdAt) override
+                                          const LesseeFields& f, std::string_view createdAt,
+                                          std::int64_t maxLessees) override
     {
         auto lock = writeLock();
         Statement s(*this, kAddLessee);
@@ -372,6 +400,7 @@ public:
         s.bind(2, userId);
         bindLessee(s, 3, f);
         s.bind(11, createdAt);
+        s.bind(12, maxLessees);
         s.done();
         if (sqlite3_changes(m_db) == 0) {
             return std::nullopt;
@@ -419,28 +448,6 @@ public:
         s.bind(2, lesseeId);
         s.done();
         return sqlite3_changes(m_db) > 0;
-    }
-
-    bool deleteProperty(std::int64_t userId, std::int64_t propertyId) override
-    {
-        auto lock = writeLock();
-        Transaction tx(*this);
-        if (!findOwnedProperty(userId, propertyId)) {
-            return false;
-        }
-        {
-            Statement s(*this, kDeletePropertyLessees);
-            s.bind(1, propertyId);
-            s.done();
-        }
-        {
-            Statement s(*this, kDeleteProperty);
-            s.bind(1, propertyId);
-            s.bind(2, userId);
-            s.done();
-        }
-        tx.commit();
-        return true;
     }
 
 private:

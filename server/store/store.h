@@ -65,6 +65,13 @@ struct LoginFailures
     std::int64_t windowStart = 0;
 };
 
+// What a periodic purge removed.
+struct Purged
+{
+    std::int64_t tokens = 0;
+    std::int64_t loginFailures = 0;
+};
+
 struct PropertyFields
 {
     std::string_view propertyType;
@@ -145,25 +152,31 @@ public:
     virtual void deleteToken(std::string_view hash) = 0;
     // Drops expired tokens everywhere and keeps only the newest `keep` of one user.
     virtual void pruneTokens(std::int64_t userId, std::int64_t now, int keep) = 0;
+    // Deletes every token expired at `now` (idle or absolute) and every login-failure count whose
+    // window of `failureWindow` seconds has passed: rows no request can use any more.
+    virtual Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) = 0;
 
-    // Properties, in insertion order.
-    virtual std::int64_t addProperty(std::int64_t userId, const PropertyFields& fields,
-                                     std::string_view createdAt) = 0;
+    // Properties, in insertion order. addProperty returns nullopt when the user already has
+    // `maxProperties`.
+    virtual std::optional<std::int64_t> addProperty(std::int64_t userId,
+                                                    const PropertyFields& fields,
+                                                    std::string_view createdAt,
+                                                    std::int64_t maxProperties) = 0;
     virtual void listProperties(std::int64_t userId, const PropertyVisitor& visit) = 0;
     virtual std::optional<std::int64_t> findOwnedProperty(std::int64_t userId,
                                                           std::int64_t propertyId) = 0;
 
-    // Lessees. Each returns nullopt or false when the property or lessee is not the user's.
+    // Lessees. Each returns nullopt or false when the property or lessee is not the user's;
+    // addLessee also when the property already has `maxLessees`.
     virtual std::optional<std::int64_t> addLessee(std::int64_t userId, std::int64_t propertyId,
                                                   const LesseeFields& fields,
-                                                  std::string_view createdAt) = 0;
+                                                  std::string_view createdAt,
+                                                  std::int64_t maxLessees) = 0;
     virtual bool listLessees(std::int64_t userId, std::int64_t propertyId,
                              const LesseeVisitor& visit) = 0;
     virtual bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
                               const LesseeFields& fields) = 0;
     virtual bool deleteLessee(std::int64_t userId, std::int64_t lesseeId) = 0;
-    // Removes a property with all its lessees in one transaction.
-    virtual bool deleteProperty(std::int64_t userId, std::int64_t propertyId) = 0;
 
     // For tests and operators: the schema version the database is at.
     virtual int schemaVersion() = 0;

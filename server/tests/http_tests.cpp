@@ -8,7 +8,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <regex>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 namespace domivo::test {
@@ -407,6 +409,39 @@ TEST_F(Api, OneLandlordCanNeitherSeeNorChangeAnothersData)
     EXPECT_TRUE(bobs["lessees"].empty()) << bobs.dump();
 }
 
+TEST_F(Api, LogoutEndsExactlyTheCallersSession)
+{
+    const std::string email = "logout@example.com";
+    const std::string here = s_server->signupAndLogin(email, kPassword, "Leaving");
+    const std::string elsewhere =
+        s_server->login(email, kPassword); // the same user, another machine
+    const Json list = {{"action", "get_properties"}, {"user_email", email}};
+    const Json logout = {{"action", "logout"}};
+
+    const HttpResult r = s_server->post("auth", logout, here);
+    EXPECT_EQ(r.status, 200u) << r.body;
+    EXPECT_EQ(r.json(), Json::parse(R"({"success":true,"message":"Logged out"})"));
+    expectFailure(s_server->post("properties", list, here), 401, "logged-out token");
+    expectFailure(s_server->post("auth", logout, here), 401, "logging out twice");
+    // The user's other session and other users' sessions go on.
+    EXPECT_EQ(s_server->post("properties", list, elsewhere).status, 200u);
+    EXPECT_EQ(
+        s_server
+            ->post("properties", {{"action", "get_properties"}, {"user_email", kAlice}}, s_alice)
+            .status,
+        200u);
+    EXPECT_EQ(
+        s_server->post("properties", {{"action", "get_properties"}, {"user_email", kBob}}, s_bob)
+            .status,
+        200u);
+    // Without a valid token there is nothing to end.
+    expectFailure(s_server->post("auth", logout), 401, "no token");
+    expectFailure(s_server->post("auth", logout, std::string(43, 'A')), 401, "unknown token");
+    // Only auth.php knows the action.
+    expectFailure(s_server->post("properties", logout, elsewhere), 400, "wrong endpoint");
+    EXPECT_EQ(s_server->post("properties", list, elsewhere).status, 200u);
+}
+
 TEST_F(Api, TokensExpireWhenIdleAndAfterTheirLifetime)
 {
     const Json list = {{"action", "get_properties"}, {"user_email", kBob}};
@@ -487,10 +522,9 @@ TEST_F(Api, MalformedRequestsGetAJsonFailureAndTheServerStaysUp)
         {"/domivo/zelto/auth.php/../properties.php", "{}", 404},
     };
     for (const auto& c : cases) {
+        // Bodies over the limit are refused from their Content-Length, before they are read;
+        // the client still sends all of it and then reads the reply.
         const HttpResult r = httpRequest(port, "POST", c.target, c.body);
-        if (r.dropped && c.status == 413) {
-            continue; // refused before the body was read; the next cases show the server is up
-        }
         expectFailure(r, c.status, c.target + " " + c.body.substr(0, 60));
     }
 
@@ -593,6 +627,181 @@ TEST(Limits, StalledClientsAreCutOffAndAFullHashQueueAnswersBusy)
     expectFailure(
         server.post("properties", {{"action", "get_properties"}, {"user_email", "a@b.c"}}), 401,
         "no token");
+}
+
+TEST(HostHeader, PlainLoopbackAnswersOnlyRequestsAddressedToIt)
+{
+    TempDir dir;
+    server::ServerOptions options;
+    options.allowedHosts = {"rent.example.com"};
+    TestServer server("sqlite:" + (dir.path() / "host.db").string(), options);
+    const auto port = std::to_string(server.port());
+    const std::string body = R"({"action":"login","email":"x@example.com","password":"whatever"})";
+    // Names a web page could have pointed at 127.0.0.1: refused before any action runs.
+    for (const std::string& host :
+         std::vector<std::string>{"evil.example:" + port, "evil.example", "127.0.0.1",
+                                  "127.0.0.1:1", "localhost.:" + port}) {
+        const HttpResult r =
+            httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body, {{"Host", host}});
+        expectFailure(r, 421, host);
+        EXPECT_NE(r.json()["message"].get<std::string>().find("localhost"), std::string::npos);
+        EXPECT_EQ(r.headers.at("connection"), "close") << host;
+    }
+    expectFailure(httpRequest(server.port(), "GET", "/domivo/contact.html", "",
+                              {{"Host", "evil.example:" + port}}),
+                  421, "support page");
+    // What Qt, curl and browsers send for this server, and the proxy's name.
+    for (const std::string& host : std::vector<std::string>{
+             "127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port, "rent.example.com"}) {
+        expectFailure(
+            httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body, {{"Host", host}}),
+            401, host);
+    }
+    // No Host at all, or two of them.
+    const std::string post =
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n";
+    for (const std::string& hosts :
+         {std::string(), "Host: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n"}) {
+        const std::string reply = rawExchange(server.port(), post + hosts + "\r\n" + body);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 421 ")) << reply;
+        EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    }
+}
+
+TEST(Limits, AccountsHoldAtMostTheirLimitsAndStaleRowsArePurged)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "caps.db").string();
+    server::ServerOptions options;
+    options.policy.maxPropertiesPerUser = 2;
+    options.policy.maxLesseesPerProperty = 2;
+    options.purgeInterval = std::chrono::milliseconds(100);
+    TestServer server("sqlite:" + path, options);
+    const std::string email = "caps@example.com";
+    const std::string token = server.signupAndLogin(email, kPassword, "Caps");
+    Json property = {{"action", "add_property"},
+                     {"user_email", email},
+                     {"property_type", "House"},
+                     {"property_name", "P"},
+                     {"renewal_period", "Monthly"},
+                     {"renewal_amount", 10},
+                     {"address", ""}};
+    const Json first = server.call("properties", property, token);
+    ASSERT_EQ(first["success"], true) << first.dump();
+    EXPECT_EQ(server.post("properties", property, token).status, 201u);
+    const HttpResult full = server.post("properties", property, token);
+    expectFailure(full, 403, "third property");
+    EXPECT_EQ(full.json()["message"], "You have reached the limit of 2 properties.");
+
+    const auto id = first["property"]["id"].get<std::int64_t>();
+    Json lessee = {{"action", "add_lessee"},
+                   {"property_id", id},
+                   {"name", "L"},
+                   {"occupation", ""},
+                   {"phone", ""},
+                   {"email", ""},
+                   {"unit_info", ""},
+                   {"note", ""},
+                   {"rent_due_date", "2026-01-01"},
+                   {"renewal_date", "2027-01-01"}};
+    EXPECT_EQ(server.post("lessees", lessee, token).status, 201u);
+    EXPECT_EQ(server.post("lessees", lessee, token).status, 201u);
+    const HttpResult crowded = server.post("lessees", lessee, token);
+    expectFailure(crowded, 403, "third lessee");
+    EXPECT_EQ(crowded.json()["message"], "This property has reached the limit of 2 lessees.");
+    lessee["property_id"] = id + 1000; // not the caller's: still the plain 404
+    expectFailure(server.post("lessees", lessee, token), 404, "unknown property");
+
+    // The server's timer deletes sessions once they have expired.
+    const auto tokens = [&path] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM tokens", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const int n = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return n;
+    };
+    EXPECT_EQ(tokens(), 1);
+    server.advanceClock(31 * 24 * 3600);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tokens() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(tokens(), 0);
+}
+
+TEST(Resilience, AFailingHandlerClosesItsConnectionAndTheServerGoesOn)
+{
+    TempDir dir;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::atomic<bool> thrown{false};
+    // The log throws once, from inside a request's handler on a request thread.
+    auto log = std::make_shared<server::RequestLog>([&](std::string_view line) {
+        if (line.find("contact.html") != std::string_view::npos && !thrown.exchange(true)) {
+            throw std::runtime_error("log sink failed");
+        }
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    TestServer server("sqlite:" + (dir.path() / "resilience.db").string(), {}, log);
+    EXPECT_ANY_THROW(httpRequest(server.port(), "GET", "/domivo/contact.html", ""));
+    EXPECT_TRUE(thrown);
+    // Every request thread still serves (connections go to the threads in turn).
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(httpRequest(server.port(), "GET", "/domivo/contact.html", "").status, 200u);
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("a handler failed") != std::string::npos &&
+                                       l.find("log sink failed") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(lines);
+}
+
+TEST(Limits, AClientThatKeepsSendingAfterARefusalIsCutOffAfterTheLingerTime)
+{
+    namespace asio = boost::asio;
+    TempDir dir;
+    server::ServerOptions options;
+    options.lingerTimeout = std::chrono::seconds(1);
+    TestServer server("sqlite:" + (dir.path() / "linger.db").string(), options);
+    asio::io_context ioc;
+    asio::ip::tcp::socket socket(ioc);
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    const std::string head =
+        "POST /domivo/zelto/auth.php HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+        "\r\nContent-Length: 100000000\r\n\r\n";
+    asio::write(socket, asio::buffer(head));
+    // The refusal comes whole, then the end of the server's side.
+    std::string reply;
+    boost::system::error_code ec;
+    char buf[4096];
+    while (!ec) {
+        reply.append(buf, socket.read_some(asio::buffer(buf), ec));
+    }
+    EXPECT_EQ(ec, asio::error::eof);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 413 ")) << reply;
+    EXPECT_NE(reply.find("\"success\":false"), std::string::npos) << reply;
+    // The server reads what keeps coming for the linger time, then closes for good.
+    const auto start = std::chrono::steady_clock::now();
+    const std::string chunk(4096, ' ');
+    ec = {};
+    while (!ec && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        asio::write(socket, asio::buffer(chunk), ec);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ec == asio::error::connection_reset || ec == asio::error::broken_pipe) << ec;
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 5.0);
 }
 
 TEST(Tls, ServesHttpsWithTheGivenCertificate)

@@ -44,6 +44,18 @@ TEST(PostgresServers, SeveralInstancesShareOneDatabaseAndItsSessions)
     EXPECT_TRUE(std::regex_match(listed["properties"][0]["created_at"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 
+    // A session ended through one instance is over on the other as well.
+    const std::string second = b.login("shared@example.com", "password1");
+    EXPECT_EQ(a.post("auth", {{"action", "logout"}}, second).status, 200u);
+    EXPECT_EQ(b.post("properties",
+                     {{"action", "get_properties"}, {"user_email", "shared@example.com"}}, second)
+                  .status,
+              401u);
+    EXPECT_EQ(b.post("properties",
+                     {{"action", "get_properties"}, {"user_email", "shared@example.com"}}, token)
+                  .status,
+              200u);
+
     // Login throttling is kept in the database, so a second instance sees the first's count.
     const Json wrong = {{"action", "login"}, {"email", "shared@example.com"}, {"password", "nope"}};
     for (int i = 0; i < 5; ++i) {

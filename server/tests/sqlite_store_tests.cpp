@@ -55,7 +55,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
         const auto user = store->createUser(server::NewUser{"old@example.com", "old@example.com",
                                                             "Old", "h", "2026-01-01 00:00:00"});
         store->addProperty(*user, server::PropertyFields{"House", "Kept", "Monthly", 10, "A"},
-                           "2026-01-01 00:00:00");
+                           "2026-01-01 00:00:00", 10);
     }
     // Turn the file back into what the first released schema looked like.
     sqlite3* db = nullptr;

@@ -14,6 +14,8 @@ using server::PropertyFields;
 using server::PropertyView;
 using server::Store;
 
+constexpr std::int64_t kMany = 10'000;
+
 struct Opened
 {
     server::StoreFactory factory;
@@ -162,9 +164,10 @@ TEST_P(StoreContract, PropertiesListInInsertionOrderPerOwner)
     auto& s = *o.store;
     const auto ann = addUser(s, "ann@example.com");
     const auto bob = addUser(s, "bob@example.com");
-    const auto first = s.addProperty(ann, property("Zeta", 0.1), "2026-01-01 00:00:00");
-    s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00");
-    s.addProperty(ann, property("Alpha ₦ 🏠", 1e12), "2026-01-01 00:00:01");
+    const auto first =
+        s.addProperty(ann, property("Zeta", 0.1), "2026-01-01 00:00:00", kMany).value();
+    s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00", kMany).value();
+    s.addProperty(ann, property("Alpha ₦ 🏠", 1e12), "2026-01-01 00:00:01", kMany).value();
     EXPECT_EQ(propertyNames(s, ann), (std::vector<std::string>{"Zeta", "Alpha ₦ 🏠"}));
     EXPECT_EQ(propertyNames(s, bob), (std::vector<std::string>{"Bob's"}));
 
@@ -188,12 +191,12 @@ TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
     auto& s = *o.store;
     const auto ann = addUser(s, "ann@example.com");
     const auto bob = addUser(s, "bob@example.com");
-    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00");
-    const auto flat = s.addProperty(ann, property("Flat"), "2026-01-01 00:00:00");
-    const auto bobs = s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00");
+    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00", kMany).value();
+    const auto flat = s.addProperty(ann, property("Flat"), "2026-01-01 00:00:00", kMany).value();
+    const auto bobs = s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00", kMany).value();
 
-    const auto one = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
-    const auto two = s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00");
+    const auto one = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00", kMany);
+    const auto two = s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00", kMany);
     ASSERT_TRUE(one && two);
     EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
 
@@ -206,12 +209,11 @@ TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
     EXPECT_EQ(dates, "2026-03-01/2027-03-01/2026-01-01 00:00:00/" + std::to_string(house));
 
     // Bob reaches none of it, and his attempts change nothing.
-    EXPECT_FALSE(s.addLessee(bob, house, lessee("Intruder"), "2026-01-01 00:00:00"));
+    EXPECT_FALSE(s.addLessee(bob, house, lessee("Intruder"), "2026-01-01 00:00:00", kMany));
     EXPECT_FALSE(s.listLessees(bob, house, [](const LesseeView&) { FAIL(); }));
     EXPECT_FALSE(s.updateLessee(bob, house, *one, lessee("Changed")));
     EXPECT_FALSE(s.updateLessee(bob, bobs, *one, lessee("Changed")));
     EXPECT_FALSE(s.deleteLessee(bob, *one));
-    EXPECT_FALSE(s.deleteProperty(bob, house));
     EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
 
     // The owner must name the lessee's own property.
@@ -223,22 +225,71 @@ TEST_P(StoreContract, LesseesAreReachableOnlyThroughTheOwner)
     EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One again"}));
 }
 
-TEST_P(StoreContract, DeletingAPropertyTakesItsLesseesWithIt)
+TEST_P(StoreContract, IdsAreNeverHandedOutTwice)
+{
+    // A stale id held by a client must not land on a newer row.
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto ann = addUser(s, "ann@example.com");
+    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00", kMany).value();
+    const auto first = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00", kMany);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(s.deleteLessee(ann, *first));
+    const auto next = s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00", kMany);
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next, *first);
+}
+
+TEST_P(StoreContract, AddsStopAtTheLimitsPerAccountAndPerProperty)
 {
     auto o = open(GetParam());
     ASSERT_TRUE(o.store);
     auto& s = *o.store;
     const auto ann = addUser(s, "ann@example.com");
-    const auto house = s.addProperty(ann, property("House"), "2026-01-01 00:00:00");
-    const auto lesseeId = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00");
-    ASSERT_TRUE(lesseeId);
-    EXPECT_TRUE(s.deleteProperty(ann, house));
-    EXPECT_TRUE(propertyNames(s, ann).empty());
-    EXPECT_FALSE(s.listLessees(ann, house, [](const LesseeView&) {}));
-    EXPECT_FALSE(s.deleteLessee(ann, *lesseeId));
-    // Ids are never handed out twice, so a stale id cannot land on a newer row.
-    const auto next = s.addProperty(ann, property("Next"), "2026-01-01 00:00:00");
-    EXPECT_GT(next, house);
+    const auto bob = addUser(s, "bob@example.com");
+    std::int64_t house = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto id =
+            s.addProperty(ann, property("P" + std::to_string(i)), "2026-01-01 00:00:00", 3);
+        ASSERT_TRUE(id) << i;
+        house = *id;
+    }
+    EXPECT_FALSE(s.addProperty(ann, property("One too many"), "2026-01-01 00:00:00", 3));
+    EXPECT_EQ(propertyNames(s, ann).size(), 3u);
+    EXPECT_TRUE(s.addProperty(bob, property("Bob's"), "2026-01-01 00:00:00", 3)); // per account
+
+    const auto one = s.addLessee(ann, house, lessee("One"), "2026-01-01 00:00:00", 2);
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(s.addLessee(ann, house, lessee("Two"), "2026-01-01 00:00:00", 2));
+    EXPECT_FALSE(s.addLessee(ann, house, lessee("Three"), "2026-01-01 00:00:00", 2));
+    EXPECT_EQ(lesseeNames(s, ann, house), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(s.deleteLessee(ann, *one));
+    EXPECT_TRUE(s.addLessee(ann, house, lessee("Three"), "2026-01-01 00:00:00", 2));
+}
+
+TEST_P(StoreContract, PurgeDeletesExpiredTokensAndPastLoginFailureWindows)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const auto user = addUser(s, "p@example.com");
+    s.insertToken(NewToken{"idle", user, 0, 900, 5000});      // idle expiry passed
+    s.insertToken(NewToken{"absolute", user, 0, 5000, 1000}); // lifetime over, exactly now
+    s.insertToken(NewToken{"live", user, 0, 1001, 5000});
+    s.recordLoginFailure("old@example.com", 100, 900);    // window ended at 1000
+    s.recordLoginFailure("recent@example.com", 500, 900); // window ends at 1400
+    const auto purged = s.purgeExpired(1000, 900);
+    EXPECT_EQ(purged.tokens, 2);
+    EXPECT_EQ(purged.loginFailures, 1);
+    EXPECT_FALSE(s.findToken("idle"));
+    EXPECT_FALSE(s.findToken("absolute"));
+    EXPECT_TRUE(s.findToken("live"));
+    EXPECT_EQ(s.loginFailures("old@example.com").failures, 0);
+    EXPECT_EQ(s.loginFailures("recent@example.com").failures, 1);
+    const auto again = s.purgeExpired(1000, 900);
+    EXPECT_EQ(again.tokens, 0);
+    EXPECT_EQ(again.loginFailures, 0);
 }
 
 } // namespace

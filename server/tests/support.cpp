@@ -30,7 +30,7 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
     stream.expires_after(std::chrono::seconds(30));
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
-    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port)); // as Qt and curl send it
     if (!body.empty() || method == "POST") {
         req.set(http::field::content_type, "application/json; charset=utf-8");
     }
@@ -39,28 +39,14 @@ HttpResult httpRequest(std::uint16_t port, const std::string& method, const std:
     }
     req.body() = body;
     req.prepare_payload();
-    beast::error_code writeError;
-    http::write(stream, req, writeError);
-    if (writeError && writeError != asio::error::broken_pipe &&
-        writeError != asio::error::connection_reset) {
-        throw beast::system_error(writeError);
-    }
+    http::write(stream, req);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     if (method == "HEAD") {
         parser.skip(true);
     }
-    beast::error_code readError;
-    http::read(stream, buffer, parser, readError);
-    if (readError) {
-        if (writeError) {
-            HttpResult dropped;
-            dropped.dropped = true;
-            return dropped;
-        }
-        throw beast::system_error(readError);
-    }
+    http::read(stream, buffer, parser);
     auto& res = parser.get();
     HttpResult result;
     result.status = res.result_int();
@@ -119,7 +105,8 @@ std::uint16_t freePort()
     return acceptor.local_endpoint().port();
 }
 
-TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options)
+TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options,
+                       std::shared_ptr<const server::RequestLog> log)
 {
     server::initSodium();
     options.host = "127.0.0.1";
@@ -128,7 +115,7 @@ TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options)
     deps.storeFactory = server::openStore(dbUrl);
     deps.hasher = std::make_shared<server::Argon2idHasher>();
     deps.clock = [this] { return server::systemClock() + m_offset.load(); };
-    deps.log = std::make_shared<server::RequestLog>([](std::string_view) {});
+    deps.log = log ? std::move(log) : std::make_shared<server::RequestLog>([](std::string_view) {});
     m_server = std::make_unique<server::Server>(options, deps);
     m_server->listen();
     m_port = m_server->port();

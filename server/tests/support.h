@@ -21,9 +21,6 @@ struct HttpResult
     unsigned status = 0;
     std::string body;
     std::map<std::string, std::string> headers; // names in lower case
-    // The server closed the connection while the request was still being sent (a body over the
-    // limit): TCP may then reset the connection before its reply can be read.
-    bool dropped = false;
     [[nodiscard]] Json json() const;
 };
 
@@ -54,7 +51,9 @@ std::uint16_t freePort();
 class TestServer
 {
 public:
-    explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {});
+    // `log` receives the server's log lines; by default they are dropped.
+    explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {},
+                        std::shared_ptr<const server::RequestLog> log = nullptr);
     ~TestServer();
 
     [[nodiscard]] std::uint16_t port() const { return m_port; }

@@ -1,8 +1,10 @@
+#include "actions/dispatcher.h"
 #include "actions/fields.h"
 #include "actions/json_writer.h"
 #include "config.h"
 #include "http/router.h"
 #include "security/tokens.h"
+#include "store/postgres_params.h"
 #include "support.h"
 
 #include <cmath>
@@ -40,9 +42,7 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
         std::string row;
         JsonWriter list(row);
         list.beginArray();
-        RowWriter r(list, 0, 1);
-        r.member("n", c.value);
-        r.finish();
+        writeRow(list, {{"n", c.value}});
         list.endArray();
         EXPECT_EQ(row, std::string("[{\"n\":") + c.text + "}]");
     }
@@ -68,9 +68,7 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
             std::string one;
             JsonWriter array(one);
             array.beginArray();
-            RowWriter r(array, text.size(), 1);
-            r.member("t", std::string_view(text));
-            r.finish();
+            writeRow(array, {{"t", std::string_view(text)}});
             array.endArray();
             EXPECT_EQ(Json::parse(one)[0]["t"], text) << at << " " << int(special);
         }
@@ -82,11 +80,9 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     JsonWriter list(rows);
     list.beginArray();
     for (int i = 0; i < 2; ++i) {
-        RowWriter r(list, nasty.size() + 4, 3);
-        r.member("id", std::int64_t{i});
-        r.member("text", std::string_view(nasty));
-        r.member("q", std::string_view("a\"\\"));
-        r.finish();
+        writeRow(list, {{"id", std::int64_t{i}},
+                        {"text", std::string_view(nasty)},
+                        {"q", std::string_view("a\"\\")}});
     }
     list.endArray();
     const Json parsed = Json::parse(rows);
@@ -96,7 +92,86 @@ TEST(JsonWriter, WritesNumbersTheWayTheClientReadsThem)
     EXPECT_EQ(parsed[1]["q"], "a\"\\");
 }
 
-TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
+TEST(JsonWriter, RowsMakeTheirOwnRoomWhateverTheirSize)
+{
+    // Members of every kind and size, most of them growing six-fold when escaped:
+    // the writer alone decides how much room they need.
+    std::string body = "prefix";
+    JsonWriter list(body);
+    list.beginArray();
+    std::vector<std::string> texts;
+    std::vector<std::string> names;
+    for (std::size_t n : {0u, 1u, 7u, 8u, 100u, 511u, 512u, 513u, 4096u, 70000u}) {
+        texts.push_back(std::string(n, '\x01'));
+        texts.push_back(std::string(n, 'a'));
+    }
+    std::vector<RowMember> members;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        names.push_back("text" + std::to_string(i));
+        names.push_back("int" + std::to_string(i));
+        names.push_back("real" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        members.emplace_back(names[3 * i], std::string_view(texts[i]));
+        members.emplace_back(names[3 * i + 1], std::numeric_limits<std::int64_t>::min());
+        members.emplace_back(names[3 * i + 2], -1.7976931348623157e308);
+    }
+    writeRow(list, {members[0], members[1], members[2]});
+    writeRow(list, {});
+    list.endArray();
+    ASSERT_TRUE(body.starts_with("prefix["));
+    const Json two = Json::parse(body.substr(6));
+    EXPECT_EQ(two[0].size(), 3u);
+    EXPECT_EQ(two[1], Json::object());
+
+    std::string big;
+    JsonWriter bigList(big);
+    bigList.beginArray();
+    // Each member alone in a row, from empty strings to 70,000 escaped bytes.
+    for (const auto& m : members) {
+        writeRow(bigList, {m});
+    }
+    bigList.endArray();
+    const Json parsed = Json::parse(big);
+    ASSERT_EQ(parsed.size(), members.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(parsed[3 * i][names[3 * i]], texts[i]) << i;
+        EXPECT_EQ(parsed[3 * i + 1][names[3 * i + 1]], std::numeric_limits<std::int64_t>::min());
+        EXPECT_EQ(parsed[3 * i + 2][names[3 * i + 2]], -1.7976931348623157e308);
+    }
+}
+
+TEST(PgParams, HoldAsManyParametersAsTheCallGives)
+{
+    // add_lessee passes 11; nothing caps the count.
+    PgParams p;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0) {
+            p.blob(std::string("\0b", 2) + std::to_string(i));
+        } else if (i % 3 == 1) {
+            p.integer(-i);
+        } else {
+            p.text("text number " + std::to_string(i) + " long enough to live on the heap");
+        }
+    }
+    p.real(2.5);
+    ASSERT_EQ(p.count(), 41);
+    // libpq gets the three arrays in one call, in whatever order its arguments are evaluated.
+    const int* lengths = p.lengths();
+    const int* formats = p.formats();
+    const char* const* values = p.values();
+    for (int i = 0; i < 40; ++i) {
+        const std::string expected =
+            i % 3 == 0   ? std::string("\0b", 2) + std::to_string(i)
+            : i % 3 == 1 ? std::to_string(-i)
+                         : "text number " + std::to_string(i) + " long enough to live on the heap";
+        EXPECT_EQ(std::string(values[i], static_cast<std::size_t>(lengths[i])), expected) << i;
+        EXPECT_EQ(formats[i], i % 3 == 0 ? 1 : 0) << i;
+    }
+    EXPECT_STREQ(values[40], "2.5");
+}
+
+TEST(RequestReader, ReadsIdsFromNumbersAndDigitStringsOnly)
 {
     const Json request = Json::parse(R"({"a":7,"b":"12","c":"007","d":0,"e":-1,"f":1.5,"g":"1e3",
         "h":" 12","i":"","j":"1234567890123456789","k":true,"l":18446744073709551615})");
@@ -118,7 +193,7 @@ TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
                                                      {"k", 0},
                                                      {"l", 0},
                                                      {"missing", 0}}) {
-        Fields f(request);
+        RequestReader f(request);
         std::int64_t id = 0;
         EXPECT_EQ(f.id(c.key, id), c.expected != 0) << c.key;
         if (c.expected != 0) {
@@ -129,7 +204,7 @@ TEST(Fields, ReadsIdsFromNumbersAndDigitStringsOnly)
     }
 }
 
-TEST(Fields, AcceptsOnlyRealCalendarDatesInRange)
+TEST(RequestReader, AcceptsOnlyRealCalendarDatesInRange)
 {
     for (const char* good :
          {"2024-02-29", "2000-02-29", "1900-01-01", "2100-12-31", "2026-04-30"}) {
@@ -142,7 +217,7 @@ TEST(Fields, AcceptsOnlyRealCalendarDatesInRange)
     }
 }
 
-TEST(Fields, CountsCharactersNotBytesAndRefusesControls)
+TEST(RequestReader, CountsCharactersNotBytesAndRefusesControls)
 {
     const Json request = {{"ok", std::string(200, 'x')},
                           {"long", std::string(201, 'x')},
@@ -151,23 +226,23 @@ TEST(Fields, CountsCharactersNotBytesAndRefusesControls)
                           {"nul", std::string("a\0b", 3)},
                           {"del", "a\x7f"}};
     std::string_view out;
-    EXPECT_TRUE(Fields(request).text("ok", {200}, out));
-    EXPECT_FALSE(Fields(request).text("long", {200}, out));
-    EXPECT_TRUE(Fields(request).text("naira", {110}, out)); // 30 bytes of ₦, 10 characters
-    EXPECT_FALSE(Fields(request).text("newline", {200}, out));
-    EXPECT_TRUE(Fields(request).text("newline", {200, true}, out));
-    EXPECT_FALSE(Fields(request).text("nul", {200, true}, out));
-    EXPECT_FALSE(Fields(request).text("del", {200, true}, out));
+    EXPECT_TRUE(RequestReader(request).text("ok", {200}, out));
+    EXPECT_FALSE(RequestReader(request).text("long", {200}, out));
+    EXPECT_TRUE(RequestReader(request).text("naira", {110}, out)); // 30 bytes of ₦, 10 characters
+    EXPECT_FALSE(RequestReader(request).text("newline", {200}, out));
+    EXPECT_TRUE(RequestReader(request).text("newline", {200, true}, out));
+    EXPECT_FALSE(RequestReader(request).text("nul", {200, true}, out));
+    EXPECT_FALSE(RequestReader(request).text("del", {200, true}, out));
 }
 
-TEST(Fields, PasswordLengthIsCountedAsTheSignupFormCountsIt)
+TEST(RequestReader, PasswordLengthIsCountedAsTheSignupFormCountsIt)
 {
     std::string_view out;
     // Three characters outside the Basic Multilingual Plane are six UTF-16 units.
-    EXPECT_TRUE(Fields(Json{{"p", "🏠🏢🚗"}}).password("p", out));
-    EXPECT_FALSE(Fields(Json{{"p", "₦₦₦₦₦"}}).password("p", out));
-    EXPECT_TRUE(Fields(Json{{"p", "      "}}).password("p", out));
-    EXPECT_FALSE(Fields(Json{{"p", std::string(257, 'x')}}).password("p", out));
+    EXPECT_TRUE(RequestReader(Json{{"p", "🏠🏢🚗"}}).password("p", out));
+    EXPECT_FALSE(RequestReader(Json{{"p", "₦₦₦₦₦"}}).password("p", out));
+    EXPECT_TRUE(RequestReader(Json{{"p", "      "}}).password("p", out));
+    EXPECT_FALSE(RequestReader(Json{{"p", std::string(257, 'x')}}).password("p", out));
 }
 
 TEST(Emails, CompareTrimmedAndCaseInsensitive)
@@ -191,7 +266,7 @@ TEST(Tokens, AreRandomUrlSafeAndParsedOnlyFromAWellFormedBearerHeader)
     EXPECT_NE(tokenDigest(a), tokenDigest(b));
     EXPECT_EQ(bearerToken("Bearer " + a), a);
     EXPECT_EQ(bearerToken("bearer " + a), a);
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string("Basic ") + a, a, "Bearer " + a + "x", "Bearer  " + a.substr(1),
           "Bearer " + a.substr(0, 42) + "=", std::string()}) {
         EXPECT_TRUE(bearerToken(bad).empty()) << bad;
@@ -208,6 +283,27 @@ TEST(Router, MatchesExactPathsOnly)
                               "//domivo/zelto/auth.php", "/domivo/zelto/%61uth.php", "*"}) {
         EXPECT_EQ(resolveTarget(other), Target::Unknown) << other;
     }
+}
+
+TEST(Router, HostCheckAcceptsOnlyThisServersLoopbackNames)
+{
+    const HostCheck check("127.0.0.2", 8787, {"rent.example.com"});
+    for (const char* host : {"127.0.0.1:8787", "localhost:8787", "LOCALHOST:8787", "[::1]:8787",
+                             "127.0.0.2:8787", "rent.example.com", "Rent.Example.com:443"}) {
+        EXPECT_TRUE(check.allows(host)) << host;
+    }
+    for (const char* host :
+         {"", "127.0.0.1", "localhost", "[::1]", "127.0.0.1:8788", "127.0.0.1:08787x",
+          "127.0.0.1:", "127.0.0.1:878700000", "localhost.:8787", "evil.example:8787",
+          "evil.example", "127.0.0.1.evil.example:8787", "::1:8787", "[::1]8787", ":8787",
+          "127.0.0.3:8787", "localhost:8787:8787", "rent.example.com.evil.example"}) {
+        EXPECT_FALSE(check.allows(host)) << host;
+    }
+    // Port 80 is left out by every client, so there the bare names pass too.
+    const HostCheck web("127.0.0.1", 80, {});
+    EXPECT_TRUE(web.allows("localhost"));
+    EXPECT_TRUE(web.allows("127.0.0.1:80"));
+    EXPECT_FALSE(web.allows("rent.example.com"));
 }
 
 TEST(Config, DefaultsAndListenForms)
@@ -236,9 +332,42 @@ TEST(Config, DefaultsAndListenForms)
                           "sqlite:/tmp/x.db"},
                          env);
     EXPECT_EQ(tls.index(), 0u);
+    auto proxied = parseArgs(
+        {"--allow-host", "rent.example.com", "--allow-host=b.example", "--db", "sqlite:/tmp/x.db"},
+        env);
+    ASSERT_EQ(proxied.index(), 0u) << std::get<1>(proxied);
+    EXPECT_EQ(std::get<Config>(proxied).allowHosts,
+              (std::vector<std::string>{"rent.example.com", "b.example"}));
+    for (const char* bad : {"", "a.example:443", "a b", "*"}) {
+        EXPECT_EQ(parseArgs({"--allow-host", bad}, env).index(), 1u) << bad;
+    }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
     ASSERT_EQ(plain.index(), 1u);
     EXPECT_NE(std::get<1>(plain).find("refusing"), std::string::npos);
+
+    // One rule for what a --listen host means, shared by the flags and the listener.
+    EXPECT_EQ(listenAddress("localhost"), boost::asio::ip::make_address("127.0.0.1"));
+    EXPECT_EQ(listenAddress("::1"), boost::asio::ip::make_address("::1"));
+    EXPECT_FALSE(listenAddress("example.com"));
+    EXPECT_FALSE(listenAddress("[::1]")); // brackets belong to HOST:PORT, not to the host
+}
+
+TEST(Dispatcher, MessagesWriteCountsWithThousandsSeparators)
+{
+    EXPECT_EQ(withThousands(0), "0");
+    EXPECT_EQ(withThousands(999), "999");
+    EXPECT_EQ(withThousands(10'000), "10,000");
+    EXPECT_EQ(withThousands(1'234'567), "1,234,567");
+    EXPECT_EQ(withThousands(-1'000), "-1,000");
+}
+
+TEST(Dispatcher, DatabaseTroubleHasOneReply)
+{
+    const Reply r = databaseUnavailable();
+    EXPECT_EQ(r.status, 503u);
+    EXPECT_EQ(Json::parse(r.body),
+              Json::parse(R"({"success":false,"message":"The server cannot reach its database )"
+                          R"(right now. Please try again."})"));
 }
 
 } // namespace
