@@ -23,6 +23,8 @@ public:
         std::function<void(AppContext&)> beforeLoad;
         // Screens that retry wait this long: short, so tests spend no time sleeping.
         AppSettings::Retry retry{std::chrono::milliseconds(10), std::chrono::milliseconds(80)};
+        // The bus name of the notification service; empty: the standard one (the recorder).
+        QString notificationService;
     };
 
     explicit AppHarness(Options options);
