@@ -11,6 +11,7 @@ inline constexpr auto StartGate = "StartGate";
 inline constexpr auto OnboardingPage = "OnboardingPage";
 inline constexpr auto LoginPage = "LoginPage";
 inline constexpr auto SignupPage = "SignupPage";
+inline constexpr auto AccountCreatedScreen = "AccountCreatedScreen";
 inline constexpr auto UpdateAccount = "UpdateAccount";
 inline constexpr auto HomePage = "HomePage";
 inline constexpr auto AddPropertyPage = "AddPropertyPage";
