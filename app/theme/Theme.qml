@@ -34,4 +34,10 @@ QtObject {
     // The top bars: the brand blue, a deeper tone of it in the dark palette.
     readonly property color bar: colors.dark ? colors.primaryContainer : colors.primary
     readonly property color barText: "#FFFFFF"
+    // Fixed tones the account screens name, the same in both palettes: the profile avatar (blue
+    // accent), the profile rows' icons (blue grey) and the logout button (red, white text).
+    readonly property color avatar: "#448AFF"
+    readonly property color rowIcon: "#607D8B"
+    readonly property color destructive: "#F44336"
+    readonly property color textOnDestructive: "#FFFFFF"
 }
