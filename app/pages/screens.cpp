@@ -22,6 +22,7 @@ constexpr std::array kScreens{
     Screen{AddPropertyPage, "pages/properties/AddPropertyPage.qml"},
     Screen{PropertyDetailPage, "pages/properties/PropertyDetailPage.qml"},
     Screen{ProfilePage, "pages/account/ProfilePage.qml"},
+    Screen{SettingsPage, "pages/account/SettingsPage.qml"},
 };
 
 } // namespace

@@ -17,6 +17,7 @@ inline constexpr auto HomePage = "HomePage";
 inline constexpr auto AddPropertyPage = "AddPropertyPage";
 inline constexpr auto PropertyDetailPage = "PropertyDetailPage";
 inline constexpr auto ProfilePage = "ProfilePage";
+inline constexpr auto SettingsPage = "SettingsPage";
 
 // The view of a screen; empty for a name the program does not have.
 [[nodiscard]] QUrl url(const QString& name);
