@@ -74,13 +74,26 @@ AbstractButton {
             name: "chevron_right"
             color: Theme.textOnSurfaceVariant
         }
-        Switch {
+        // Drawn here rather than by the style's Switch: the software renderer (used without a
+        // graphics card) drops the style's shadowed handle. Only drawn: the row takes the input.
+        Rectangle {
             objectName: "switch"
             visible: entry.isSwitch
-            checked: entry.on
-            focusPolicy: Qt.NoFocus
-            Accessible.ignored: true
-            // Drawn only: the row takes the input, so the position always follows `on`.
+            implicitWidth: 44
+            implicitHeight: 24
+            radius: 12
+            color: entry.on ? Theme.primary
+                            : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.35)
+            Behavior on color { ColorAnimation { duration: 120 } }
+            Rectangle {
+                width: 18
+                height: 18
+                radius: 9
+                y: 3
+                x: entry.on ? parent.width - width - 3 : 3
+                color: entry.on ? Theme.textOnPrimary : Theme.surface
+                Behavior on x { NumberAnimation { duration: 120 } }
+            }
             MouseArea { anchors.fill: parent; onClicked: entry.activate() }
         }
     }

@@ -33,7 +33,7 @@ Page {
         property string title
         default property alias trailing: trailingSlot.data
         spacing: 16
-        implicitHeight: 56
+        Layout.preferredHeight: 56
         Icon {
             name: tile.iconName
             color: Theme.rowIcon
@@ -138,14 +138,22 @@ Page {
                         title: pageState.name
                         Layout.fillWidth: true
                     }
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.outlineVariant }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
+                    }
                     Tile {
                         objectName: "emailRow"
                         iconName: "mail"
                         title: pageState.email
                         Layout.fillWidth: true
                     }
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.outlineVariant }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
+                    }
                     Tile {
                         iconName: "attach_money"
                         title: "Preferred Currency"

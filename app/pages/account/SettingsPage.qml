@@ -30,7 +30,7 @@ Page {
         Layout.fillWidth: true
         Layout.topMargin: 8
         implicitHeight: 1
-        color: Theme.outlineVariant
+        color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
     }
 
     // Tab moves through a list taller than a narrow window: keep the focused control in view.

@@ -82,7 +82,8 @@ Page {
                     leftPadding: 48
                     background: Rectangle {
                         radius: 8
-                        color: Theme.surfaceContainerHigh
+                        color: Qt.rgba(Theme.textOnSurface.r, Theme.textOnSurface.g,
+                                       Theme.textOnSurface.b, 0.06)
                         border.width: currencyBox.visualFocus ? 2 : 0
                         border.color: Theme.primary
                         Icon {
