@@ -5,6 +5,7 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "services/notification_service.h"
 #include "services/platform/clock.h"
 #include "services/platform/credential_store.h"
 #include "services/platform/preferences_store.h"
@@ -31,6 +32,8 @@ void AppContext::Platform::fillMissing()
         urls = std::make_unique<DesktopUrlLauncher>();
     if (!clock)
         clock = std::make_unique<SystemClock>();
+    if (notificationService.isEmpty())
+        notificationService = QLatin1String(NotificationService::kStandardService);
 }
 
 AppContext::Platform AppContext::Platform::real()
@@ -55,6 +58,7 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
     m_palette = new PaletteBlend(m_theme, this);
     m_navigator = new Navigator(&screens::url, this);
     m_messageBar = new MessageBar(this);
+    m_notifications = new NotificationService(m_navigator, m_platform.notificationService, this);
     connect(
         m_auth, &AuthService::storageProblem, m_messageBar,
         [bar = m_messageBar](const QString& text) { bar->show(text, MessageBar::Kind::Failure); });

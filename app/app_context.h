@@ -16,6 +16,7 @@ class ApiService;
 class AuthService;
 class MessageBar;
 class Navigator;
+class NotificationService;
 class QNetworkAccessManager;
 class ThemeProvider;
 class PaletteBlend;
@@ -49,6 +50,8 @@ public:
         std::unique_ptr<CredentialStore> credentials;
         std::unique_ptr<UrlLauncher> urls;
         std::unique_ptr<Clock> clock;
+        // The bus name of the desktop notification service; empty: the standard one.
+        QString notificationService;
         // Missing parts are filled with the real implementations.
         void fillMissing();
         static Platform real();
@@ -75,6 +78,8 @@ public:
     [[nodiscard]] PaletteBlend* palette() const { return m_palette; }
     [[nodiscard]] Navigator* navigator() const { return m_navigator; }
     [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
+    // Initialised by start-up once the first frame is shown (it is never waited for).
+    [[nodiscard]] NotificationService* notifications() const { return m_notifications; }
     [[nodiscard]] PreferencesStore* preferences() const { return m_platform.preferences.get(); }
     [[nodiscard]] CredentialStore* credentials() const { return m_platform.credentials.get(); }
     [[nodiscard]] UrlLauncher* urls() const { return m_platform.urls.get(); }
@@ -90,4 +95,5 @@ private:
     PaletteBlend* m_palette = nullptr;
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
+    NotificationService* m_notifications = nullptr;
 };

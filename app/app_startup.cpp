@@ -1,6 +1,7 @@
 #include "app_startup.h"
 
 #include "app_context.h"
+#include "services/notification_service.h"
 #include "services/platform/preferences_store.h"
 
 #include <QDateTime>
@@ -79,12 +80,14 @@ int runDomivo(int argc, char* argv[])
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [=, &context] {
             if (std::exchange(*reported, true))
                 return;
             qCInfo(lcStartup).noquote()
                 << "first frame" << sinceMain.elapsed() << "ms after main, at epoch ms"
                 << QDateTime::currentMSecsSinceEpoch();
+            // Not before: connecting to the session bus must not hold up the first frame.
+            context.notifications()->initialize();
         });
     }
     return QGuiApplication::exec();

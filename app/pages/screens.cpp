@@ -16,6 +16,7 @@ constexpr std::array kScreens{
     Screen{OnboardingPage, "pages/start/OnboardingPage.qml"},
     Screen{LoginPage, "pages/auth/LoginPage.qml"},
     Screen{SignupPage, "pages/auth/SignupPage.qml"},
+    Screen{AccountCreatedScreen, "pages/auth/AccountCreatedScreen.qml"},
     Screen{UpdateAccount, "pages/auth/UpdateAccount.qml"},
     Screen{HomePage, "pages/properties/HomePage.qml"},
     Screen{AddPropertyPage, "pages/properties/AddPropertyPage.qml"},
@@ -23,6 +24,7 @@ constexpr std::array kScreens{
     Screen{AddLesseePage, "pages/lessees/AddLesseePage.qml"},
     Screen{UpdateLessee, "pages/lessees/UpdateLessee.qml"},
     Screen{ProfilePage, "pages/account/ProfilePage.qml"},
+    Screen{SettingsPage, "pages/account/SettingsPage.qml"},
 };
 
 } // namespace

@@ -11,6 +11,7 @@ inline constexpr auto StartGate = "StartGate";
 inline constexpr auto OnboardingPage = "OnboardingPage";
 inline constexpr auto LoginPage = "LoginPage";
 inline constexpr auto SignupPage = "SignupPage";
+inline constexpr auto AccountCreatedScreen = "AccountCreatedScreen";
 inline constexpr auto UpdateAccount = "UpdateAccount";
 inline constexpr auto HomePage = "HomePage";
 inline constexpr auto AddPropertyPage = "AddPropertyPage";
@@ -18,6 +19,7 @@ inline constexpr auto PropertyDetailPage = "PropertyDetailPage";
 inline constexpr auto AddLesseePage = "AddLesseePage";
 inline constexpr auto UpdateLessee = "UpdateLessee";
 inline constexpr auto ProfilePage = "ProfilePage";
+inline constexpr auto SettingsPage = "SettingsPage";
 
 // The view of a screen; empty for a name the program does not have.
 [[nodiscard]] QUrl url(const QString& name);

@@ -239,8 +239,15 @@ void AuthService::signup(const QString& email, const QString& password, const QS
                         done(false);
                         return;
                     }
-                    login(email, password, context.data(), [done](const QString& result) {
-                        done(result == QLatin1String(kSuccessText));
+                    login(email, password, context.data(), [email, done](const QString& result) {
+                        const bool loggedIn = result == QLatin1String(kSuccessText);
+                        if (!loggedIn)
+                            // The caller shows one failure text for every case; the account
+                            // exists all the same, and only this line says so.
+                            qCWarning(lcAuth).noquote()
+                                << "account" << email
+                                << "was created, but the login after sign-up failed:" << result;
+                        done(loggedIn);
                     });
                 });
 }
@@ -274,6 +281,16 @@ void AuthService::logout(QObject* context, std::function<void()> done)
 {
     const QString email = m_currentEmail.value_or(
         m_preferences->textValue(QLatin1String(kEmailKey)).value.value_or(QVariant()).toString());
+    if (!m_api->token().isEmpty()) {
+        // Ends the session on the server too. Not waited for and its outcome ignored: the user
+        // is signed out here whatever the server says (an older server refuses the action).
+        Json request = Json::object();
+        request["action"] = "logout";
+        m_api->post(QStringLiteral("auth.php"), request, this, [](const Json& reply) {
+            qCDebug(lcAuth).noquote()
+                << "server logout:" << ApiService::message(reply).value_or(QString());
+        });
+    }
     m_currentEmail.reset();
     m_userRecord.reset();
     m_api->setToken({});

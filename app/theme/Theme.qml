@@ -46,4 +46,11 @@ QtObject {
                                                   colors.onSurface.b, 0.38)
     // Behind modal dialogs.
     readonly property color scrim: Qt.rgba(0, 0, 0, 0.5)
+
+    // Fixed tones the account screens name, the same in both palettes: the profile avatar (blue
+    // accent), the profile rows' icons (blue grey) and the logout button (red, white text).
+    readonly property color avatar: "#448AFF"
+    readonly property color rowIcon: "#607D8B"
+    readonly property color destructive: "#F44336"
+    readonly property color textOnDestructive: "#FFFFFF"
 }

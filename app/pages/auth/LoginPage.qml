@@ -33,11 +33,23 @@ Page {
                 width: parent.width
                 spacing: 12
 
-                LinkButton {
-                    objectName: "supportLink"
-                    text: "Need Support?"
-                    Layout.alignment: Qt.AlignRight
-                    onClicked: pageState._launchUrl()
+                RowLayout {
+                    Layout.fillWidth: true
+                    // No top bar on this page: the way back to the screen below sits here.
+                    ToolButton {
+                        objectName: "loginBackButton"
+                        visible: App.navigator.depth > 1
+                        contentItem: Icon { name: "arrow_back"; color: Theme.textOnSurface }
+                        Accessible.name: "Back"
+                        onClicked: App.navigator.pop()
+                        Accessible.onPressAction: App.navigator.pop()
+                    }
+                    Item { Layout.fillWidth: true }
+                    LinkButton {
+                        objectName: "supportLink"
+                        text: "Need Support?"
+                        onClicked: pageState._launchUrl()
+                    }
                 }
                 Image {
                     source: "../../assets/login.png"

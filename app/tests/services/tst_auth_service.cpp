@@ -1,5 +1,7 @@
 #include "fakes.h"
 #include "free_port.h"
+#include "log_watcher.h"
+#include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -197,6 +199,55 @@ private slots:
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
         QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+    }
+
+    void logoutTellsTheServerWithoutWaiting_data()
+    {
+        QTest::addColumn<ScriptedHttpServer::Answer>("answer");
+        QTest::newRow("a server without the action") << ScriptedHttpServer::Answer{
+            400, "application/json", R"({"success":false,"message":"Unknown action."})"};
+        ScriptedHttpServer::Answer silent;
+        silent.silent = true;
+        QTest::newRow("a server that never answers") << silent;
+    }
+    void logoutTellsTheServerWithoutWaiting()
+    {
+        QFETCH(ScriptedHttpServer::Answer, answer);
+        ScriptedHttpServer server;
+        server.queue({{200, "application/json",
+                       R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
+                       R"("token":"tok-123"})"},
+                      answer});
+        Rig rig(server.root());
+        QCOMPARE(login(*rig.auth, QStringLiteral("a@b.co"), QStringLiteral("pw")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        // Signed out locally whatever the server does with the request.
+        wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(rig.api->token().isEmpty());
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+        QVERIFY(!keyringEntry(*rig.credentials, QStringLiteral("a@b.co")).has_value());
+        QTRY_COMPARE(server.requests().size(), 2);
+        const auto& request = server.requests().at(1);
+        QCOMPARE(request.path, QByteArray("/domivo/zelto/auth.php"));
+        QCOMPARE(request.body, QByteArray(R"({"action":"logout"})"));
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-123"));
+    }
+
+    void signupWhoseLoginFailsSaysSoInTheLog()
+    {
+        ScriptedHttpServer server;
+        server.queue({{201, "application/json", R"({"success":true,"message":"Created."})"},
+                      {503, "application/json", R"({"success":false,"message":"Busy."})"}});
+        Rig rig(server.root());
+        LogWatcher log;
+        QVERIFY(!wait<bool>([&](QObject* c, auto done) {
+            rig.auth->signup(QStringLiteral("new@b.co"), QStringLiteral("secret"),
+                             QStringLiteral("Neo"), c, done);
+        }));
+        QVERIFY(log.contains(
+            QStringLiteral("account new@b.co was created, but the login after sign-up failed")));
+        QVERIFY(!rig.auth->signedIn());
     }
 
     void signupOfAKnownAddressFails()

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 
+#include "services/notification_service.h"
 #include "services/platform/clock.h"
 #include "services/platform/credential_store.h"
 #include "services/platform/preferences_store.h"
@@ -57,6 +58,7 @@ AppHarness::AppHarness(Options options)
     m_urls = urls.get();
     platform.urls = std::move(urls);
     platform.clock = options.clock ? std::move(options.clock) : std::make_unique<SystemClock>();
+    platform.notificationService = options.notificationService;
 
     // The program's own settings rules, as if started with --server-root.
     const AppSettings::Loaded loaded = AppSettings::load(
@@ -77,6 +79,7 @@ AppHarness::AppHarness(Options options)
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
     if (m_window)
         QTest::qWaitForWindowExposed(m_window);
+    m_context->notifications()->initialize(); // as start-up does after the first frame
 }
 
 AppHarness::~AppHarness()

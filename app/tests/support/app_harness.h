@@ -26,6 +26,8 @@ public:
         AppSettings::Retry retry{std::chrono::milliseconds(10), std::chrono::milliseconds(80)};
         // The system clock unless a test pins one.
         std::unique_ptr<Clock> clock;
+        // The bus name of the notification service; empty: the standard one (the recorder).
+        QString notificationService;
     };
 
     explicit AppHarness(Options options);

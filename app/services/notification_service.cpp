@@ -1,0 +1,151 @@
+#include "notification_service.h"
+
+#include "navigator.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
+
+Q_LOGGING_CATEGORY(lcNotifications, "domivo.notifications")
+
+// How the program's notification identities map onto the freedesktop service:
+// - application name "Domivo": the app_name argument of every Notify;
+// - application identifier "com.domivo": the "desktop-entry" hint (the desktop files the
+//   notification under com.domivo.desktop) and the application's desktop file name;
+// - activator GUID: no counterpart. The service reaches the running program by the
+//   ActionInvoked signal on the session bus, so there is nothing to register; a notification
+//   activated after the program ended does nothing, as on the platforms with an activator;
+// - channel data (identifier, name, description, importance, priority): the service has no
+//   channels; the notification goes with the service's defaults (normal urgency);
+// - the notification's identifier 0: replaces_id 0, a new notification each time;
+// - payload: kept here by the id the service returns and handed over when the service reports
+//   the "default" action of that id; the service never sees it.
+
+namespace {
+
+constexpr auto kPath = "/org/freedesktop/Notifications";
+constexpr auto kInterface = "org.freedesktop.Notifications";
+constexpr auto kDefaultAction = "default";
+constexpr uchar kNormalUrgency = 1;
+
+} // namespace
+
+NotificationService::Notification NotificationService::accountCreated()
+{
+    return {QStringLiteral("Account Created Successfully!"),
+            QStringLiteral("Start by adding your first property :)"), std::nullopt};
+}
+
+NotificationService::NotificationService(Navigator* navigator, QString serviceName, QObject* parent)
+    : QObject(parent)
+    , m_navigator(navigator)
+    , m_serviceName(std::move(serviceName))
+{}
+
+void NotificationService::initialize()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    registerBackgroundTasks();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCWarning(lcNotifications).noquote()
+            << "no session bus, notifications are off:" << bus.lastError().message();
+        return;
+    }
+    // Naming the service makes QtDBus deliver only the signals its current owner sends: other
+    // programs on the bus cannot trigger our navigation.
+    const QString path = QLatin1String(kPath), iface = QLatin1String(kInterface);
+    m_subscribed = bus.connect(m_serviceName, path, iface, QStringLiteral("ActionInvoked"), this,
+                               SLOT(onActionInvoked(uint, QString))) &&
+                   bus.connect(m_serviceName, path, iface, QStringLiteral("NotificationClosed"),
+                               this, SLOT(onClosed(uint, uint)));
+    if (!m_subscribed)
+        qCWarning(lcNotifications).noquote()
+            << "cannot follow notification clicks:" << bus.lastError().message();
+
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        m_serviceName, path, iface, QStringLiteral("GetServerInformation"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QString, QString, QString, QString> reply = *w;
+        if (reply.isError()) {
+            qCWarning(lcNotifications).noquote()
+                << "desktop notifications unavailable (" + m_serviceName + "):"
+                << reply.error().message();
+            return;
+        }
+        qCInfo(lcNotifications).noquote()
+            << "notification service:" << reply.argumentAt<0>() << reply.argumentAt<2>();
+    });
+}
+
+void NotificationService::registerBackgroundTasks()
+{
+    // The one place where periodic work (a renewal reminder) will be registered once the desktop
+    // has a scheduler for it.
+    qCInfo(lcNotifications) << "no background task scheduler on this platform: no periodic task "
+                               "is registered";
+}
+
+void NotificationService::show(const Notification& notification)
+{
+    initialize(); // a notification shown before start-up finished still gets its clicks routed
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCWarning(lcNotifications).noquote()
+            << "notification not shown, no session bus:" << notification.title;
+        return;
+    }
+    QStringList actions;
+    if (notification.payload)
+        actions << QLatin1String(kDefaultAction) << QString(); // the click on the notification
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        m_serviceName, QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("Notify"));
+    call << QLatin1String(kAppName) << uint(0) << QString() << notification.title
+         << notification.body << actions << hints << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, title = notification.title,
+             payload = notification.payload](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<uint> reply = *w;
+                if (reply.isError()) {
+                    qCWarning(lcNotifications).noquote()
+                        << "notification not shown:" << title << "-" << reply.error().message();
+                    return;
+                }
+                if (payload)
+                    m_payloads.insert(reply.value(), *payload);
+            });
+}
+
+void NotificationService::onActionInvoked(uint id, const QString& actionKey)
+{
+    const auto it = m_payloads.constFind(id);
+    if (it == m_payloads.cend() || actionKey != QLatin1String(kDefaultAction))
+        return; // another program's notification, or one of ours without a payload
+    _handleNotificationClick(it.value());
+}
+
+void NotificationService::onClosed(uint id, uint)
+{
+    m_payloads.remove(id);
+}
+
+void NotificationService::_handleNotificationClick(const QString& payload)
+{
+    if (payload == QLatin1String(kUpdatePayload) && m_navigator)
+        m_navigator->pushNamed(QLatin1String(Navigator::kUpdateRoute));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class Navigator;
+
+Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
+
+// The program's desktop notifications, through the freedesktop notification service on the
+// session bus (QtDBus; no extra library). Shows a notification without waiting for it, and turns
+// the activation of one that carries a payload into navigation. Nothing here can stop the
+// program: a missing or failing notification service is reported in the log and otherwise
+// ignored.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto kStandardService = "org.freedesktop.Notifications";
+    static constexpr auto kAppName = "Domivo";
+    static constexpr auto kDesktopEntry = "com.domivo";
+    // The only payload that does something: it opens the update account page.
+    static constexpr auto kUpdatePayload = "update";
+
+    struct Notification
+    {
+        QString title;
+        QString body;
+        // With a payload the notification offers its default action, which hands the payload
+        // to the click routing; without one, activating it does nothing.
+        std::optional<QString> payload;
+    };
+    // The greeting after a successful sign-up.
+    [[nodiscard]] static Notification accountCreated();
+
+    // serviceName is the bus name of the notification service; tests name one nobody owns.
+    explicit NotificationService(Navigator* navigator,
+                                 QString serviceName = QLatin1String(kStandardService),
+                                 QObject* parent = nullptr);
+
+    // Subscribes to activations and asks the service who it is; returns at once and reports the
+    // outcome only in the log. Later calls do nothing.
+    void initialize();
+    // Returns at once; a failure is written to the log and nowhere else.
+    void show(const Notification& notification);
+
+private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onClosed(uint id, uint reason);
+
+private:
+    void _handleNotificationClick(const QString& payload);
+    void registerBackgroundTasks();
+
+    QPointer<Navigator> m_navigator;
+    QString m_serviceName;
+    bool m_initialized = false;
+    bool m_subscribed = false;
+    // Our notifications that are still on the desktop and carry a payload, by the service's id.
+    QHash<uint, QString> m_payloads;
+};

@@ -1,0 +1,122 @@
+#include "log_watcher.h"
+#include "pages/screens.h"
+#include "recorded_notifications.h"
+#include "services/navigator.h"
+#include "services/notification_service.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+// The notification service against the test environment's recording notification service on a
+// private session bus.
+class NotificationServiceTest : public QObject
+{
+    Q_OBJECT
+
+    // The recording service is a Python program on a shared, busy machine: be patient with it.
+    static constexpr int kBusTimeoutMs = 20'000;
+
+    // Shows a notification and returns the id the desktop gave it (0 when it never arrived).
+    static uint showAndWait(NotificationService& service,
+                            const NotificationService::Notification& notification)
+    {
+        const qsizetype seen = recorded_notifications::all().size();
+        service.show(notification);
+        return uint(recorded_notifications::waitForNext(seen, kBusTimeoutMs)
+                        .value(QLatin1String("id"))
+                        .toInt());
+    }
+
+private slots:
+    void payloadDecidesWhatAClickDoes_data()
+    {
+        QTest::addColumn<std::optional<QString>>("payload");
+        QTest::addColumn<bool>("opensUpdate");
+        QTest::newRow("update") << std::optional<QString>(QStringLiteral("update")) << true;
+        QTest::newRow("Update") << std::optional<QString>(QStringLiteral("Update")) << false;
+        QTest::newRow("leading blank")
+            << std::optional<QString>(QStringLiteral(" update")) << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("no payload") << std::optional<QString>() << false;
+    }
+    void payloadDecidesWhatAClickDoes()
+    {
+        QFETCH(std::optional<QString>, payload);
+        QFETCH(bool, opensUpdate);
+        Navigator navigator(&screens::url);
+        NotificationService service(&navigator);
+        service.initialize();
+
+        const qsizetype seen = recorded_notifications::all().size();
+        service.show({QStringLiteral("Title"), QStringLiteral("Body"), payload});
+        const QJsonObject shown = recorded_notifications::waitForNext(seen, kBusTimeoutMs);
+        QVERIFY(!shown.isEmpty());
+        // Only a notification with a payload offers the click.
+        QCOMPARE(shown.value(QLatin1String("actions")).toArray().size(), payload ? 2 : 0);
+        QVERIFY(recorded_notifications::activate(uint(shown.value(QLatin1String("id")).toInt()))
+                    .isEmpty());
+
+        if (!opensUpdate) {
+            // Signals arrive in order: once a later "update" click has been routed, the first
+            // click has been handled too.
+            const uint marker =
+                showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")});
+            QVERIFY(marker != 0);
+            QVERIFY(recorded_notifications::activate(marker).isEmpty());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 2, kBusTimeoutMs);
+        QCOMPARE(navigator.currentPage(), QLatin1String(screens::UpdateAccount));
+    }
+
+    void otherActionsIdsAndClosedNotificationsDoNothing()
+    {
+        Navigator navigator(&screens::url);
+        NotificationService service(&navigator);
+        service.initialize();
+        const uint ours =
+            showAndWait(service, {QStringLiteral("Ours"), {}, QStringLiteral("update")});
+        QVERIFY(ours != 0);
+        // Another program's notification; an action key that is not the click (the desktop
+        // closes the notification with it); then a click on the closed notification.
+        QVERIFY(recorded_notifications::activate(ours + 1000).isEmpty());
+        QVERIFY(recorded_notifications::activate(ours, QStringLiteral("reply")).isEmpty());
+        QVERIFY(recorded_notifications::activate(ours).isEmpty());
+        const uint marker =
+            showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")});
+        QVERIFY(recorded_notifications::activate(marker).isEmpty());
+        // Only the marker's click pushed.
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 2, kBusTimeoutMs);
+        const uint again =
+            showAndWait(service, {QStringLiteral("Again"), {}, QStringLiteral("update")});
+        QVERIFY(recorded_notifications::activate(again).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 3, kBusTimeoutMs);
+    }
+
+    void withoutAWorkingServiceOnlyTheLogKnows_data()
+    {
+        QTest::addColumn<QString>("serviceName");
+        QTest::newRow("nobody owns the name") << QStringLiteral("org.domivo.NoNotificationsHere");
+        // The bus itself answers every call to an interface it lacks with an error.
+        QTest::newRow("a service that errors") << QStringLiteral("org.freedesktop.DBus");
+    }
+    void withoutAWorkingServiceOnlyTheLogKnows()
+    {
+        QFETCH(QString, serviceName);
+        LogWatcher log;
+        Navigator navigator(&screens::url);
+        NotificationService service(&navigator, serviceName);
+        const qsizetype recorded = recorded_notifications::all().size();
+        service.initialize();
+        service.show(NotificationService::accountCreated());
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("desktop notifications unavailable")),
+                                 kBusTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("notification not shown: Account Created")), kBusTimeoutMs);
+        QVERIFY(log.contains(QStringLiteral("no periodic task is registered")));
+        QCOMPARE(recorded_notifications::all().size(), recorded);
+        QCOMPARE(navigator.depth(), 1);
+    }
+};
+
+QTEST_MAIN(NotificationServiceTest)
+#include "tst_notification_service.moc"

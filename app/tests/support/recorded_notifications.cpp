@@ -1,0 +1,41 @@
+#include "recorded_notifications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace recorded_notifications {
+
+QList<QJsonObject> all()
+{
+    QList<QJsonObject> list;
+    QFile file(qEnvironmentVariable("DOMIVO_TEST_NOTIFICATIONS"));
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            list.append(QJsonDocument::fromJson(line).object());
+    return list;
+}
+
+QJsonObject waitForNext(qsizetype seen, int timeoutMs)
+{
+    QList<QJsonObject> list;
+    QTest::qWaitFor([&] { return (list = all()).size() > seen; }, timeoutMs);
+    return list.size() > seen ? list.at(seen) : QJsonObject();
+}
+
+QString activate(uint id, const QString& actionKey)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.domivo.TestNotifications"), QStringLiteral("Activate"));
+    call << id << actionKey;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+}
+
+} // namespace recorded_notifications
