@@ -79,13 +79,10 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(int, notifications);
         int notified = 0;
-        AppHarness harness({closedLoopbackRoot(),
-                            {{QStringLiteral("theme"), stored}},
-                            {},
-                            [&](AppContext& app) {
-                                QObject::connect(app.theme(), &ThemeProvider::changed,
-                                                 [&] { ++notified; });
-                            }});
+        AppHarness harness(
+            {closedLoopbackRoot(), {{QStringLiteral("theme"), stored}}, {}, [&](AppContext& app) {
+                 QObject::connect(app.theme(), &ThemeProvider::changed, [&] { ++notified; });
+             }});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         QTRY_COMPARE(harness.app().theme()->isDark(), dark);
         QTRY_COMPARE(notified, notifications);
