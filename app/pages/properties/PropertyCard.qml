@@ -47,12 +47,13 @@ AbstractButton {
     }
 
     component Badge: Rectangle {
+        property string symbol
         objectName: "cardBadge"
         radius: width / 2
         color: Theme.badge
         Text {
             anchors.centerIn: parent
-            text: card.symbol
+            text: parent.symbol
             font.pixelSize: parent.width / 2
         }
     }
@@ -72,6 +73,7 @@ AbstractButton {
             visible: card.compact
             Layout.fillWidth: true
             Badge {
+                symbol: card.symbol
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
             }
@@ -80,6 +82,7 @@ AbstractButton {
         }
 
         Badge {
+            symbol: card.symbol
             visible: !card.compact
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 48

@@ -434,7 +434,7 @@ private slots:
             QList<QRectF> rects;
             for (const char* name : names) {
                 QQuickItem* tile = page->item(name);
-                rects << tile->mapRectToScene(tile->boundingRect());
+                rects << tile->mapRectToItem(page->item("typeTiles"), tile->boundingRect());
             }
             return rects;
         };

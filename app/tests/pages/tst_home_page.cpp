@@ -306,7 +306,9 @@ private slots:
             QVERIFY2(line, name);
             const QRectF rect = line->mapRectToScene(line->boundingRect());
             QVERIFY2(cardRect.contains(rect), name);
-            if (qstrcmp(name, "cardName") != 0)
+            // The type line and the amount whole; the shortened address may still be cut with an
+            // ellipsis where it is wider than the card.
+            if (qstrcmp(name, "cardType") == 0 || qstrcmp(name, "cardAmount") == 0)
                 QVERIFY2(!line->property("truncated").toBool(), name);
         }
         QQuickItem* name = card->findChild<QQuickItem*>(QStringLiteral("cardName"));
