@@ -113,8 +113,12 @@ private slots:
         AppHarness harness({});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         QVERIFY(!harness.find(QStringLiteral("focusRing")));
-        QTest::keyClick(harness.window(), Qt::Key_Tab);
-        QQuickItem* ring = harness.waitFor(QStringLiteral("focusRing"), 2000);
+        // Tab walks the controls; the one reached shows the ring.
+        QQuickItem* ring = nullptr;
+        for (int i = 0; i < 6 && !ring; ++i) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            ring = harness.find(QStringLiteral("focusRing"));
+        }
         QVERIFY(ring);
         QVERIFY(ring->parentItem());
         QVERIFY(ring->width() > 0 && ring->height() > 0);

@@ -8,7 +8,8 @@
 #include "theme/palette_blend.h"
 #include "theme/theme_provider.h"
 
-#include <QQmlEngine>
+#include <QJSValue>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,9 +122,14 @@ private slots:
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         PaletteBlend* palette = harness.app().palette();
         QVERIFY(QTest::qWaitFor([&] { return palette->colors() == lightMode(); }, 5000));
-        QQmlEngine* engine = qmlEngine(harness.window());
-        QObject* theme = engine->singletonInstance<QObject*>(qmlTypeId("Domivo", 1, 0, "Theme"));
-        QVERIFY(theme);
+        // The Theme singleton as the screens see it, through bindings of a screen's own.
+        QQmlComponent component(qmlEngine(harness.window()));
+        component.setData("import QtQuick\nimport Domivo\n"
+                          "QtObject { property color bar: Theme.bar; property color badge: "
+                          "Theme.badge }",
+                          QUrl());
+        std::unique_ptr<QObject> theme(component.create());
+        QVERIFY2(theme, qPrintable(component.errorString()));
 
         QList<QColor> bars, badges, backgrounds;
         const auto sample = [&] {
@@ -131,7 +137,7 @@ private slots:
             badges << theme->property("badge").value<QColor>();
             backgrounds << harness.window()->color();
         };
-        QObject::connect(palette, &PaletteBlend::colorsChanged, theme, sample);
+        QObject::connect(palette, &PaletteBlend::colorsChanged, theme.get(), sample);
         harness.app().theme()->toggle(true);
         QVERIFY(QTest::qWaitFor([&] { return palette->colors() == darkMode(); }, 2000));
 
