@@ -13,6 +13,8 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
+    // Follows the blended colours (it flips when a blend ends); everything the screens show is
+    // drawn from Theme's roles, so nothing visible depends on it switching.
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
     Material.accent: Theme.primary
@@ -42,5 +44,8 @@ ApplicationWindow {
         }
     }
 
-    MessageBarView {}
+    // Floating buttons move up by this while a message bar shows (see FloatingButton).
+    readonly property real messageBarSpace: messageBar.space
+
+    MessageBarView { id: messageBar }
 }

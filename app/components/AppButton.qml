@@ -8,8 +8,8 @@ Button {
     id: control
     property string iconName
     property bool filled: true
-    property color fillColor: Theme.primary
-    property color textColor: filled ? Theme.textOnPrimary : Theme.primary
+    property color fillColor: Theme.action
+    property color textColor: filled ? Theme.textOnAction : Theme.link
 
     font.capitalization: Font.MixedCase
     font.pixelSize: 15
@@ -31,12 +31,12 @@ Button {
             anchors.topMargin: 2
             anchors.bottomMargin: -2
             radius: control.radius
-            color: Qt.rgba(0, 0, 0, control.pressed ? 0.10 : 0.18)
+            color: Theme.alpha(Theme.shadow, control.pressed ? 0.10 : 0.18)
         }
         Rectangle {
             anchors.fill: parent
             radius: control.radius
-            color: control.filled ? (control.enabled ? control.fillColor : Qt.rgba(0.5, 0.5, 0.5, 0.3))
+            color: control.filled ? (control.enabled ? control.fillColor : Theme.disabledFill)
                                   : "transparent"
             Rectangle {
                 // Hover and press feedback, inside the outline.
@@ -46,29 +46,33 @@ Button {
                 opacity: control.pressed ? 0.16 : control.hovered ? 0.08 : 0
             }
         }
+        FocusRing {
+            shown: control.visualFocus
+            controlRadius: control.radius
+        }
     }
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
-    Row {
-        id: row
-        spacing: 8
-        anchors.centerIn: parent
-        Icon {
-            visible: control.iconName !== ""
-            name: control.iconName
-            size: 20
-            color: control.textColor
-            anchors.verticalCenter: parent.verticalCenter
+        Row {
+            id: row
+            spacing: 8
+            anchors.centerIn: parent
+            Icon {
+                visible: control.iconName !== ""
+                name: control.iconName
+                size: 20
+                color: control.textColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: control.text
+                font: control.font
+                color: control.textColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
-        Text {
-            text: control.text
-            font: control.font
-            color: control.textColor
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
     }
 
     Accessible.name: text

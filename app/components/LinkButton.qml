@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Domivo
 
-// A text button in the primary colour.
+// A text button in the accent colour.
 AbstractButton {
     id: control
-    property color color: Theme.primary
+    property color color: Theme.link
     property real fontSize: 14
     padding: 8
     implicitWidth: label.implicitWidth + leftPadding + rightPadding
@@ -22,9 +22,15 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
+    focusPolicy: Qt.StrongFocus
     background: Rectangle {
         radius: 6
-        color: control.pressed ? Qt.rgba(0.12, 0.53, 0.9, 0.12) : "transparent"
+        color: Theme.alpha(control.color, control.pressed ? 0.12 : 0)
+        FocusRing {
+            shown: control.visualFocus
+            gap: 1
+            controlRadius: 6
+        }
     }
     Accessible.role: Accessible.Button
     Accessible.name: text

@@ -2,19 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Domivo
 
-// The window's message bar: success green with a check mark, failure red with an error mark.
+// The window's message bar: success green with a check mark, failure accent red with an error
+// mark. Screens keep their controls clear of it through the window's messageBarSpace.
 Rectangle {
     id: view
     readonly property var bar: App.messageBar
     readonly property bool success: bar.kind === MessageBar.Success
     readonly property bool failure: bar.kind === MessageBar.Failure
+    readonly property color textColor: success ? Theme.textOnSuccess
+                                     : failure ? Theme.textOnFailure : Theme.textOnNotice
+    // The room it takes at the bottom of the window while it shows.
+    readonly property real space: bar.visible ? height + anchors.bottomMargin : 0
 
     objectName: "messageBar"
     visible: opacity > 0
     opacity: bar.visible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 150 } }
     radius: 8
-    color: success ? "#2E7D32" : failure ? "#D32F2F" : (Theme.dark ? "#E1E2E8" : "#323232")
+    color: success ? Theme.success : failure ? Theme.failure : Theme.notice
     implicitHeight: Math.max(48, row.implicitHeight + 24)
     width: Math.min(parent.width - 24, 640)
     anchors.horizontalCenter: parent.horizontalCenter
@@ -33,14 +38,14 @@ Rectangle {
         Icon {
             visible: view.success || view.failure
             name: view.success ? "check_circle" : "error"
-            color: "white"
+            color: view.textColor
             size: 22
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             objectName: "messageText"
             text: view.bar.text
-            color: view.success || view.failure ? "white" : (Theme.dark ? "#111418" : "white")
+            color: view.textColor
             font.pixelSize: 14
             wrapMode: Text.Wrap
             width: row.width - (view.success || view.failure ? 32 : 0)

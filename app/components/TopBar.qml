@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Domivo
 
-// The blue title bar: optional back control, centred title, trailing actions.
+// The blue title bar: optional back control, centred title, trailing actions (BarIconButtons).
 ToolBar {
     id: bar
     property string title
@@ -13,7 +13,10 @@ ToolBar {
     property alias leading: leadingSlot.data
 
     implicitHeight: 56
-    background: Rectangle { color: Theme.bar }
+    background: Rectangle {
+        objectName: "topBarBackground"
+        color: Theme.bar
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -25,14 +28,13 @@ ToolBar {
             id: leadingSlot
             Layout.preferredWidth: Math.max(48, childrenRect.width)
             Layout.fillHeight: true
-            ToolButton {
+            BarIconButton {
                 objectName: "backButton"
                 visible: bar.showBack
                 anchors.verticalCenter: parent.verticalCenter
-                contentItem: Icon { name: "arrow_back"; color: Theme.barText }
-                Accessible.name: "Back"
+                iconName: "arrow_back"
+                text: "Back"
                 onClicked: App.navigator.pop()
-                Accessible.onPressAction: App.navigator.pop()
             }
         }
         Label {
@@ -49,8 +51,10 @@ ToolBar {
         }
         Row {
             id: actionRow
+            Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: Math.max(48, implicitWidth)
             layoutDirection: Qt.RightToLeft
         }
     }
 }
+

@@ -3,10 +3,13 @@ import QtQuick
 import Domivo
 
 // The colours every screen draws with, by role. They follow the blended palette, so a theme
-// switch fades every visible colour over 200 ms.
+// switch fades every visible colour over 200 ms. Screens take colours only from here: a colour
+// picked by the dark flag would switch at once.
 QtObject {
     readonly property var colors: App.palette.colors
-    readonly property bool dark: App.theme.isDark
+    // The brightness of the colours showing: flips when a blend ends, for what only the
+    // toolkit's style can draw.
+    readonly property bool dark: colors.dark
 
     readonly property color primary: colors.primary
     readonly property color textOnPrimary: colors.onPrimary
@@ -25,15 +28,48 @@ QtObject {
     readonly property color surfaceContainerHigh: colors.surfaceContainerHigh
     readonly property color outline: colors.outline
     readonly property color outlineVariant: colors.outlineVariant
+    readonly property color shadow: colors.shadow
     readonly property color background: colors.background
     readonly property color textOnBackground: colors.onBackground
     // Cards: white on the grey light background, a raised tone on the dark one.
     readonly property color card: colors.surfaceContainerHigh
     // Secondary text ("grey" in the screens).
-    readonly property color muted: Qt.tint(colors.onSurfaceVariant, Qt.rgba(0.5, 0.5, 0.5, 0.45))
-    // The top bars: the brand blue, a deeper tone of it in the dark palette.
-    readonly property color bar: colors.dark ? colors.primaryContainer : colors.primary
-    readonly property color barText: "#FFFFFF"
+    readonly property color muted: colors.muted
+    // Text in the accent colour (links, amounts): the primary blue, deepened where the light
+    // palette's own would be too faint to read.
+    readonly property color link: colors.link
+    // Filled buttons.
+    readonly property color action: colors.action
+    readonly property color textOnAction: colors.onAction
+    // The top bars: the brand blue in both palettes.
+    readonly property color bar: colors.bar
+    readonly property color barText: colors.onBar
+    // Raised panels (cards, the form card): hairline border and drawn shadow.
+    readonly property color panelBorder: colors.panelBorder
+    readonly property color panelShadow: colors.panelShadow
+    readonly property color badge: colors.badge
+    // Message bars: success, failure (the red accent) and plain.
+    readonly property color success: colors.success
+    readonly property color textOnSuccess: colors.onSuccess
+    readonly property color failure: colors.failure
+    readonly property color textOnFailure: colors.onFailure
+    readonly property color notice: colors.notice
+    readonly property color textOnNotice: colors.onNotice
+    readonly property color focusRing: colors.focusRing
+    readonly property color tipIcon: colors.tipIcon
+    // The onboarding page's dots and its "Get Started" button.
+    readonly property color indicator: colors.indicator
+    readonly property color textOnIndicator: colors.onIndicator
+    readonly property color indicatorIdle: colors.indicatorIdle
+    readonly property color disabledFill: colors.disabledFill
+    readonly property color scrim: colors.scrim
+    // Outlines of fields and tiles at rest.
+    readonly property color restingOutline: alpha(colors.outline, 0.5)
+
+    // A role at another opacity (hover and press tints, resting outlines).
+    function alpha(color, a) {
+        return Qt.rgba(color.r, color.g, color.b, a)
+    }
 
     // Fixed accents of the lessee screens, the same in both palettes.
     readonly property color accentRed: "#FF5252"
@@ -44,8 +80,6 @@ QtObject {
     // Text of what cannot be chosen (days outside a picker's limits).
     readonly property color disabledText: Qt.rgba(colors.onSurface.r, colors.onSurface.g,
                                                   colors.onSurface.b, 0.38)
-    // Behind modal dialogs.
-    readonly property color scrim: Qt.rgba(0, 0, 0, 0.5)
 
     // Fixed tones the account screens name, the same in both palettes: the profile avatar (blue
     // accent), the profile rows' icons (blue grey) and the logout button (red, white text).

@@ -44,6 +44,20 @@ ColorScheme buildDark()
     s.onSecondaryContainer = QColor::fromRgba(0xFF000000);
     s.error = QColor::fromRgba(0xFFCF6679);
     s.onError = QColor::fromRgba(0xFF000000);
+
+    // The program's roles.
+    setSharedRoles(s);
+    s.link = s.primary;
+    s.action = s.primary;
+    s.onAction = s.onPrimary;
+    s.muted = QColor::fromRgba(0xFFA3A7AE);
+    s.panelBorder = QColor::fromRgba(0x33000000);
+    s.panelShadow = QColor::fromRgba(0x66000000);
+    s.badge = QColor::fromRgba(0xFF1D3A5C);
+    s.notice = s.inverseSurface;
+    s.onNotice = s.surface;
+    s.focusRing = QColor::fromRgba(0xFFD3E4FF);
+    s.tipIcon = QColor::fromRgba(0xFFFFD54F);
     return s;
 }
 

@@ -37,6 +37,20 @@ ColorScheme buildLight()
     s.shadow = QColor::fromRgba(0xFF000000);
     s.inverseSurface = s.onSurface;
     s.inverseOnSurface = s.surface;
+
+    // The program's roles. Text roles meet 4.5:1 on the white cards and the grey background.
+    setSharedRoles(s);
+    s.link = QColor::fromRgba(0xFF1259AD);
+    s.action = QColor::fromRgba(0xFF1565C0);
+    s.onAction = QColor::fromRgba(0xFFFFFFFF);
+    s.muted = QColor::fromRgba(0xFF616161);
+    s.panelBorder = QColor::fromRgba(0x0F000000);
+    s.panelShadow = QColor::fromRgba(0x1F000000);
+    s.badge = QColor::fromRgba(0xFFE3F2FD);
+    s.notice = QColor::fromRgba(0xFF323232);
+    s.onNotice = QColor::fromRgba(0xFFFFFFFF);
+    s.focusRing = QColor::fromRgba(0xFF0B57D0);
+    s.tipIcon = QColor::fromRgba(0xFFF9A825);
     return s;
 }
 

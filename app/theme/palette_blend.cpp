@@ -45,22 +45,14 @@ void PaletteBlend::follow()
 
 ColorScheme PaletteBlend::mix(const ColorScheme& from, const ColorScheme& to, qreal t)
 {
-    ColorScheme s = t >= 1.0 ? to : from;
-    s.dark = t >= 1.0 ? to.dark : from.dark;
+    if (t <= 0.0)
+        return from;
+    if (t >= 1.0)
+        return to;
+    ColorScheme s;
+    s.dark = from.dark; // the brightness flag switches at the end
 #define DOMIVO_MIX(role) s.role = mixColor(from.role, to.role, t);
-    DOMIVO_MIX(primary)
-    DOMIVO_MIX(onPrimary) DOMIVO_MIX(primaryContainer) DOMIVO_MIX(onPrimaryContainer)
-        DOMIVO_MIX(secondary) DOMIVO_MIX(onSecondary) DOMIVO_MIX(secondaryContainer)
-            DOMIVO_MIX(onSecondaryContainer) DOMIVO_MIX(tertiary) DOMIVO_MIX(onTertiary)
-                DOMIVO_MIX(error) DOMIVO_MIX(onError) DOMIVO_MIX(errorContainer)
-                    DOMIVO_MIX(onErrorContainer) DOMIVO_MIX(surface) DOMIVO_MIX(onSurface)
-                        DOMIVO_MIX(surfaceVariant) DOMIVO_MIX(onSurfaceVariant)
-                            DOMIVO_MIX(surfaceContainerLow) DOMIVO_MIX(surfaceContainer)
-                                DOMIVO_MIX(surfaceContainerHigh) DOMIVO_MIX(outline)
-                                    DOMIVO_MIX(outlineVariant) DOMIVO_MIX(shadow)
-                                        DOMIVO_MIX(inverseSurface) DOMIVO_MIX(inverseOnSurface)
-                                            DOMIVO_MIX(inversePrimary) DOMIVO_MIX(background)
-                                                DOMIVO_MIX(onBackground)
+    DOMIVO_COLOR_ROLES(DOMIVO_MIX)
 #undef DOMIVO_MIX
-                                                    return s;
+    return s;
 }

@@ -10,9 +10,21 @@ session_start() { # build-dir
   for tool in Xvfb curl secret-tool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps)" >&2; exit 1; }
   done
-  display=":$((RANDOM % 400 + 100))"
-  Xvfb "$display" -screen 0 1400x1000x24 >/dev/null 2>&1 &
-  session_pids+=($!)
+  # A display that is really up: a number another session holds makes Xvfb exit, so try again.
+  local up=""
+  for _ in 1 2 3 4 5; do
+    display=":$((RANDOM % 400 + 100))"
+    Xvfb "$display" -screen 0 1400x1000x24 -noreset >/dev/null 2>&1 &
+    local xvfb=$!
+    for _ in $(seq 1 50); do
+      if DISPLAY="$display" xdpyinfo >/dev/null 2>&1; then up=yes; break; fi
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -n "$up" ]; then session_pids+=("$xvfb"); break; fi
+    kill "$xvfb" 2>/dev/null || true
+  done
+  [ -n "$up" ] || { echo "Xvfb did not start" >&2; exit 1; }
   "$session_build/server/domivo-server" --listen 127.0.0.1:0 \
     --db "sqlite:$session_work/db.sqlite" >"$session_work/server.out" 2>/dev/null &
   session_pids+=($!)

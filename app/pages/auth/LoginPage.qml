@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 import Domivo
 
 Page {
@@ -26,8 +25,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             y: Math.max(24, (parent.height - implicitHeight) / 2)
             padding: 24
-            Material.elevation: 2
-            background: Rectangle { radius: 16; color: Theme.card }
+            background: RaisedPanel { radius: 16 }
 
             ColumnLayout {
                 width: parent.width
@@ -100,23 +98,15 @@ Page {
                     errorText: pageState.passwordError
                     onAccepted: pageState._login()
                 }
-                Item {
+                BusyButton {
+                    buttonName: "loginButton"
+                    busyName: "loginBusy"
+                    busyText: "Logging in"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
-                    implicitHeight: 50
-                    BusyIndicator {
-                        objectName: "loginBusy"
-                        anchors.centerIn: parent
-                        running: pageState.busy
-                        visible: running
-                    }
-                    AppButton {
-                        objectName: "loginButton"
-                        anchors.fill: parent
-                        visible: !pageState.busy
-                        text: "Login"
-                        onClicked: pageState._login()
-                    }
+                    busy: pageState.busy
+                    text: "Login"
+                    onClicked: pageState._login()
                 }
                 LinkButton {
                     objectName: "signupLink"

@@ -12,21 +12,14 @@ Page {
     readonly property bool wide: width >= 768
     // The wide layout reads from further away: texts a little larger.
     readonly property real textScale: wide ? 1.125 : 1
-    // Outlines at rest, as the shared text fields draw them.
-    readonly property color restingOutline: Qt.rgba(Theme.outline.r, Theme.outline.g,
-                                                    Theme.outline.b, 0.5)
 
     header: TopBar {
         title: "Add New Property"
-        ToolButton {
+        BarIconButton {
             objectName: "guideButton"
-            contentItem: Icon { name: "help_outline"; color: Theme.barText }
-            Accessible.name: "Property Types Guide"
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: "Property Types Guide"
+            iconName: "help_outline"
+            text: "Property Types Guide"
             onClicked: guide.open()
-            Accessible.onPressAction: guide.open()
         }
     }
 
@@ -56,24 +49,7 @@ Page {
             x: (flick.width - width) / 2
             y: page.wide ? 24 : 16
             padding: page.wide ? 28 : 20
-            // A drawn shadow rather than a layer effect: the software renderer, used on
-            // machines without a graphics card, drops shader effects.
-            background: Item {
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.topMargin: 2
-                    anchors.bottomMargin: -3
-                    radius: 17
-                    color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.10)
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 16
-                    color: Theme.card
-                    border.width: 1
-                    border.color: Qt.rgba(0, 0, 0, Theme.dark ? 0.2 : 0.05)
-                }
-            }
+            background: RaisedPanel { radius: 16 }
 
             ColumnLayout {
                 width: parent.width
@@ -82,12 +58,25 @@ Page {
                 SectionTitle { text: "Property Type" }
 
                 Flow {
+                    id: tiles
                     objectName: "typeTiles"
                     Layout.fillWidth: true
                     spacing: 12
+                    // Every tile as wide as the widest needs: equal tiles that never move.
+                    readonly property real tileWidth: {
+                        let widest = 0
+                        for (let i = 0; i < tileRepeater.count; ++i) {
+                            const tile = tileRepeater.itemAt(i)
+                            if (tile)
+                                widest = Math.max(widest, tile.naturalWidth)
+                        }
+                        return widest
+                    }
                     Repeater {
+                        id: tileRepeater
                         model: form.propertyTypes
                         PropertyTypeTile {
+                            width: tiles.tileWidth
                             required property string modelData
                             objectName: "typeTile" + modelData
                             text: modelData
@@ -115,117 +104,24 @@ Page {
                     input.font.pixelSize: 16 * page.textScale
                     input.activeFocusOnTab: true
                     input.onTextChanged: form.name = input.text
-                    onAccepted: addressInput.forceActiveFocus()
+                    onAccepted: addressField.input.forceActiveFocus()
                 }
 
-                // The address (a vehicle's description): two lines high, longer text wraps
-                // and scrolls inside. Same outline, label and message as the other fields.
-                ColumnLayout {
+                // The address (a vehicle's description): two lines high, longer text wraps and
+                // scrolls inside.
+                MultiLineField {
                     id: addressField
                     objectName: "addressField"
-                    readonly property alias input: addressInput
-                    readonly property alias text: addressInput.text
-                    readonly property string label: form.addressLabel
-                    readonly property string errorText: form.addressError
                     Layout.fillWidth: true
-                    spacing: 4
-
-                    Rectangle {
-                        id: addressFrame
-                        readonly property color tone: addressField.errorText !== "" ? Theme.error
-                            : addressInput.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
-                        Layout.fillWidth: true
-                        implicitHeight: addressFlick.height + 34
-                        radius: 8
-                        color: "transparent"
-                        border.width: addressInput.activeFocus ? 2 : 1
-                        border.color: addressField.errorText !== "" ? Theme.error
-                                    : addressInput.activeFocus ? Theme.primary : page.restingOutline
-
-                        Icon {
-                            id: addressIcon
-                            name: form.addressIcon
-                            size: 22
-                            color: addressFrame.tone
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-
-                        Text {
-                            property bool raised: addressInput.activeFocus || addressInput.text !== ""
-                            text: addressField.label
-                            color: addressFrame.tone
-                            font.pixelSize: raised ? 12 : 16
-                            x: addressFlick.x
-                            y: raised ? 6 : (parent.height - height) / 2
-                            Behavior on y { NumberAnimation { duration: 120 } }
-                            Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
-                        }
-
-                        Flickable {
-                            id: addressFlick
-                            anchors.left: addressIcon.right
-                            anchors.leftMargin: 12
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            y: 24
-                            // Whole lines only, so a scrolled text never shows a cut line.
-                            height: addressInput.topPadding + addressInput.bottomPadding
-                                    + 2 * addressInput.contentHeight / Math.max(1, addressInput.lineCount)
-                            clip: true
-                            boundsBehavior: Flickable.StopAtBounds
-                            interactive: contentHeight > height
-
-                            TextArea.flickable: TextArea {
-                                id: addressInput
-                                // The style's own paddings would make the box taller than two lines.
-                                padding: 0
-                                topPadding: 0
-                                bottomPadding: 0
-                                leftPadding: 0
-                                rightPadding: 0
-                                background: null
-                                wrapMode: TextEdit.Wrap
-                                color: Theme.textOnSurface
-                                selectionColor: Theme.primary
-                                selectedTextColor: Theme.textOnPrimary
-                                font.pixelSize: 16 * page.textScale
-                                selectByMouse: true
-                                Accessible.name: addressField.label
-                                Accessible.description: form.addressHint
-                                // Tab leaves the field, as in the one-line fields.
-                                KeyNavigation.priority: KeyNavigation.BeforeItem
-                                KeyNavigation.tab: periodBox
-                                KeyNavigation.backtab: nameField.input
-                                onTextChanged: form.address = text
-
-                                Text {
-                                    visible: addressInput.text === "" && addressInput.activeFocus
-                                    text: form.addressHint
-                                    color: Theme.muted
-                                    font: addressInput.font
-                                    width: parent.width
-                                    elide: Text.ElideRight
-                                    topPadding: addressInput.topPadding
-                                }
-                            }
-                            ScrollBar.vertical: ScrollBar {}
-                        }
-                    }
-
-                    Text {
-                        objectName: "errorText"
-                        visible: addressField.errorText !== ""
-                        text: addressField.errorText
-                        color: Theme.error
-                        font.pixelSize: 12
-                        leftPadding: 12
-                        Layout.fillWidth: true
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
+                    lines: 2
+                    label: form.addressLabel
+                    hint: form.addressHint
+                    iconName: form.addressIcon
+                    errorText: form.addressError
+                    input.font.pixelSize: 16 * page.textScale
+                    input.onTextChanged: form.address = input.text
+                    previousItem: nameField.input
+                    nextItem: periodBox
                 }
 
                 ComboBox {
@@ -244,24 +140,26 @@ Page {
 
                     background: Rectangle {
                         radius: 8
-                        color: periodBox.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g,
-                                                           Theme.primary.b, 0.04) : "transparent"
+                        color: Theme.alpha(Theme.primary, periodBox.hovered ? 0.04 : 0)
                         border.width: periodBox.activeFocus ? 2 : 1
-                        border.color: periodBox.activeFocus ? Theme.primary : page.restingOutline
+                        border.color: periodBox.activeFocus ? Theme.primary : Theme.restingOutline
                         Icon {
                             name: "autorenew"
                             size: 22
-                            color: periodBox.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
+                            color: periodBox.activeFocus ? Theme.link : Theme.textOnSurfaceVariant
                             anchors.left: parent.left
                             anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: "Renewal Period"
-                            color: periodBox.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
+                            color: periodBox.activeFocus ? Theme.link : Theme.textOnSurfaceVariant
                             font.pixelSize: 12
                             x: 46
                             y: 6
+                        }
+                        FocusRing {
+                            shown: periodBox.visualFocus
                         }
                     }
                     contentItem: Text {
@@ -282,7 +180,7 @@ Page {
                         radius: 8
                         color: Theme.card
                         border.width: 1
-                        border.color: page.restingOutline
+                        border.color: Theme.restingOutline
                     }
                     delegate: MenuItem {
                         required property string modelData
@@ -292,7 +190,7 @@ Page {
                         text: modelData
                         font.pixelSize: 15 * page.textScale
                         highlighted: periodBox.highlightedIndex === index
-                        Material.foreground: periodBox.currentIndex === index ? Theme.primary
+                        Material.foreground: periodBox.currentIndex === index ? Theme.link
                                                                                : Theme.textOnSurface
                         Accessible.name: modelData
                     }
@@ -338,7 +236,7 @@ Page {
                     Icon {
                         name: "lightbulb"
                         size: 18 * page.textScale
-                        color: Theme.dark ? "#FFD54F" : "#F9A825"
+                        color: Theme.tipIcon
                         Layout.alignment: Qt.AlignTop
                     }
                     Label {
@@ -352,26 +250,17 @@ Page {
                     }
                 }
 
-                Item {
+                BusyButton {
+                    buttonName: "addButton"
+                    busyName: "addBusy"
+                    busyText: "Adding property"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
-                    implicitHeight: 50
-                    BusyIndicator {
-                        objectName: "addBusy"
-                        anchors.centerIn: parent
-                        running: form.isSubmitting
-                        visible: running
-                        Accessible.name: "Adding property"
-                    }
-                    AppButton {
-                        objectName: "addButton"
-                        anchors.fill: parent
-                        visible: !form.isSubmitting
-                        text: "Add Property"
-                        iconName: "add_home"
-                        font.pixelSize: 15 * page.textScale
-                        onClicked: form._addProperty()
-                    }
+                    busy: form.isSubmitting
+                    text: "Add Property"
+                    iconName: "add_home"
+                    font.pixelSize: 15 * page.textScale
+                    onClicked: form._addProperty()
                 }
             }
         }
@@ -418,7 +307,7 @@ Page {
         padding: 24
         background: Rectangle { radius: 20; color: Theme.card }
         // The style's dark-theme scrim lightens the page; a dark one reads as "behind" in both.
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+        Overlay.modal: Rectangle { color: Theme.scrim }
 
         contentItem: ColumnLayout {
             objectName: "guideContent"

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 import Domivo
 
 Page {
@@ -26,12 +25,11 @@ Page {
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             Accessible.ignored: true
         }
-        ToolButton {
+        BarIconButton {
             objectName: "profileButton"
-            contentItem: Icon { name: "person"; color: Theme.barText }
-            Accessible.name: "Profile"
+            iconName: "person"
+            text: "Profile"
             onClicked: pageState.openProfile()
-            Accessible.onPressAction: pageState.openProfile()
         }
     }
 
@@ -44,34 +42,58 @@ Page {
     }
 
     // While the server cannot be reached: say so, when the next attempt is, and offer it now.
-    Column {
+    RaisedPanel {
         objectName: "unreachableNotice"
         visible: pageState.isLoading && pageState.unreachable
         anchors.top: busy.bottom
-        anchors.topMargin: 16
+        anchors.topMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 32, 420)
-        spacing: 8
-        Label {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: "The server cannot be reached."
-            color: Theme.textOnBackground
-            font.pixelSize: 16
-        }
-        Label {
-            objectName: "nextAttemptLabel"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: pageState.nextAttemptText
-            color: Theme.muted
-        }
-        AppButton {
-            objectName: "tryNowButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Try now"
-            onClicked: pageState.retryNow()
+        width: Math.min(parent.width - 32, 400)
+        height: notice.implicitHeight + 40
+        radius: 16
+
+        ColumnLayout {
+            id: notice
+            anchors.fill: parent
+            anchors.margins: 20
+            spacing: 8
+            Icon {
+                name: "cloud_off"
+                size: 36
+                color: Theme.muted
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                text: "The server cannot be reached."
+                color: Theme.textOnSurface
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Label {
+                objectName: "nextAttemptLabel"
+                text: pageState.nextAttemptText
+                color: Theme.muted
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            AppButton {
+                objectName: "tryNowButton"
+                text: "Try now"
+                iconName: "refresh"
+                implicitHeight: 44
+                Layout.topMargin: 8
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: pageState.retryNow()
+            }
         }
     }
 
@@ -91,57 +113,24 @@ Page {
             // Every edit and every caret move filters again.
             input.onTextChanged: pageState._filterProperties(input.text)
             input.onCursorPositionChanged: pageState._filterProperties(input.text)
-            ToolButton {
+            IconButton {
                 objectName: "clearSearchButton"
                 visible: pageState.searchQuery !== ""
-                contentItem: Icon { name: "clear"; color: Theme.textOnSurfaceVariant }
-                Accessible.name: "Clear search"
+                iconName: "clear"
+                text: "Clear search"
                 onClicked: search.text = ""
-                Accessible.onPressAction: search.text = ""
             }
         }
 
-        GridView {
-            id: grid
-            objectName: "propertyGrid"
+        // Above 700 px a grid of three columns, each cell 1.4 times as wide as it is high; at 700
+        // or less one column of cards as tall as their content. Both are virtualised views.
+        Loader {
+            objectName: "propertyList"
             visible: pageState.properties.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            readonly property int columns: page.wide ? 3 : 1
-            readonly property real gap: 12
-            leftMargin: 12
-            rightMargin: 0
-            topMargin: 8
-            bottomMargin: 88 // keeps the last card clear of the floating button
-            cellWidth: (width - leftMargin - rightMargin) / columns
-            cellHeight: page.wide ? (cellWidth - gap) / 1.4 + gap : 132
-            model: pageState.properties
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Item {
-                required property int index
-                required property string propertyName
-                required property string typeSymbol
-                required property string typeLine
-                required property string amountLine
-                required property string shortAddress
-                width: grid.cellWidth
-                height: grid.cellHeight
-                PropertyCard {
-                    objectName: "propertyCard"
-                    anchors.fill: parent
-                    anchors.rightMargin: grid.gap
-                    anchors.bottomMargin: grid.gap
-                    name: propertyName
-                    symbol: typeSymbol
-                    typeLine: parent.typeLine
-                    amountLine: parent.amountLine
-                    addressLine: shortAddress
-                    onOpen: pageState.openProperty(index)
-                }
-            }
+            sourceComponent: page.wide ? gridView : listView
         }
-
         // Nothing to show: no property yet, or none matching the search.
         Flickable {
             objectName: "emptyState"
@@ -198,16 +187,85 @@ Page {
         }
     }
 
-    AppButton {
+    FloatingButton {
         objectName: "addPropertyButton"
         text: "Add Property"
         iconName: "add"
-        implicitHeight: 56
-        leftPadding: 20
-        rightPadding: 24
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
         onClicked: pageState.openAddProperty()
+    }
+
+    // Room under the last card, so the floating button never covers it.
+    readonly property real listBottomMargin: 88
+
+    Component {
+        id: gridView
+        GridView {
+            id: grid
+            objectName: "propertyGrid"
+            readonly property int columns: 3
+            readonly property real gap: 12
+            clip: true
+            leftMargin: 12
+            topMargin: 8
+            bottomMargin: page.listBottomMargin
+            cellWidth: (width - leftMargin) / columns
+            cellHeight: (cellWidth - gap) / 1.4 + gap
+            model: pageState.properties
+            keyNavigationEnabled: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                required property int index
+                required property string propertyName
+                required property string typeSymbol
+                required property string typeLine
+                required property string amountLine
+                required property string shortAddress
+                width: grid.cellWidth
+                height: grid.cellHeight
+                PropertyCard {
+                    objectName: "propertyCard"
+                    anchors.fill: parent
+                    anchors.rightMargin: grid.gap
+                    anchors.bottomMargin: grid.gap
+                    fixedHeight: true
+                    name: propertyName
+                    symbol: typeSymbol
+                    typeLine: parent.typeLine
+                    amountLine: parent.amountLine
+                    addressLine: shortAddress
+                    onOpen: pageState.openProperty(index)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: listView
+        ListView {
+            id: list
+            objectName: "propertyGrid"
+            readonly property int columns: 1
+            clip: true
+            spacing: 12
+            topMargin: 8
+            bottomMargin: page.listBottomMargin
+            model: pageState.properties
+            ScrollBar.vertical: ScrollBar {}
+            delegate: PropertyCard {
+                required property int index
+                required property string propertyName
+                required property string typeSymbol
+                required property string shortAddress
+                required typeLine
+                required amountLine
+                objectName: "propertyCard"
+                x: 12
+                width: list.width - 24
+                name: propertyName
+                symbol: typeSymbol
+                addressLine: shortAddress
+                onOpen: pageState.openProperty(index)
+            }
+        }
     }
 }

@@ -5,6 +5,11 @@ import Domivo
 
 // One property: type badge, name, type and period, amount per period, shortened address.
 // A tap anywhere on the card opens it.
+//
+// In a list the card is as tall as its content (the name wraps freely). In the grid its height is
+// given, and the name takes the lines the other three leave. A narrow card (the grid just above
+// the one-column width) puts the badge and the arrow on a row of their own, so the four lines get
+// the card's whole width instead of what a badge beside them leaves.
 AbstractButton {
     id: card
     property string name
@@ -12,21 +17,22 @@ AbstractButton {
     property string typeLine
     property string amountLine
     property string addressLine
+    // True when the card's height is set from outside (a grid cell).
+    property bool fixedHeight: false
+    readonly property bool compact: width < 340
     signal open()
 
     hoverEnabled: true
-    padding: 14
+    focusPolicy: Qt.StrongFocus
+    padding: compact ? 12 : 14
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     onClicked: card.open()
     Accessible.role: Accessible.Button
     Accessible.name: name
     Accessible.onPressAction: card.open()
 
-    background: Rectangle {
+    background: RaisedPanel {
         radius: 12
-        color: Theme.card
-        border.width: Theme.dark ? 0 : 1
-        border.color: Qt.rgba(0, 0, 0, 0.06)
-        layer.enabled: false
         Rectangle {
             // Tap and hover feedback, inside the rounded outline.
             anchors.fill: parent
@@ -34,40 +40,87 @@ AbstractButton {
             color: Theme.primary
             opacity: card.pressed ? 0.12 : card.hovered ? 0.05 : 0
         }
+        FocusRing {
+            shown: card.visualFocus
+            controlRadius: 12
+        }
     }
 
-    contentItem: RowLayout {
-        spacing: 14
+    component Badge: Rectangle {
+        property string symbol
+        objectName: "cardBadge"
+        radius: width / 2
+        color: Theme.badge
+        Text {
+            anchors.centerIn: parent
+            text: parent.symbol
+            font.pixelSize: parent.width / 2
+        }
+    }
+    component Arrow: Icon {
+        name: "arrow_forward_ios"
+        size: 16
+        color: Theme.muted
+    }
 
-        Rectangle {
+    contentItem: GridLayout {
+        columns: card.compact ? 1 : 3
+        rowSpacing: 8
+        columnSpacing: 14
+
+        // Compact: the badge and the arrow above the lines.
+        RowLayout {
+            visible: card.compact
+            Layout.fillWidth: true
+            Badge {
+                symbol: card.symbol
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+            }
+            Item { Layout.fillWidth: true }
+            Arrow {}
+        }
+
+        Badge {
+            symbol: card.symbol
+            visible: !card.compact
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
-            radius: 24
-            color: Theme.dark ? "#1D3A5C" : "#E3F2FD"
-            Text {
-                anchors.centerIn: parent
-                text: card.symbol
-                font.pixelSize: 24
-            }
         }
 
         ColumnLayout {
+            id: lines
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 3
+            // In a grid cell: as many name lines as the height leaves after the other three.
+            readonly property real restHeight: typeLabel.implicitHeight + amountLabel.implicitHeight
+                                               + addressLabel.implicitHeight + 3 * spacing
+                                               + (card.compact ? 48 : 0)
+            readonly property int nameLines: card.fixedHeight
+                ? Math.max(1, Math.floor((card.availableHeight - restHeight)
+                                         / Math.max(1, nameMetrics.height)))
+                : 1000
+
+            FontMetrics {
+                id: nameMetrics
+                font: nameLabel.font
+            }
             Label {
+                id: nameLabel
                 objectName: "cardName"
                 text: card.name
                 font.pixelSize: 16
                 font.bold: true
                 color: Theme.textOnSurface
                 wrapMode: Text.Wrap
-                maximumLineCount: 3
+                maximumLineCount: lines.nameLines
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Label {
+                id: typeLabel
                 objectName: "cardType"
                 text: card.typeLine
                 font.pixelSize: 13
@@ -76,15 +129,17 @@ AbstractButton {
                 Layout.fillWidth: true
             }
             Label {
+                id: amountLabel
                 objectName: "cardAmount"
                 text: card.amountLine
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                color: Theme.primary
+                color: Theme.link
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Label {
+                id: addressLabel
                 objectName: "cardAddress"
                 text: card.addressLine
                 font.pixelSize: 13
@@ -94,10 +149,8 @@ AbstractButton {
             }
         }
 
-        Icon {
-            name: "arrow_forward_ios"
-            size: 16
-            color: Theme.muted
+        Arrow {
+            visible: !card.compact
             Layout.alignment: Qt.AlignVCenter
         }
     }

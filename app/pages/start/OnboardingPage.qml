@@ -96,7 +96,7 @@ Page {
                     height: 10
                     width: current ? 30 : 10
                     radius: 5
-                    color: current ? "#3F51B5" : "#9E9E9E"
+                    color: current ? Theme.indicator : Theme.indicatorIdle
                     Behavior on width { NumberAnimation { duration: 200 } }
                 }
             }
@@ -110,14 +110,14 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: nextAnimation.start()
+            onClicked: page.next()
         }
         AppButton {
             objectName: "getStartedButton"
             visible: pageState.isLastPage
             text: "Get Started"
-            fillColor: "#3F51B5"
-            textColor: "white"
+            fillColor: Theme.indicator
+            textColor: Theme.textOnIndicator
             implicitHeight: 44
             anchors.right: parent.right
             anchors.rightMargin: 16
@@ -126,13 +126,28 @@ Page {
         }
     }
 
+    // "Next": one page on from the page showing when it was pressed. The target is fixed when the
+    // animation starts; the view's own index follows the content while it moves, so a target
+    // read from it mid-way would run on to the page after.
+    function next() {
+        const from = nextAnimation.running ? nextAnimation.targetIndex : pager.currentIndex
+        const to = Math.min(pager.count - 1, from + 1)
+        if (to === from)
+            return
+        nextAnimation.stop()
+        nextAnimation.targetIndex = to
+        nextAnimation.to = to * pager.width
+        nextAnimation.start()
+    }
+
     NumberAnimation {
         id: nextAnimation
+        objectName: "nextAnimation"
+        property int targetIndex: 0
         target: pager.contentItem
         property: "contentX"
-        to: (pager.currentIndex + 1) * pager.width
         duration: 400
         easing.type: Easing.InOutQuad
-        onFinished: pager.currentIndex = Math.min(2, pager.currentIndex + 1)
+        onFinished: pager.currentIndex = targetIndex
     }
 }

@@ -415,6 +415,42 @@ private slots:
         QCOMPARE(member(body, "property_name"), QStringLiteral("Cyber"));
     }
 
+    // The tiles are equal, and choosing one moves none of them, narrow or wide.
+    void typeTilesAreEqualAndStay_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("360") << 360;
+        QTest::newRow("1280") << 1280;
+    }
+    void typeTilesAreEqualAndStay()
+    {
+        QFETCH(int, width);
+        ScriptedHttpServer server;
+        auto page = openScripted(server);
+        QVERIFY(page);
+        page->harness->window()->resize(width, 800);
+        const QList<const char*> names{"typeTileHouse", "typeTileApartment", "typeTileVehicle"};
+        const auto geometry = [&] {
+            QList<QRectF> rects;
+            for (const char* name : names) {
+                QQuickItem* tile = page->item(name);
+                rects << tile->mapRectToItem(page->item("typeTiles"), tile->boundingRect());
+            }
+            return rects;
+        };
+        // The form has taken the new width.
+        const qreal cardWidth = width >= 768 ? std::min(600, width - 48) : width - 32;
+        QTRY_COMPARE(page->item("formCard")->width(), cardWidth);
+        const QList<QRectF> before = geometry();
+        for (const QRectF& rect : before)
+            QCOMPARE(rect.size(), before.first().size());
+        for (const char* name : names) {
+            page->click(name);
+            QTRY_VERIFY(page->item(name)->property("selected").toBool());
+            QCOMPARE(geometry(), before);
+        }
+    }
+
     // The whole form by keyboard alone: Tab from field to field, Space on the button.
     void keyboardWalksTheForm()
     {

@@ -255,6 +255,99 @@ private slots:
         QCOMPARE(grid->property("columns").toInt(), columns);
     }
 
+    // Each card shows its four lines whole, at every width: in the grid's narrow band a compact
+    // card, in one column a card as tall as its content (a long name wraps, the rest stay in).
+    void cardsShowTheirLinesWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("360") << 360;
+        QTest::newRow("700") << 700;
+        QTest::newRow("701") << 701;
+        QTest::newRow("820") << 820;
+        QTest::newRow("950") << 950;
+        QTest::newRow("1280") << 1280;
+    }
+    void cardsShowTheirLinesWhole()
+    {
+        QFETCH(int, width);
+        const QString email = QStringLiteral("long.names@example.com");
+        const QString password = QStringLiteral("long pass");
+        static bool seeded = false;
+        if (!seeded) {
+            QVERIFY(m_server.signUp(email, password, QStringLiteral("Long")));
+            const QString token = m_server.logIn(email, password);
+            const Json reply = m_server.call(
+                QStringLiteral("properties.php"),
+                Json{{"action", "add_property"},
+                     {"user_email", email.toStdString()},
+                     {"property_type", "Apartment"},
+                     {"property_name", "The Old Harbour View Apartments and Gardens, Block C, "
+                                       "East Wing, Upper Floors, beside the Marina"},
+                     {"renewal_period", "Quarterly"},
+                     {"renewal_amount", 999999999},
+                     {"address", "Flat 4B, 221 Baker Street, Marylebone, London NW1 6XE"}},
+                token);
+            QVERIFY2(ApiService::isSuccess(reply), reply.dump().c_str());
+            seeded = true;
+        }
+        AppHarness harness({m_server.root(), {}, {}});
+        harness.window()->resize(width, 800);
+        signIn(harness, email, password);
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        QQuickItem* card = harness.waitFor(QStringLiteral("propertyCard"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->width() > 0 && card->height() > 0);
+        const QRectF cardRect = card->mapRectToScene(card->boundingRect());
+        for (const char* name : {"cardName", "cardType", "cardAmount", "cardAddress"}) {
+            QQuickItem* line = nullptr;
+            for (QQuickItem* item : card->findChildren<QQuickItem*>(QLatin1String(name)))
+                line = item;
+            QVERIFY2(line, name);
+            const QRectF rect = line->mapRectToScene(line->boundingRect());
+            QVERIFY2(cardRect.contains(rect), name);
+            // The type line and the amount whole; the shortened address may still be cut with an
+            // ellipsis where it is wider than the card.
+            if (qstrcmp(name, "cardType") == 0 || qstrcmp(name, "cardAmount") == 0)
+                QVERIFY2(!line->property("truncated").toBool(), name);
+        }
+        QQuickItem* name = card->findChild<QQuickItem*>(QStringLiteral("cardName"));
+        if (width <= 700) // one column: the whole name
+            QVERIFY(!name->property("truncated").toBool());
+    }
+
+    // A message bar never hides the floating button, whatever the width.
+    void messageBarKeepsClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("360") << 360;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1280") << 1280;
+    }
+    void messageBarKeepsClearOfTheFloatingButton()
+    {
+        QFETCH(int, width);
+        AppHarness harness({m_server.root(), {}, {}});
+        harness.window()->resize(width, 700);
+        signIn(harness, m_email, m_password);
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        harness.app().messageBar()->show(
+            QStringLiteral("Something went wrong, try again. Something went wrong, try again."),
+            MessageBar::Kind::Failure);
+        QQuickItem* bar = harness.waitFor(QStringLiteral("messageBar"));
+        QQuickItem* button = harness.find(QStringLiteral("addPropertyButton"));
+        QVERIFY(bar && button);
+        const auto rect = [](QQuickItem* item) {
+            return item->mapRectToScene(item->boundingRect());
+        };
+        QTRY_VERIFY(!rect(bar).intersects(rect(button)) && bar->opacity() == 1.0);
+        QVERIFY(rect(button).bottom() <= harness.window()->height());
+        // Once the bar goes, the button returns to its corner.
+        harness.app().messageBar()->hide();
+        QTRY_COMPARE(rect(button).bottom(), harness.window()->height() - 16.0);
+    }
+
     void emptyAccountShowsTheEmptyState()
     {
         QVERIFY(m_server.signUp(QStringLiteral("empty@example.com"), QStringLiteral("empty pass"),

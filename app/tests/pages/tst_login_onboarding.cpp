@@ -34,6 +34,58 @@ private slots:
         QVERIFY(m_server.signUp(m_email, m_password, QStringLiteral("Lena Landlord")));
     }
 
+    // The page the pager has come to rest on: no "Next" animation running, no swipe moving.
+    static int settledPage(AppHarness& harness)
+    {
+        QQuickItem* page = harness.find(QStringLiteral("onboardingPage"));
+        auto* pager = harness.find(QStringLiteral("pager"));
+        auto* animation = page->findChild<QObject*>(QStringLiteral("nextAnimation"));
+        auto* view = pager->property("contentItem").value<QQuickItem*>();
+        if (!animation || !view)
+            return -2;
+        const bool moving =
+            animation->property("running").toBool() || view->property("moving").toBool();
+        return moving ? -1 : pager->property("currentIndex").toInt();
+    }
+
+    void onboardingNextMovesOnePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("360, mouse") << 360 << false;
+        QTest::newRow("360, Space") << 360 << true;
+        QTest::newRow("1280, mouse") << 1280 << false;
+        QTest::newRow("1280, Space") << 1280 << true;
+    }
+    void onboardingNextMovesOnePage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, keyboard);
+        AppHarness harness({});
+        harness.window()->setWidth(width);
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        const auto pressNext = [&] {
+            QQuickItem* next = harness.find(QStringLiteral("nextButton"));
+            QVERIFY(next);
+            if (keyboard) {
+                next->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(harness.window(), Qt::Key_Space);
+            } else {
+                harness.click(next);
+            }
+        };
+        QTRY_COMPARE(settledPage(harness), 0);
+        pressNext();
+        QTRY_COMPARE(settledPage(harness), 1);
+        QVERIFY(harness.find(QStringLiteral("nextButton")));
+        pressNext();
+        QTRY_COMPARE(settledPage(harness), 2);
+        QVERIFY(harness.find(QStringLiteral("getStartedButton")));
+        QVERIFY(!harness.find(QStringLiteral("nextButton")));
+        QVERIFY(!harness.find(QStringLiteral("loginPage")));
+        QCOMPARE(harness.app().navigator()->depth(), 1);
+    }
+
     void onboardingPagesAndButtons()
     {
         AppHarness harness({});
@@ -41,10 +93,7 @@ private slots:
         QVERIFY(harness.find(QStringLiteral("nextButton")));
         QVERIFY(!harness.find(QStringLiteral("getStartedButton")));
         auto* pager = harness.find(QStringLiteral("pager"));
-        harness.click(harness.find(QStringLiteral("nextButton")));
-        QTRY_COMPARE(pager->property("currentIndex").toInt(), 1);
-        harness.click(harness.find(QStringLiteral("nextButton")));
-        QTRY_COMPARE(pager->property("currentIndex").toInt(), 2);
+        pager->setProperty("currentIndex", 2);
         QTRY_VERIFY(harness.find(QStringLiteral("getStartedButton")));
         QVERIFY(!harness.find(QStringLiteral("nextButton")));
         QVERIFY(harness.find(QStringLiteral("skipButton"))); // Skip stays on the last page
@@ -56,6 +105,23 @@ private slots:
         harness.click(harness.waitFor(QStringLiteral("getStartedButton")));
         QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
         QCOMPARE(harness.app().navigator()->depth(), 2); // onboarding stays beneath
+    }
+
+    // Tab shows where the focus is; a click does not.
+    void keyboardFocusIsShown()
+    {
+        AppHarness harness({});
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        QVERIFY(!harness.find(QStringLiteral("focusRing")));
+        // Tab walks the controls; the one reached shows the ring.
+        QQuickItem* ring = nullptr;
+        for (int i = 0; i < 6 && !ring; ++i) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            ring = harness.find(QStringLiteral("focusRing"));
+        }
+        QVERIFY(ring);
+        QVERIFY(ring->parentItem());
+        QVERIFY(ring->width() > 0 && ring->height() > 0);
     }
 
     void emptyFieldsAreRefusedWithoutARequest()

@@ -8,6 +8,8 @@
 #include "theme/palette_blend.h"
 #include "theme/theme_provider.h"
 
+#include <QJSValue>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,13 +110,47 @@ private slots:
             QTest::qWaitFor([&] { return harness.app().palette()->colors() == darkMode(); }, 2000));
     }
 
-    void blendIsLinearOverTwoHundredMs()
+    // During a switch, what is on screen blends: the bar stays the brand blue throughout, and a
+    // colour that differs between the palettes passes through the values between them.
+    void theLiveThemeBlendsEveryColour()
     {
-        const ColorScheme half = PaletteBlend::mix(lightMode(), darkMode(), 0.5);
-        const QColor a = lightMode().background, b = darkMode().background;
-        QCOMPARE(half.background.red(), (a.red() + b.red() + 1) / 2);
-        QCOMPARE(PaletteBlend::mix(lightMode(), darkMode(), 0.0), lightMode());
-        QCOMPARE(PaletteBlend::mix(lightMode(), darkMode(), 1.0), darkMode());
+        AppHarness harness(
+            {QUrl(QStringLiteral("http://127.0.0.1:9/")), {{QStringLiteral("theme"), false}}, {}});
+        QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
+        PaletteBlend* palette = harness.app().palette();
+        QVERIFY(QTest::qWaitFor([&] { return palette->colors() == lightMode(); }, 5000));
+        // The Theme singleton as the screens see it, through bindings of a screen's own.
+        QQmlComponent component(qmlEngine(harness.window()));
+        component.setData("import QtQuick\nimport Domivo\n"
+                          "QtObject { property color bar: Theme.bar; property color badge: "
+                          "Theme.badge }",
+                          QUrl());
+        std::unique_ptr<QObject> theme(component.create());
+        QVERIFY2(theme, qPrintable(component.errorString()));
+
+        QList<QColor> bars, badges, backgrounds;
+        const auto sample = [&] {
+            bars << theme->property("bar").value<QColor>();
+            badges << theme->property("badge").value<QColor>();
+            backgrounds << harness.window()->color();
+        };
+        QObject::connect(palette, &PaletteBlend::colorsChanged, theme.get(), sample);
+        harness.app().theme()->toggle(true);
+        QVERIFY(QTest::qWaitFor([&] { return palette->colors() == darkMode(); }, 2000));
+
+        QVERIFY(bars.size() >= 3);
+        for (const QColor& bar : bars)
+            QCOMPARE(bar.rgba(), 0xFF1E88E5u);
+        const auto strictlyBetween = [](const QColor& c, const QColor& a, const QColor& b) {
+            return c.red() > std::min(a.red(), b.red()) && c.red() < std::max(a.red(), b.red());
+        };
+        QVERIFY(std::any_of(badges.begin(), badges.end(), [&](const QColor& c) {
+            return strictlyBetween(c, lightMode().badge, darkMode().badge);
+        }));
+        QVERIFY(std::any_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& c) {
+            return strictlyBetween(c, lightMode().background, darkMode().background);
+        }));
+        QCOMPARE(badges.last(), darkMode().badge);
     }
 
     void namedRouteAndPopResults()
@@ -152,6 +188,9 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(harness.find(QStringLiteral("messageText"))->property("text").toString(),
                  QStringLiteral("Hello"));
+        // A failure is the program's red accent, in both palettes.
+        harness.app().messageBar()->show(QStringLiteral("Oops"), MessageBar::Kind::Failure);
+        QTRY_COMPARE(bar->property("color").value<QColor>().rgba(), 0xFFFF5252u);
     }
 };
 
