@@ -82,19 +82,19 @@ Dialog {
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
-            ToolButton {
+            IconButton {
                 objectName: "previousYearButton"
-                contentItem: Icon { name: "keyboard_double_arrow_left"; color: Theme.textOnSurface }
-                Accessible.name: "Previous year"
+                iconName: "keyboard_double_arrow_left"
+                color: Theme.textOnSurface
+                text: "Previous year"
                 onClicked: picker.moveMonths(-12)
-                Accessible.onPressAction: picker.moveMonths(-12)
             }
-            ToolButton {
+            IconButton {
                 objectName: "previousMonthButton"
-                contentItem: Icon { name: "chevron_left"; color: Theme.textOnSurface }
-                Accessible.name: "Previous month"
+                iconName: "chevron_left"
+                color: Theme.textOnSurface
+                text: "Previous month"
                 onClicked: picker.moveMonths(-1)
-                Accessible.onPressAction: picker.moveMonths(-1)
             }
             Label {
                 objectName: "pickerMonthTitle"
@@ -106,19 +106,19 @@ Dialog {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            ToolButton {
+            IconButton {
                 objectName: "nextMonthButton"
-                contentItem: Icon { name: "chevron_right"; color: Theme.textOnSurface }
-                Accessible.name: "Next month"
+                iconName: "chevron_right"
+                color: Theme.textOnSurface
+                text: "Next month"
                 onClicked: picker.moveMonths(1)
-                Accessible.onPressAction: picker.moveMonths(1)
             }
-            ToolButton {
+            IconButton {
                 objectName: "nextYearButton"
-                contentItem: Icon { name: "keyboard_double_arrow_right"; color: Theme.textOnSurface }
-                Accessible.name: "Next year"
+                iconName: "keyboard_double_arrow_right"
+                color: Theme.textOnSurface
+                text: "Next year"
                 onClicked: picker.moveMonths(12)
-                Accessible.onPressAction: picker.moveMonths(12)
             }
         }
 

@@ -24,10 +24,11 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: tile.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.04)
+        color: tile.hovered ? Theme.alpha(Theme.primary, 0.04)
                             : "transparent"
         border.width: tile.activeFocus ? 2 : 1
-        border.color: tile.activeFocus ? Theme.primary : Theme.outline
+        border.color: tile.activeFocus ? Theme.primary : Theme.restingOutline
+        FocusRing { shown: tile.visualFocus; controlRadius: 8 }
     }
 
     contentItem: RowLayout {

@@ -5,7 +5,7 @@ import Domivo
 
 // One figure of a page: an icon in a tinted circle, the value in the card's colour (scaled
 // down to fit) and its title below.
-Rectangle {
+RaisedPanel {
     id: card
     property string title
     property string value
@@ -14,9 +14,6 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
-    color: Theme.card
-    border.width: 1
-    border.color: Theme.outlineVariant
     Accessible.role: Accessible.StaticText
     Accessible.name: title + ": " + value
 
@@ -29,7 +26,7 @@ Rectangle {
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
             radius: 18
-            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12)
+            color: Theme.alpha(card.accent, 0.12)
             Icon {
                 anchors.centerIn: parent
                 name: card.iconName

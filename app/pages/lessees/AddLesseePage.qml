@@ -17,14 +17,11 @@ Page {
     LesseeForm {
         anchors.fill: parent
         form: form
-        header: Rectangle {
+        header: RaisedPanel {
             objectName: "lesseePropertyCard"
             Layout.fillWidth: true
             implicitHeight: propertyRow.implicitHeight + 28
             radius: 14
-            color: Theme.card
-            border.width: 1
-            border.color: Theme.outlineVariant
             RowLayout {
                 id: propertyRow
                 anchors.fill: parent
@@ -34,7 +31,7 @@ Page {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 10
-                    color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+                    color: Theme.alpha(Theme.primary, 0.12)
                     Text {
                         anchors.centerIn: parent
                         text: form.typeSymbol

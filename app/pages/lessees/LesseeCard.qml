@@ -26,17 +26,14 @@ AbstractButton {
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
 
-    background: Rectangle {
+    background: RaisedPanel {
         radius: 12
-        color: Theme.card
-        border.width: card.visualFocus ? 2 : 1
-        border.color: card.visualFocus ? Theme.primary : Theme.outlineVariant
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: Theme.primary
-            opacity: card.down ? 0.10 : card.hovered ? 0.04 : 0
+            color: Theme.alpha(Theme.primary, card.down ? 0.10 : card.hovered ? 0.04 : 0)
         }
+        FocusRing { shown: card.visualFocus; controlRadius: 12 }
     }
 
     contentItem: RowLayout {
@@ -47,7 +44,7 @@ AbstractButton {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             radius: 22
-            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+            color: Theme.alpha(Theme.primary, 0.12)
             Text {
                 objectName: "lesseeInitial"
                 anchors.centerIn: parent
@@ -102,7 +99,7 @@ AbstractButton {
                 visible: card.daysLeftChip !== ""
                 text: card.daysLeftChip
                 textColor: Theme.figureOrange
-                fillColor: Qt.rgba(Theme.figureOrange.r, Theme.figureOrange.g, Theme.figureOrange.b, 0.1)
+                fillColor: Theme.alpha(Theme.figureOrange, 0.1)
                 outlined: true
             }
         }

@@ -48,7 +48,7 @@ Dialog {
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 48
                     radius: 24
-                    color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.1)
+                    color: Theme.alpha(Theme.primary, 0.1)
                     Text {
                         anchors.centerIn: parent
                         text: dialog.details ? dialog.details.initial : ""
@@ -66,14 +66,12 @@ Dialog {
                     color: Theme.textOnSurface
                     wrapMode: Text.Wrap
                 }
-                ToolButton {
+                IconButton {
                     objectName: "editLesseeButton"
-                    contentItem: Icon { name: "edit"; color: Theme.primary }
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Edit lessee"
-                    Accessible.name: "Edit lessee"
+                    iconName: "edit"
+                    color: Theme.link
+                    text: "Edit lessee"
                     onClicked: dialog.edit()
-                    Accessible.onPressAction: dialog.edit()
                 }
             }
 
@@ -143,6 +141,7 @@ Dialog {
                     onClicked: dialog.close()
                 }
                 RoundButton {
+                    id: callButton
                     objectName: "callButton"
                     implicitWidth: 50
                     implicitHeight: 50
@@ -150,8 +149,7 @@ Dialog {
                     background: Rectangle {
                         radius: width / 2
                         color: Theme.figureGreen
-                        border.width: parent.visualFocus ? 3 : 0
-                        border.color: Theme.textOnSurface
+                        FocusRing { shown: callButton.visualFocus; controlRadius: 25 }
                     }
                     Accessible.name: "Call"
                     onClicked: dialog.details.call()

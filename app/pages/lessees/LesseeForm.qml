@@ -52,12 +52,7 @@ Flickable {
             objectName: "lesseeFormCard"
             Layout.fillWidth: true
             padding: flick.wide ? 28 : 20
-            background: Rectangle {
-                radius: 16
-                color: Theme.card
-                border.width: 1
-                border.color: Theme.outlineVariant
-            }
+            background: RaisedPanel { radius: 16 }
 
             ColumnLayout {
                 width: parent.width
@@ -173,77 +168,31 @@ Flickable {
                 }
 
                 // Notes: up to three lines shown, longer text scrolls inside.
-                ColumnLayout {
+                MultiLineField {
+                    id: noteField
                     objectName: "noteField"
                     Layout.fillWidth: true
-                    spacing: 4
-                    Label {
-                        text: "Additional Notes (Optional)"
-                        color: noteInput.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
-                        font.pixelSize: 12
-                        leftPadding: 12
-                    }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: noteFlick.height + 24
-                        radius: 8
-                        color: "transparent"
-                        border.width: noteInput.activeFocus ? 2 : 1
-                        border.color: noteInput.activeFocus ? Theme.primary : Theme.outline
-                        Flickable {
-                            id: noteFlick
-                            x: 12
-                            y: 12
-                            width: parent.width - 24
-                            height: 3 * noteInput.font.pixelSize * 1.4
-                            clip: true
-                            boundsBehavior: Flickable.StopAtBounds
-                            interactive: contentHeight > height
-                            TextArea.flickable: TextArea {
-                                id: noteInput
-                                objectName: "noteInput"
-                                padding: 0
-                                background: null
-                                wrapMode: TextEdit.Wrap
-                                color: Theme.textOnSurface
-                                selectionColor: Theme.primary
-                                selectedTextColor: Theme.textOnPrimary
-                                font.pixelSize: 16
-                                placeholderText: "Any special terms, conditions, or notes about this lessee..."
-                                placeholderTextColor: Theme.muted
-                                text: form.note
-                                onTextChanged: form.note = text
-                                selectByMouse: true
-                                Accessible.name: "Additional Notes (Optional)"
-                                KeyNavigation.priority: KeyNavigation.BeforeItem
-                                KeyNavigation.tab: submitButton
-                                KeyNavigation.backtab: renewalTile
-                            }
-                            ScrollBar.vertical: ScrollBar {}
-                        }
-                    }
+                    lines: 3
+                    label: "Additional Notes (Optional)"
+                    hint: "Any special terms, conditions, or notes about this lessee..."
+                    text: form.note
+                    input.onTextChanged: form.note = input.text
+                    previousItem: renewalTile
+                    nextItem: submit.button
                 }
 
-                Item {
+                BusyButton {
+                    id: submit
                     Layout.fillWidth: true
                     implicitHeight: flick.wide ? 56 : 50
-                    AppButton {
-                        id: submitButton
-                        objectName: "submitLesseeButton"
-                        anchors.fill: parent
-                        visible: !form.isLoading
-                        text: form.submitText
-                        iconName: "person_add"
-                        implicitHeight: flick.wide ? 56 : 50
-                        font.pixelSize: 15 * flick.textScale
-                        onClicked: form._addLessee()
-                    }
-                    BusyIndicator {
-                        objectName: "lesseeFormBusy"
-                        anchors.centerIn: parent
-                        visible: form.isLoading
-                        running: visible
-                    }
+                    buttonName: "submitLesseeButton"
+                    busyName: "lesseeFormBusy"
+                    busy: form.isLoading
+                    text: form.submitText
+                    iconName: "person_add"
+                    busyText: "Saving lessee"
+                    font.pixelSize: 15 * flick.textScale
+                    onClicked: form._addLessee()
                 }
             }
         }

@@ -14,8 +14,10 @@ Page {
         title: form.isDeleting ? "" : form.title
         centerTitle: false
         ToolButton {
+            id: deleteButton
             objectName: "deleteLesseeButton"
             visible: !form.isDeleting
+            background: FocusRing { shown: deleteButton.visualFocus; controlRadius: 20; border.color: Theme.barText }
             // Red on a white disc: red alone would hardly show on the blue bar.
             contentItem: Item {
                 implicitWidth: 32

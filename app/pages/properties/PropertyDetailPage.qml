@@ -19,34 +19,23 @@ Page {
     header: TopBar {
         title: pageState.propertyName
         centerTitle: false
-        ToolButton {
+        // While a load runs, a small busy indicator stands in the icon's place.
+        BarIconButton {
             objectName: "refreshButton"
+            text: "Refresh"
+            iconName: pageState.isRefreshing ? "" : "refresh"
             enabled: !pageState.isRefreshing
-            contentItem: Item {
-                implicitWidth: 24
-                implicitHeight: 24
-                Icon {
-                    anchors.centerIn: parent
-                    visible: !pageState.isRefreshing
-                    name: "refresh"
-                    color: Theme.barText
-                }
-                BusyIndicator {
-                    objectName: "refreshBusy"
-                    anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                    padding: 0
-                    visible: pageState.isRefreshing
-                    running: visible
-                    Material.accent: Theme.barText
-                }
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: "Refresh"
-            Accessible.name: "Refresh"
             onClicked: pageState._loadLessees()
-            Accessible.onPressAction: if (enabled) pageState._loadLessees()
+            BusyIndicator {
+                objectName: "refreshBusy"
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                padding: 0
+                visible: pageState.isRefreshing
+                running: visible
+                Material.accent: Theme.barText
+            }
         }
     }
 
@@ -82,16 +71,13 @@ Page {
             Item { Layout.preferredHeight: 2 }
 
             // The property: its symbol, name, type and renewal.
-            Rectangle {
+            RaisedPanel {
                 objectName: "propertyHeaderCard"
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side
                 Layout.rightMargin: list.side
                 implicitHeight: headerRow.implicitHeight + 32
                 radius: 14
-                color: Theme.card
-                border.width: 1
-                border.color: Theme.outlineVariant
                 RowLayout {
                     id: headerRow
                     anchors.fill: parent
@@ -102,7 +88,7 @@ Page {
                         Layout.preferredHeight: 56
                         Layout.alignment: Qt.AlignTop
                         radius: 12
-                        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+                        color: Theme.alpha(Theme.primary, 0.12)
                         Text {
                             anchors.centerIn: parent
                             text: pageState.typeSymbol
@@ -198,13 +184,12 @@ Page {
                 hint: "Search lessees by name, unit, phone..."
                 iconName: "search"
                 input.onTextChanged: pageState._onSearchChanged(input.text)
-                ToolButton {
+                IconButton {
                     objectName: "clearLesseeSearchButton"
                     visible: pageState.searchQuery !== ""
-                    contentItem: Icon { name: "clear"; color: Theme.textOnSurfaceVariant }
-                    Accessible.name: "Clear search"
+                    iconName: "clear"
+                    text: "Clear search"
                     onClicked: search.text = ""
-                    Accessible.onPressAction: search.text = ""
                 }
             }
 
@@ -328,16 +313,10 @@ Page {
         footer: Item { width: list.width; height: 96 }
     }
 
-    AppButton {
+    FloatingButton {
         objectName: "addLesseeButton"
         text: "Add Lessee"
         iconName: "person_add"
-        implicitHeight: 56
-        leftPadding: 20
-        rightPadding: 24
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
         onClicked: pageState.openAddLessee()
     }
 
