@@ -1,6 +1,7 @@
 #include "app_startup.h"
 
 #include "app_context.h"
+#include "my_app.h"
 #include "services/notification_service.h"
 #include "services/platform/preferences_store.h"
 
@@ -89,6 +90,22 @@ int runDomivo(int argc, char* argv[])
             // Not before: connecting to the session bus must not hold up the first frame.
             context.notifications()->initialize();
         });
+        // First content: the frame that shows the onboarding page, or the home page's list.
+        if (auto* myApp = window->findChild<MyApp*>()) {
+            auto shown = std::make_shared<bool>(false);
+            QObject::connect(myApp, &MyApp::firstContentShown, window, [=] {
+                if (std::exchange(*shown, true))
+                    return;
+                auto drawn = std::make_shared<QMetaObject::Connection>();
+                *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+                    QObject::disconnect(*drawn);
+                    qCInfo(lcStartup).noquote()
+                        << "first content" << sinceMain.elapsed() << "ms after main, at epoch ms"
+                        << QDateTime::currentMSecsSinceEpoch();
+                });
+                window->update();
+            });
+        }
     }
     return QGuiApplication::exec();
 }

@@ -35,8 +35,12 @@ protected:
     void classBegin() override;
     void componentComplete() override {}
 
+    // From the start gate: the page it shows is ready to use.
+    Q_INVOKABLE void contentShown() { emit firstContentShown(); }
+
 signals:
     void gateChanged();
+    void firstContentShown();
 
 private:
     void follow(ThemeProvider* theme, AuthService* auth);

@@ -11,6 +11,8 @@ Page {
     HomePageState { id: pageState }
 
     readonly property bool wide: width > 700
+    // The list (or its empty view) is on screen.
+    readonly property bool contentShown: !pageState.isLoading
     readonly property bool searching: pageState.searchQuery !== ""
 
     header: TopBar {

@@ -6,6 +6,7 @@ import Domivo
 Page {
     id: page
     objectName: "onboardingPage"
+    readonly property bool contentShown: true
     background: Rectangle { color: Theme.background }
 
     OnboardingPageState { id: pageState }

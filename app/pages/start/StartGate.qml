@@ -18,9 +18,15 @@ Item {
     }
 
     Loader {
+        id: content
         objectName: "gateContent"
         anchors.fill: parent
         active: !gate.app.checkPending && gate.app.gatePage !== ""
         source: active ? App.navigator.pageUrl(gate.app.gatePage) : ""
+        // The first screen a person can use is up: the onboarding page, or the home page with
+        // its list (start-up measurements report it).
+        readonly property bool contentShown: status === Loader.Ready && item
+                                             && item.contentShown === true
+        onContentShownChanged: if (contentShown) gate.app.contentShown()
     }
 }

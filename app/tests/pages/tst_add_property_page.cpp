@@ -116,7 +116,7 @@ std::unique_ptr<OpenPage> openPage(const QUrl& root, const QString& email, const
     if (!harness.waitFor(QStringLiteral("addButton")))
         return nullptr;
     auto* stack = harness.window()->findChild<QQuickItem*>(QStringLiteral("stack"));
-    QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+    (void)QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
     return page;
 }
 

@@ -48,7 +48,7 @@ class HomePageTest : public QObject
         QObject context;
         harness.app().auth()->login(email, password, &context,
                                     [&](const QString& r) { result = r; });
-        QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
         harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
     }
 
@@ -67,7 +67,7 @@ class HomePageTest : public QObject
         QObject context;
         api.post(QStringLiteral("properties.php"), Json{{"action", "get_properties"}}, &context,
                  [&](const Json& r) { reply = r; });
-        QTest::qWaitFor([&] { return reply.has_value(); }, 10'000);
+        (void)QTest::qWaitFor([&] { return reply.has_value(); }, 10'000);
         return reply.value_or(Json());
     }
 

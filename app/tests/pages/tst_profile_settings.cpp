@@ -30,7 +30,7 @@ class ProfileSettingsTest : public QObject
         QObject context;
         harness.app().auth()->login(email, password, &context,
                                     [&](const QString& r) { result = r; });
-        QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
         QCOMPARE(result.value_or(QString()), QLatin1String(AuthService::kSuccessText));
         harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
     }
@@ -59,7 +59,7 @@ class ProfileSettingsTest : public QObject
         QQuickItem* item = harness.find(QLatin1String(objectName));
         if (item) {
             item->forceActiveFocus();
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
                 return p.y() > 0 && p.y() < harness.window()->height();
             });

@@ -78,7 +78,7 @@ AppHarness::AppHarness(Options options)
     if (!m_engine->rootObjects().isEmpty())
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
     if (m_window)
-        QTest::qWaitForWindowExposed(m_window);
+        (void)QTest::qWaitForWindowExposed(m_window);
     m_context->notifications()->initialize(); // as start-up does after the first frame
 }
 
@@ -105,7 +105,7 @@ QQuickItem* AppHarness::find(const QString& objectName) const
 QQuickItem* AppHarness::waitFor(const QString& objectName, int timeoutMs) const
 {
     QQuickItem* item = nullptr;
-    QTest::qWaitFor([&] { return (item = find(objectName)) != nullptr; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return (item = find(objectName)) != nullptr; }, timeoutMs);
     return item;
 }
 
@@ -135,7 +135,7 @@ void AppHarness::click(QQuickItem* item)
     Q_ASSERT(item);
     // A click during a screen transition lands where the control was, not where it ends up.
     auto* stack = m_window->findChild<QQuickItem*>(QStringLiteral("stack"));
-    QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+    (void)QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
     scrollIntoView(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

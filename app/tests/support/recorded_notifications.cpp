@@ -23,7 +23,7 @@ QList<QJsonObject> all()
 QJsonObject waitForNext(qsizetype seen, int timeoutMs)
 {
     QList<QJsonObject> list;
-    QTest::qWaitFor([&] { return (list = all()).size() > seen; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return (list = all()).size() > seen; }, timeoutMs);
     return list.size() > seen ? list.at(seen) : QJsonObject();
 }
 

@@ -71,7 +71,7 @@ Json ServerProcess::call(const QString& endpoint, const Json& request, const QSt
     std::optional<Json> reply;
     QObject context;
     api.post(endpoint, request, &context, [&](const Json& r) { reply = r; });
-    QTest::qWaitFor([&] { return reply.has_value(); }, 30'000);
+    (void)QTest::qWaitFor([&] { return reply.has_value(); }, 30'000);
     return reply.value_or(ApiService::failure(QStringLiteral("no answer in 30 s")));
 }
 
