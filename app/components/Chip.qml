@@ -8,7 +8,7 @@ Rectangle {
     property string text
     property string iconName
     property color textColor: Theme.textOnSurfaceVariant
-    property color fillColor: Theme.surfaceVariant
+    property color fillColor: Theme.alpha(Theme.primary, 0.08)
     property bool outlined: false
     property bool bold: false
 

@@ -138,6 +138,8 @@ Dialog {
             id: grid
             objectName: "pickerGrid"
             Layout.fillWidth: true
+            // Six weeks of day cells.
+            Layout.preferredHeight: 6 * 36 + 5 * spacing
             month: picker.cursor.getMonth()
             year: picker.cursor.getFullYear()
             locale: Qt.locale("en_US")
@@ -172,6 +174,7 @@ Dialog {
                                                 && model.month === picker.cursor.getMonth()
                                                 && model.day === picker.cursor.getDate()
                 objectName: "day-" + picker.iso(model.date)
+                implicitWidth: 36
                 implicitHeight: 36
                 radius: height / 2
                 color: current ? (canPick ? Theme.primary : Theme.outlineVariant) : "transparent"

@@ -33,7 +33,7 @@ AbstractButton {
 
     contentItem: RowLayout {
         spacing: 12
-        Icon { name: tile.iconName; size: 22; color: Theme.primary }
+        Icon { name: tile.iconName; size: 22; color: Theme.primary; Layout.preferredWidth: 24 }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
@@ -50,6 +50,6 @@ AbstractButton {
                 color: Theme.textOnSurface
             }
         }
-        Icon { name: "arrow_drop_down"; color: Theme.textOnSurfaceVariant }
+        Icon { name: "arrow_drop_down"; color: Theme.textOnSurfaceVariant; Layout.preferredWidth: 24 }
     }
 }

@@ -11,6 +11,7 @@ AppButton {
                                      ? window.messageBarSpace : 0
 
     implicitHeight: 56
+    z: 1 // above the list it floats over
     leftPadding: 20
     rightPadding: 24
     anchors.right: parent ? parent.right : undefined
