@@ -45,7 +45,7 @@ struct Fixture
         page = std::make_unique<HomePageState>();
         page->attach(*context);
         page->start();
-        QTest::qWaitFor([&] { return !page->isLoading(); }, 60'000);
+        (void)QTest::qWaitFor([&] { return !page->isLoading(); }, 60'000);
     }
 };
 

@@ -56,13 +56,13 @@ struct Fixture
         p.renewalAmount = 1500;
         page->setPropertyRecord(p);
         page->start();
-        QTest::qWaitFor([&] { return !page->isLoading(); }, 60'000);
+        (void)QTest::qWaitFor([&] { return !page->isLoading(); }, 60'000);
     }
 
     void reload()
     {
         page->_loadLessees();
-        QTest::qWaitFor([&] { return !page->isRefreshing(); }, 60'000);
+        (void)QTest::qWaitFor([&] { return !page->isRefreshing(); }, 60'000);
     }
 };
 
