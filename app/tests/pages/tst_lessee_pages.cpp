@@ -75,6 +75,16 @@ Property fixtureProperty()
     return p;
 }
 
+// The program's services against a scripted server, with the clock pinned.
+std::unique_ptr<AppContext> contextFor(const ScriptedHttpServer& server)
+{
+    AppSettings settings;
+    settings.serverRoot = server.root();
+    AppContext::Platform platform;
+    platform.clock = std::make_unique<FixedClock>(pinnedNow());
+    return std::make_unique<AppContext>(settings, std::move(platform));
+}
+
 // A page state with its services, the scripted server and the pinned clock, without a view.
 struct DetailFixture
 {
@@ -85,11 +95,7 @@ struct DetailFixture
     explicit DetailFixture(const QByteArray& reply)
     {
         server.answerWith({200, "application/json", reply});
-        AppSettings settings;
-        settings.serverRoot = server.root();
-        AppContext::Platform platform;
-        platform.clock = std::make_unique<FixedClock>(pinnedNow());
-        context = std::make_unique<AppContext>(settings, std::move(platform));
+        context = contextFor(server);
         page = std::make_unique<PropertyDetailPageState>();
         page->attach(*context);
         page->setPropertyRecord(fixtureProperty());
@@ -470,11 +476,8 @@ private slots:
         QFETCH(Json, lesseeId);
         QFETCH(QByteArray, body);
         ScriptedHttpServer server;
-        AppSettings settings;
-        settings.serverRoot = server.root();
-        AppContext::Platform platform;
-        platform.clock = std::make_unique<FixedClock>(pinnedNow());
-        AppContext context(settings, std::move(platform));
+        auto owned = contextFor(server);
+        AppContext& context = *owned;
         std::unique_ptr<LesseeFormState> form;
         if (update) {
             auto state = std::make_unique<UpdateLesseeState>();
@@ -512,11 +515,8 @@ private slots:
     void requiredFieldsAndDates()
     {
         ScriptedHttpServer server;
-        AppSettings settings;
-        settings.serverRoot = server.root();
-        AppContext::Platform platform;
-        platform.clock = std::make_unique<FixedClock>(pinnedNow());
-        AppContext context(settings, std::move(platform));
+        auto owned = contextFor(server);
+        AppContext& context = *owned;
         AddLesseePageState form;
         form.attach(context);
         form.setPropertyRecord(fixtureProperty());
