@@ -66,6 +66,24 @@ private slots:
         QCOMPARE(harness.app().navigator()->depth(), 1);
     }
 
+    void startWithAnUnreadableKeyring()
+    {
+        // The stored address and record are there, the keyring is not: the home page shows,
+        // and the window says the saved password could not be read.
+        std::unique_ptr<QSignalSpy> shown;
+        AppHarness::Options options{closedLoopbackRoot(), storedLogin(),
+                                    std::make_unique<FailingCredentialStore>()};
+        options.beforeLoad = [&](AppContext& app) {
+            shown = std::make_unique<QSignalSpy>(app.messageBar(), &MessageBar::shown);
+        };
+        AppHarness harness(std::move(options));
+        QVERIFY(harness.waitFor(QStringLiteral("homePage")));
+        QTRY_VERIFY(!shown->isEmpty());
+        QVERIFY(shown->first().first().toString().startsWith(
+            QLatin1String("Your saved password could not be read")));
+        QVERIFY(harness.app().auth()->signedIn());
+    }
+
     void storedThemeChoices_data()
     {
         QTest::addColumn<QVariant>("stored");

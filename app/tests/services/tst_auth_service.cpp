@@ -295,6 +295,21 @@ private slots:
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
     }
 
+    void logoutWithFailingStoresStillSignsOut()
+    {
+        const QString email = newAccount();
+        Rig rig(m_server.root(), {}, std::make_unique<FailingCredentialStore>());
+        login(*rig.auth, email, QStringLiteral("s3cret pass"));
+        QSignalSpy problems(rig.auth.get(), &AuthService::storageProblem);
+        wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
+        // Signed out all the same; the failure is said, not hidden.
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(rig.api->token().isEmpty());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().first().toString().contains(
+            QLatin1String("the saved login could not be removed")));
+    }
+
     // Every operation answers exactly once when the caller gives no context.
     void everyOperationAnswersWithoutAContext_data()
     {
