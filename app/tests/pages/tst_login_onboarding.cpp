@@ -134,7 +134,8 @@ private slots:
                      QStringLiteral("Email is required"));
         QCOMPARE(AppHarness::fieldError(harness.find(QStringLiteral("passwordField"))),
                  QStringLiteral("Password is required"));
-        QTest::qWait(100);
+        // Sending would have put the busy indicator in the button's place at once.
+        QVERIFY(harness.find(QStringLiteral("loginButton")));
         QVERIFY(server.requests().isEmpty());
     }
 
@@ -157,8 +158,12 @@ private slots:
         QTRY_VERIFY(harness.find(QStringLiteral("loginButton")));
         QCOMPARE(harness.find(QStringLiteral("emailField"))->property("text").toString(),
                  QStringLiteral("  a@b.co "));
-        QTest::qWait(200);
-        QCOMPARE(server.requests().size(), 1); // Enter sent it once
+        // Enter sent it once: a second Enter now makes exactly the second request, answered like
+        // the first.
+        QSignalSpy bars(harness.app().messageBar(), &MessageBar::shown);
+        harness.pressEnter(harness.find(QStringLiteral("passwordField")));
+        QTRY_COMPARE(bars.size(), 1);
+        QCOMPARE(server.requests().size(), 2);
     }
 
     void unreachableServerShowsTheNetworkError()
