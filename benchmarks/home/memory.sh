@@ -13,28 +13,20 @@ source "$here/scripts/lib/local-session.sh"
 session_start "$build"
 work="$session_work"
 
-/usr/bin/python3 - "$address" "$count" <<'PY'
-import http.client, json, sys
-host, port = sys.argv[1].rsplit(":", 1)
+/usr/bin/python3 - "$address" "$count" "$here/scripts/lib" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from seed import Seeder
 count = int(sys.argv[2])
-conn = http.client.HTTPConnection(host, int(port))
-def post(endpoint, body, token=None):
-    headers = {"Content-Type": "application/json; charset=utf-8"}
-    if token:
-        headers["Authorization"] = "Bearer " + token
-    conn.request("POST", "/domivo/zelto/" + endpoint, json.dumps(body), headers)
-    return json.loads(conn.getresponse().read())
+seed = Seeder(sys.argv[1])
 email = "memory@example.com"
-post("auth.php", {"action": "signup", "email": email, "password": "memory pass", "name": "Memory"})
-token = post("auth.php", {"action": "login", "email": email, "password": "memory pass"})["token"]
+seed.account(email, "memory pass", "Memory")
 types = ["House", "Apartment", "Vehicle"]
 for i in range(count):
-    r = post("properties.php", {"action": "add_property", "user_email": email,
+    seed.must("properties.php", {"action": "add_property", "user_email": email,
              "property_type": types[i % 3], "property_name": "Property number %d on Elm Street" % i,
              "renewal_period": "Monthly", "renewal_amount": 1000 + i * 1.5,
-             "address": "%d Long Road, Springfield, Flat %d" % (i, i % 97)}, token)
-    if not r.get("success"):
-        sys.exit("seeding failed: %r" % r)
+             "address": "%d Long Road, Springfield, Flat %d" % (i, i % 97)})
 PY
 
 stored_login false memory@example.com "memory pass" Memory

@@ -14,34 +14,26 @@ source "$here/scripts/lib/local-session.sh"
 session_start "$build"
 work="$session_work"
 
-/usr/bin/python3 - "$address" "$count" <<'PY'
-import datetime, http.client, json, sys
-host, port = sys.argv[1].rsplit(":", 1)
+/usr/bin/python3 - "$address" "$count" "$here/scripts/lib" <<'PY'
+import datetime, sys
+sys.path.insert(0, sys.argv[3])
+from seed import Seeder
 count = int(sys.argv[2])
-conn = http.client.HTTPConnection(host, int(port))
-def post(endpoint, body, token=None):
-    headers = {"Content-Type": "application/json; charset=utf-8"}
-    if token:
-        headers["Authorization"] = "Bearer " + token
-    conn.request("POST", "/domivo/zelto/" + endpoint, json.dumps(body), headers)
-    return json.loads(conn.getresponse().read())
+seed = Seeder(sys.argv[1])
 email = "memory@example.com"
-post("auth.php", {"action": "signup", "email": email, "password": "memory pass", "name": "Memory"})
-token = post("auth.php", {"action": "login", "email": email, "password": "memory pass"})["token"]
-post("properties.php", {"action": "add_property", "user_email": email, "property_type": "Apartment",
+seed.account(email, "memory pass", "Memory")
+seed.must("properties.php", {"action": "add_property", "user_email": email, "property_type": "Apartment",
      "property_name": "Tower Block", "renewal_period": "Monthly", "renewal_amount": 1500,
-     "address": "1 High Street"}, token)
-pid = str(post("properties.php", {"action": "get_properties", "user_email": email}, token)["properties"][0]["id"])
+     "address": "1 High Street"})
+pid = str(seed.post("properties.php", {"action": "get_properties", "user_email": email})["properties"][0]["id"])
 today = datetime.date.today()
 for i in range(count):
     renewal = today + datetime.timedelta(days=i % 400 - 30)
-    r = post("lessees.php", {"action": "add_lessee", "property_id": pid,
+    seed.must("lessees.php", {"action": "add_lessee", "property_id": pid,
              "name": "Tenant number %d" % i, "occupation": "Nurse" if i % 2 else "",
              "phone": "+1 555 %d" % (1000 + i), "email": "t%d@example.com" % i,
              "unit_info": "Flat %d" % (i % 211), "note": "", "rent_due_date": today.isoformat(),
-             "renewal_date": renewal.isoformat()}, token)
-    if not r.get("success"):
-        sys.exit("seeding failed: %r" % r)
+             "renewal_date": renewal.isoformat()})
 PY
 
 stored_login false memory@example.com "memory pass" Memory
