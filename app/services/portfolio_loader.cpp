@@ -1,0 +1,125 @@
+#include "portfolio_loader.h"
+
+#include "api_service.h"
+#include "models/wire_keys.h"
+
+Q_LOGGING_CATEGORY(lcPortfolio, "domivo.portfolio")
+
+PortfolioLoader::PortfolioLoader(ApiService* api, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+{}
+
+void PortfolioLoader::start(const QString& userEmail)
+{
+    cancel();
+    const int load = m_load;
+    m_running = true;
+    m_requestsSent = 1;
+    m_answered = 0;
+    m_inFlight = 1;
+    m_portfolio.clear();
+    m_waiting.clear();
+    Json request = Json::object();
+    request[keys::action] = actions::getProperties;
+    request[keys::userEmail] = userEmail.toStdString();
+    m_api->post(QLatin1String(endpoints::properties), request, this,
+                [this, load](const Json& reply) { onProperties(load, reply); });
+}
+
+void PortfolioLoader::cancel()
+{
+    ++m_load;
+    m_running = false;
+    m_inFlight = 0;
+    m_waiting.clear();
+}
+
+void PortfolioLoader::onProperties(int load, const Json& reply)
+{
+    if (load != m_load)
+        return;
+    m_inFlight = 0;
+    ++m_answered;
+    if (!ApiService::isSuccess(reply)) {
+        fail(QStringLiteral("Loading the properties failed: %1")
+                 .arg(ApiService::message(reply).value_or(QStringLiteral("no reason given"))));
+        return;
+    }
+    QString error = QStringLiteral("the reply has no \"properties\"");
+    const auto it = reply.find(keys::properties);
+    const auto list = it == reply.end() ? std::nullopt : propertiesFromList(*it, &error);
+    if (!list) {
+        fail(QStringLiteral("The server's list of properties is not usable: %1").arg(error));
+        return;
+    }
+    m_portfolio.reserve(list->size());
+    for (const Property& p : *list) {
+        m_waiting.push_back(m_portfolio.size());
+        m_portfolio.push_back({p, {}});
+    }
+    emit progressChanged(m_answered, 1 + int(m_portfolio.size()));
+    if (load != m_load)
+        return; // cancelled from the progress report
+    if (m_portfolio.isEmpty()) {
+        m_running = false;
+        emit finished(m_portfolio);
+        return;
+    }
+    sendNext(load);
+}
+
+void PortfolioLoader::sendNext(int load)
+{
+    while (load == m_load && m_inFlight < m_maxInFlight && !m_waiting.empty()) {
+        const qsizetype index = m_waiting.front();
+        m_waiting.pop_front();
+        ++m_inFlight;
+        ++m_requestsSent;
+        Json request = Json::object();
+        request[keys::action] = actions::getLessees;
+        request[keys::propertyId] = m_portfolio[index].property.id.toStdString();
+        m_api->post(QLatin1String(endpoints::lessees), request, this,
+                    [this, load, index](const Json& reply) { onLessees(load, index, reply); });
+    }
+}
+
+void PortfolioLoader::onLessees(int load, qsizetype index, const Json& reply)
+{
+    if (load != m_load)
+        return;
+    --m_inFlight;
+    ++m_answered;
+    const QString name = m_portfolio[index].property.propertyName;
+    if (!ApiService::isSuccess(reply)) {
+        fail(
+            QStringLiteral("Loading the lessees of \"%1\" failed: %2")
+                .arg(name, ApiService::message(reply).value_or(QStringLiteral("no reason given"))));
+        return;
+    }
+    QString error = QStringLiteral("the reply has no \"lessees\"");
+    const auto it = reply.find(keys::lessees);
+    auto list = it == reply.end() ? std::nullopt : lesseesFromList(*it, &error);
+    if (!list) {
+        fail(QStringLiteral("The server's list of lessees of \"%1\" is not usable: %2")
+                 .arg(name, error));
+        return;
+    }
+    m_portfolio[index].lessees = std::move(*list);
+    emit progressChanged(m_answered, 1 + int(m_portfolio.size()));
+    if (load != m_load)
+        return; // cancelled from the progress report
+    if (m_inFlight == 0 && m_waiting.empty()) {
+        m_running = false;
+        emit finished(m_portfolio);
+        return;
+    }
+    sendNext(load);
+}
+
+void PortfolioLoader::fail(const QString& message)
+{
+    qCInfo(lcPortfolio).noquote() << message;
+    cancel();
+    emit failed(message);
+}
