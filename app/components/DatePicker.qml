@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -124,7 +126,8 @@ Dialog {
 
         DayOfWeekRow {
             Layout.fillWidth: true
-            locale: grid.locale
+            // The linter of Qt 6.4 does not know the locale value type (here and in the grid).
+            locale: grid.locale // qmllint disable type
             delegate: Text {
                 required property string shortName
                 text: shortName
@@ -142,7 +145,7 @@ Dialog {
             Layout.preferredHeight: 6 * 36 + 5 * spacing
             month: picker.cursor.getMonth()
             year: picker.cursor.getFullYear()
-            locale: Qt.locale("en_US")
+            locale: Qt.locale("en_US") // qmllint disable type
             focus: true
             activeFocusOnTab: true
             Accessible.role: Accessible.Table

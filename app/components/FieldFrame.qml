@@ -18,7 +18,8 @@ ColumnLayout {
     default property alias trailing: trailingSlot.data
     readonly property alias editorArea: editorSlot
     readonly property bool focused: editor ? editor.activeFocus : false
-    readonly property bool empty: !editor || editor.text === ""
+    // The editor is a TextField or a TextArea; both have text, Item does not.
+    readonly property bool empty: !editor || editor.text === "" // qmllint disable type
     // The hint shows while the field is empty and focused (or has no label).
     readonly property bool hintShown: empty && (focused || label === "")
     readonly property color tone: errorText !== "" ? Theme.error

@@ -175,7 +175,8 @@ Page {
                 Accessible.description: "Long press to log out"
                 Timer {
                     id: keyHold
-                    interval: Qt.styleHints.mousePressAndHoldInterval
+                    // Qt 6.4 describes styleHints to the linter as a plain object.
+                    interval: Qt.styleHints.mousePressAndHoldInterval // qmllint disable type
                     onTriggered: pageState.logoutLongPressed()
                 }
                 Keys.onPressed: (event) => {

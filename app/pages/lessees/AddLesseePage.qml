@@ -12,7 +12,8 @@ Page {
     background: Rectangle { color: Theme.background }
     header: TopBar { title: form.title; centerTitle: false }
 
-    AddLesseePageState { id: form; property: page.property }
+    // The record is a C++ value from the models library, which the linter does not read.
+    AddLesseePageState { id: form; property: page.property } // qmllint disable type
 
     LesseeForm {
         anchors.fill: parent

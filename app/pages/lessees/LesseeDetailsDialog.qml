@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -85,6 +87,7 @@ Dialog {
                     ["Lease Renewal", dialog.details.leaseRenewal]
                 ] : []
                 delegate: RowLayout {
+                    id: detailRow
                     required property var modelData
                     objectName: "detailRow"
                     Layout.fillWidth: true
@@ -95,7 +98,7 @@ Dialog {
                         objectName: "detailLabel"
                         Layout.preferredWidth: 100
                         Layout.alignment: Qt.AlignTop
-                        text: modelData[0] + ":"
+                        text: detailRow.modelData[0] + ":"
                         font.bold: true
                         color: Theme.textOnSurface
                         wrapMode: Text.Wrap
@@ -103,7 +106,7 @@ Dialog {
                     Label {
                         objectName: "detailValue"
                         Layout.fillWidth: true
-                        text: modelData[1]
+                        text: detailRow.modelData[1]
                         color: Theme.textOnSurfaceVariant
                         wrapMode: Text.Wrap
                     }

@@ -33,7 +33,8 @@ Page {
         }
     }
 
-    UpdateLesseeState { id: form; lessee: page.lessee }
+    // The record is a C++ value from the models library, which the linter does not read.
+    UpdateLesseeState { id: form; lessee: page.lessee } // qmllint disable type
 
     LesseeForm {
         anchors.fill: parent

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -133,7 +135,8 @@ Page {
                     bottomInset: 0
                     leftPadding: 46
                     model: form.renewalPeriods
-                    currentIndex: form.renewalPeriods.indexOf(form.selectedPeriod)
+                    // A string list is a JavaScript array here; the linter does not know it.
+                    currentIndex: form.renewalPeriods.indexOf(form.selectedPeriod) // qmllint disable type
                     onActivated: (index) => form.selectedPeriod = form.renewalPeriods[index]
                     font.pixelSize: 16 * page.textScale
                     Accessible.name: "Renewal Period"

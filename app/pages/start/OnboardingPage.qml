@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -22,6 +24,7 @@ Page {
         Repeater {
             model: pageState.pages
             delegate: Item {
+                id: slide
                 required property var modelData
                 Flickable {
                     anchors.fill: parent
@@ -35,13 +38,13 @@ Page {
                         y: Math.max(24, (parent.height - implicitHeight) / 2)
                         spacing: 16
                         RoundImage {
-                            source: Qt.resolvedUrl("../../" + modelData.image)
+                            source: Qt.resolvedUrl("../../" + slide.modelData.image)
                             radius: Math.max(60, Math.min(200, content.width / 2,
                                                           (page.height - bottomBar.height) / 2 - 90))
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
-                            text: modelData.title
+                            text: slide.modelData.title
                             font.pixelSize: 28
                             font.bold: true
                             color: Theme.textOnBackground
@@ -52,7 +55,7 @@ Page {
                             Accessible.name: text
                         }
                         Label {
-                            text: modelData.text
+                            text: slide.modelData.text
                             font.pixelSize: 16
                             color: Theme.muted
                             wrapMode: Text.Wrap

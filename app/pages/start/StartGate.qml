@@ -25,8 +25,9 @@ Item {
         source: active ? App.navigator.pageUrl(gate.app.gatePage) : ""
         // The first screen a person can use is up: the onboarding page, or the home page with
         // its list (start-up measurements report it).
+        // Only the pages that show first content have the property; others give undefined.
         readonly property bool contentShown: status === Loader.Ready && item
-                                             && item.contentShown === true
+                                             && item.contentShown === true // qmllint disable type
         onContentShownChanged: if (contentShown) gate.app.contentShown()
     }
 }
