@@ -16,9 +16,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DOMIVO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # domivo_1.0.0_amd64.deb
+# Installed with DESTDIR set to CPack's staging folder and the prefix /usr, as a distribution
+# package installs: the units are written for the prefix in force at install time, which
+# without DESTDIR would include the staging folder.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Units and documentation are written for the prefix in force at install time: with DESTDIR
-# that prefix is /usr, not CPack's staging folder.
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 
