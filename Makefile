@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench format screenshots clean
+.PHONY: all deps configure build run test bench format screenshots package clean
 
 all: build
 
@@ -29,6 +29,11 @@ bench: build
 
 screenshots: build
 	@scripts/screenshots $(BUILD_DIR)
+
+# A Debian package (domivo_VERSION_ARCH.deb in BUILD_DIR) of the program and the server only.
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target domivo domivo-server
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -30,15 +30,18 @@ Dialog {
         // The program.
         ColumnLayout {
             spacing: 8
+            // The program's icon, as the desktop shows it; the 128 px render stays sharp on a
+            // display scaled up to 160 %.
             Image {
-                source: "../../assets/logo_white.png"
-                sourceSize.width: 128
-                Layout.preferredWidth: 64
-                Layout.preferredHeight: 64
+                objectName: "aboutIcon"
+                source: "../../icon/com.domivo-128.png"
+                Layout.preferredWidth: 80
+                Layout.preferredHeight: 80
                 fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
                 Layout.alignment: Qt.AlignHCenter
                 Accessible.ignored: true
-                Rectangle { z: -1; anchors.fill: parent; anchors.margins: -8; radius: 16; color: Theme.bar }
             }
             Label {
                 objectName: "aboutName"

@@ -315,6 +315,9 @@ private slots:
         QCOMPARE(text(harness, "aboutName"), QStringLiteral("Domivo"));
         QCOMPARE(text(harness, "aboutVersion"), QStringLiteral("Version 1.0.0"));
         QVERIFY(!text(harness, "aboutLegal").isEmpty());
+        // The program's icon heads the box (a wrong resource path leaves an empty space).
+        QTRY_COMPARE(harness.find(QStringLiteral("aboutIcon"))->property("status").toInt(),
+                     1 /* Image.Ready */);
         harness.click(harness.find(QStringLiteral("viewLicensesButton")));
         harness.click(harness.waitFor(QStringLiteral("license0")));
         QTRY_VERIFY(text(harness, "licenseText")
