@@ -48,4 +48,6 @@ ApplicationWindow {
     readonly property real messageBarSpace: messageBar.space
 
     MessageBarView { id: messageBar }
+
+    AppShortcuts {}
 }

@@ -14,6 +14,11 @@ Page {
 
     AddLesseePageState { id: form; property: page.property }
 
+    PageShortcuts {
+        active: form.onTop
+        back: page.header.showBack
+    }
+
     LesseeForm {
         anchors.fill: parent
         form: form

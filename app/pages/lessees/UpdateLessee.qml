@@ -35,6 +35,11 @@ Page {
 
     UpdateLesseeState { id: form; lessee: page.lessee }
 
+    PageShortcuts {
+        active: form.onTop
+        back: page.header.showBack
+    }
+
     LesseeForm {
         anchors.fill: parent
         visible: !form.isDeleting
