@@ -319,6 +319,54 @@ private slots:
         QTRY_COMPARE(quit.count(), 1);
     }
 
+    // Enter does what Space and a click do, on each kind of control.
+    void enterActivatesTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("floating button") << "addPropertyButton"
+                                         << "addPropertyPage";
+        QTest::newRow("top bar button") << "profileButton"
+                                        << "profilePage";
+        QTest::newRow("property card") << "propertyCard"
+                                       << "propertyDetailPage";
+    }
+    void enterActivatesTheFocusedControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, opens);
+        auto harness = openHome();
+        QVERIFY(harness);
+        QQuickItem* item = harness->waitFor(control);
+        QVERIFY(item);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness->window(), Qt::Key_Return);
+        QVERIFY(harness->waitFor(opens));
+    }
+
+    // A link (the chart filter's Clear) and a settings row, by Enter too.
+    void enterOnLinksAndRows()
+    {
+        auto harness = openHome();
+        QVERIFY(harness);
+        auto* detail = openDetail(*harness);
+        QVERIFY(detail);
+        detail->selectTimelineBar(0);
+        QQuickItem* clear = harness->waitFor(QStringLiteral("clearTimelineFilterButton"));
+        QVERIFY(clear);
+        clear->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness->window(), Qt::Key_Return);
+        QCOMPARE(detail->timeline()->selectedIndex(), -1);
+
+        harness->app().navigator()->push(QStringLiteral("SettingsPage"));
+        QQuickItem* profile = harness->waitFor(QStringLiteral("profileEntry"));
+        QVERIFY(profile);
+        waitForStack(*harness);
+        profile->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness->window(), Qt::Key_Enter);
+        QVERIFY(harness->waitFor(QStringLiteral("updateAccountPage")));
+    }
+
     // --- forms: the caret in the first field, then in the first field in error ---
 
     void formFocus_data()
