@@ -116,7 +116,7 @@ Control {
 
                     objectName: "timelineBar"
                     width: chart.slot
-                    height: chart.barArea + 44
+                    height: chart.barArea + 50
                     Accessible.role: Accessible.Button
                     Accessible.name: summary
                     Accessible.onPressAction: chart.choose(index)
