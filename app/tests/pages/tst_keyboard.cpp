@@ -367,6 +367,35 @@ private slots:
         QVERIFY(harness->waitFor(QStringLiteral("updateAccountPage")));
     }
 
+    // Tab follows the page from top to bottom: the chart, its filter's Clear when shown, the
+    // search field, the first card.
+    void tabOrderOnThePropertyPage()
+    {
+        auto harness = openHome();
+        QVERIFY(harness);
+        auto* detail = openDetail(*harness);
+        QVERIFY(detail);
+        QQuickItem* chart = harness->find(QStringLiteral("renewalTimeline"));
+        QQuickItem* search = editorOf(harness->find(QStringLiteral("lesseeSearchField")));
+        QVERIFY(chart && search);
+        chart->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness->window(), Qt::Key_Tab);
+        QCOMPARE(harness->window()->activeFocusItem(), search);
+        QTest::keyClick(harness->window(), Qt::Key_Tab);
+        QCOMPARE(harness->window()->activeFocusItem()->objectName(), QStringLiteral("lesseeCard"));
+        QTest::keyClick(harness->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(harness->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(harness->window()->activeFocusItem(), chart);
+
+        // With a bar chosen, its Clear comes between.
+        QTest::keyClick(harness->window(), Qt::Key_Space);
+        QTest::keyClick(harness->window(), Qt::Key_Tab);
+        QCOMPARE(harness->window()->activeFocusItem()->objectName(),
+                 QStringLiteral("clearTimelineFilterButton"));
+        QTest::keyClick(harness->window(), Qt::Key_Tab);
+        QCOMPARE(harness->window()->activeFocusItem(), search);
+    }
+
     // --- forms: the caret in the first field, then in the first field in error ---
 
     void formFocus_data()
