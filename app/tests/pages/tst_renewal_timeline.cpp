@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QtQuickTest/quicktest.h>
 #include <ctime>
 
 using renewaltimeline::Bar;
@@ -275,7 +276,11 @@ private slots:
         QTest::keyClick(harness->window(), Qt::Key_Space);
         QTRY_COMPARE(shown(), QStringList{"Past Due"});
         QCOMPARE(state->timelineFilterText(), QStringLiteral("Showing overdue leases"));
-        harness->click(harness->waitFor(QStringLiteral("clearTimelineFilterButton")));
+        // The filter row has just appeared: click once the layouts have placed it.
+        QQuickItem* clear = harness->waitFor(QStringLiteral("clearTimelineFilterButton"));
+        QVERIFY(clear);
+        QVERIFY(QQuickTest::qWaitForPolish(harness->window()));
+        harness->click(clear);
         QTRY_COMPARE(shown(), everyone);
         QCOMPARE(state->timeline()->selectedIndex(), -1);
         QCOMPARE(state->totalLessees(), 5);
