@@ -23,8 +23,9 @@ Timeline compute(const QList<Lessee>& lessees, const QDateTime& now)
     const QDateTime nowUtc = now.toUTC();
     t.barOf.reserve(static_cast<size_t>(lessees.size()));
     for (const Lessee& l : lessees) {
-        const qint64 days = l.getRenewalStatus(nowUtc);
-        if (days <= 0) {
+        // The program's own status rule, so a bar's colours match the cards' statuses.
+        const QString status = rentstatus::forDaysLeft(l.getRenewalStatus(nowUtc));
+        if (status == QLatin1String(rentstatus::due)) {
             ++t.bars[overdueBar].overdue;
             t.barOf.push_back(overdueBar);
             continue;
@@ -35,11 +36,12 @@ Timeline compute(const QList<Lessee>& lessees, const QDateTime& now)
             t.barOf.push_back(noBar);
             continue;
         }
-        // A lease not yet due renews after now, so never before the first month's start.
+        // A lease not yet due renews more than a day after now, so never before the first
+        // month's start.
         const auto next = std::upper_bound(starts.begin(), starts.end(), at);
         const int bar = std::max(1, static_cast<int>(next - starts.begin()));
         Bar& b = t.bars[static_cast<size_t>(bar)];
-        if (days <= 7)
+        if (status == QLatin1String(rentstatus::nearDue))
             ++b.dueSoon;
         else
             ++b.current;
