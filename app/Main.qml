@@ -50,4 +50,6 @@ ApplicationWindow {
     readonly property real messageBarSpace: messageBar.space
 
     MessageBarView { id: messageBar }
+
+    AppShortcuts {}
 }

@@ -20,6 +20,9 @@ Button {
     leftPadding: 20
     rightPadding: 20
     hoverEnabled: true
+    // Enter activates the focused button, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     // Drawn here rather than by the style: the software renderer (used without a graphics card)
     // drops the style's shadow effect and the fill with it. The shadow is a plain offset shape.

@@ -15,6 +15,9 @@ AbstractButton {
     implicitHeight: 48
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    // Enter activates the focused button, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Icon {
         name: control.iconName

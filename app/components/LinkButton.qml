@@ -23,6 +23,9 @@ AbstractButton {
         verticalAlignment: Text.AlignVCenter
     }
     focusPolicy: Qt.StrongFocus
+    // Enter activates the focused link, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
     background: Rectangle {
         radius: 6
         color: Theme.alpha(control.color, control.pressed ? 0.12 : 0)

@@ -62,4 +62,6 @@ AbstractButton {
     Accessible.checkable: true
     Accessible.checked: selected
     Accessible.onPressAction: tile.clicked()
+    Keys.onReturnPressed: tile.clicked()
+    Keys.onEnterPressed: tile.clicked()
 }

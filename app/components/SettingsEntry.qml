@@ -29,6 +29,8 @@ AbstractButton {
     implicitHeight: Math.max(56, row.implicitHeight + 16)
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
     leftPadding: 16
     rightPadding: 16
     opacity: enabled ? 1 : 0.45

@@ -21,6 +21,7 @@ void PageState::attach(AppContext& app)
     m_navigator = app.navigator();
     m_depth = m_navigator->depth();
     m_screen = m_navigator->currentPage();
+    connect(m_navigator, &Navigator::depthChanged, this, &PageState::onTopChanged);
     attached(app);
 }
 

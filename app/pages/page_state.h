@@ -21,6 +21,8 @@ class PageState : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
+    // isOnTop() for the view: a screen's shortcuts react only while it is on top.
+    Q_PROPERTY(bool onTop READ isOnTop NOTIFY onTopChanged)
 
 public:
     explicit PageState(QObject* parent = nullptr);
@@ -34,6 +36,9 @@ public:
     // Whether this screen is still the top of the stack. A reply that arrives once the screen
     // has left (back pressed while its transition runs) must not pop or message the one below.
     [[nodiscard]] bool isOnTop() const;
+
+signals:
+    void onTopChanged();
 
 protected:
     // Takes what this screen needs from the app context.

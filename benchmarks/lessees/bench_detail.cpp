@@ -1,8 +1,9 @@
-// A property's page over 5,000 lessees: the reply turned into the list, one redraw (every status
-// and the four figures), and one search keystroke.
+// A property's page over 5,000 lessees: the reply turned into the list, one redraw (every status,
+// the four figures and the renewal chart), the chart's data alone, and one search keystroke.
 #include "app_context.h"
 #include "fakes.h"
 #include "property_detail_page.h"
+#include "renewal_timeline.h"
 #include "scripted_http_server.h"
 
 #include <QGuiApplication>
@@ -95,6 +96,22 @@ void BM_RedrawFiguresAndStatuses(benchmark::State& state)
     state.counters["dueSoon"] = fixture.page->dueSoonCount();
 }
 BENCHMARK(BM_RedrawFiguresAndStatuses)->Unit(benchmark::kMicrosecond);
+
+// The renewal chart's data: every lessee's status and month from one `now`. Target: 5 ms.
+void BM_TimelineFiveThousand(benchmark::State& state)
+{
+    Fixture& fixture = fixture5k();
+    const QDateTime now = fixture.context->clock()->now();
+    int later = 0;
+    for (auto _ : state) {
+        const auto timeline = renewaltimeline::compute(fixture.page->allLessees(), now);
+        later = timeline.later;
+        benchmark::DoNotOptimize(timeline.bars.data());
+    }
+    state.counters["later"] = later;
+    state.counters["lessees"] = fixture.page->totalLessees();
+}
+BENCHMARK(BM_TimelineFiveThousand)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchKeystroke(benchmark::State& state)
 {

@@ -11,6 +11,12 @@ Page {
 
     ProfilePageState { id: pageState }
 
+    PageShortcuts {
+        active: pageState.onTop
+        refresh: function() { pageState._loadProperties() }
+        back: page.header.showBack
+    }
+
     readonly property bool wide: width > 700
 
     header: TopBar {

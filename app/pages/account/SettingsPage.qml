@@ -10,6 +10,12 @@ Page {
 
     SettingsPageState { id: pageState }
 
+    PageShortcuts {
+        active: pageState.onTop
+        back: page.header.showBack
+        preferences: false
+    }
+
     header: TopBar { title: "Settings" }
 
     // A section title in small, bold, grey, widely spaced capitals.

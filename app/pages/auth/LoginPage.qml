@@ -9,6 +9,16 @@ Page {
     background: Rectangle { color: Theme.background }
 
     LoginPageState { id: pageState }
+    FormFocus {
+        fields: [emailField, passwordField]
+        errorsSignal: pageState.errorsChanged
+    }
+
+    // Back where the page shows its back control.
+    PageShortcuts {
+        active: pageState.onTop
+        back: App.navigator.depth > 1
+    }
 
     readonly property bool wide: width > 700
 

@@ -10,6 +10,16 @@ Page {
     background: Rectangle { color: Theme.background }
 
     SignupPageState { id: pageState }
+    FormFocus {
+        fields: [nameField, emailField, passwordField, confirmationField]
+        errorsSignal: pageState.errorsChanged
+    }
+
+    // Back where the page shows its back control.
+    PageShortcuts {
+        active: pageState.onTop
+        back: App.navigator.depth > 1
+    }
 
     readonly property bool wide: width > 700
 

@@ -12,6 +12,15 @@ Page {
     background: Rectangle { color: Theme.background }
 
     UpdateAccountState { id: pageState }
+    FormFocus {
+        fields: [nameField]
+        errorsSignal: pageState.nameErrorChanged
+    }
+
+    PageShortcuts {
+        active: pageState.onTop
+        back: page.header.showBack
+    }
 
     readonly property bool wide: width > 700
 

@@ -15,6 +15,11 @@ Page {
     // The record is a C++ value from the models library, which the linter does not read.
     AddLesseePageState { id: form; property: page.property } // qmllint disable type
 
+    PageShortcuts {
+        active: form.onTop
+        back: page.header.showBack
+    }
+
     LesseeForm {
         anchors.fill: parent
         form: form

@@ -33,7 +33,10 @@ Flickable {
             item.forceActiveFocus()
     }
 
-    Component.onCompleted: nameField.input.forceActiveFocus()
+    FormFocus {
+        fields: [nameField, phoneField, unitField]
+        errorsSignal: flick.form.errorsChanged
+    }
 
     ColumnLayout {
         id: column

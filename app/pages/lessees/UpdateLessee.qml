@@ -36,6 +36,11 @@ Page {
     // The record is a C++ value from the models library, which the linter does not read.
     UpdateLesseeState { id: form; lessee: page.lessee } // qmllint disable type
 
+    PageShortcuts {
+        active: form.onTop
+        back: page.header.showBack
+    }
+
     LesseeForm {
         anchors.fill: parent
         visible: !form.isDeleting

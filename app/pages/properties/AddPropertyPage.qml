@@ -27,6 +27,15 @@ Page {
 
     // Not `state`: inside delegates that name finds Item.state first.
     AddPropertyPageState { id: form }
+    FormFocus {
+        fields: [nameField, addressField, amountField]
+        errorsSignal: form.errorsChanged
+    }
+
+    PageShortcuts {
+        active: form.onTop
+        back: page.header.showBack
+    }
 
     component SectionTitle: Label {
         color: Theme.textOnSurface

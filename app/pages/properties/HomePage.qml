@@ -10,6 +10,13 @@ Page {
 
     HomePageState { id: pageState }
 
+    PageShortcuts {
+        active: pageState.onTop
+        find: function() { search.input.forceActiveFocus(Qt.ShortcutFocusReason) }
+        add: function() { pageState.openAddProperty() }
+        refresh: function() { pageState._loadProperties() }
+    }
+
     readonly property bool wide: width > 700
     // The list (or its empty view) is on screen.
     readonly property bool contentShown: !pageState.isLoading

@@ -30,6 +30,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: name
     Accessible.onPressAction: card.open()
+    Keys.onReturnPressed: card.open()
+    Keys.onEnterPressed: card.open()
 
     background: RaisedPanel {
         radius: 12

@@ -12,9 +12,22 @@ Page {
     required property var property
     readonly property bool wide: width >= 768
     readonly property bool searching: pageState.searchQuery !== ""
+    // The list is narrowed, by the search text or by a chart bar.
+    readonly property bool filtering: searching || pageState.timelineFilterText !== ""
     background: Rectangle { color: Theme.background }
 
     PropertyDetailPageState { id: pageState; property: page.property }
+
+    PageShortcuts {
+        active: pageState.onTop
+        find: function() {
+            list.positionViewAtBeginning()
+            list.headerItem.searchField.input.forceActiveFocus(Qt.ShortcutFocusReason)
+        }
+        add: function() { pageState.openAddLessee() }
+        refresh: function() { pageState._loadLessees() }
+        back: page.header.showBack
+    }
 
     header: TopBar {
         title: pageState.propertyName
@@ -65,6 +78,8 @@ Page {
         ScrollBar.vertical: ScrollBar {}
 
         header: ColumnLayout {
+            // For the Find shortcut, from outside this delegate.
+            property alias searchField: search
             width: list.width
             spacing: 14
 
@@ -175,6 +190,40 @@ Page {
                 }
             }
 
+            RenewalTimeline {
+                id: timeline
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                model: pageState.timeline
+                onBarChosen: (index) => pageState.selectTimelineBar(index)
+            }
+
+            // The chart's selection narrows the list: say so, and offer the way back.
+            RowLayout {
+                objectName: "timelineFilter"
+                visible: pageState.timelineFilterText !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                spacing: 8
+                Icon { name: "filter_list"; size: 20; color: Theme.link }
+                Label {
+                    objectName: "timelineFilterLabel"
+                    Layout.fillWidth: true
+                    text: pageState.timelineFilterText
+                    color: Theme.textOnBackground
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                LinkButton {
+                    objectName: "clearTimelineFilterButton"
+                    text: "Clear"
+                    onClicked: pageState.clearTimelineFilter()
+                }
+            }
+
             FormField {
                 id: search
                 objectName: "lesseeSearchField"
@@ -241,7 +290,7 @@ Page {
                 Layout.topMargin: 16
                 spacing: 10
                 Image {
-                    source: page.searching ? "../../assets/no_search.png" : "../../assets/empty.png"
+                    source: page.filtering ? "../../assets/no_search.png" : "../../assets/empty.png"
                     sourceSize.width: 400
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 200
@@ -251,7 +300,7 @@ Page {
                 }
                 Label {
                     objectName: "lesseesEmptyTitle"
-                    text: page.searching ? "No results found" : "No Lessees Added"
+                    text: page.filtering ? "No results found" : "No Lessees Added"
                     font.pixelSize: 20
                     font.bold: true
                     color: Theme.textOnBackground
@@ -259,7 +308,7 @@ Page {
                     Layout.fillWidth: true
                 }
                 Label {
-                    text: page.searching ? "Try adjusting your search terms"
+                    text: page.filtering ? "Try adjusting your search terms"
                                          : "Add your first lessee to start tracking"
                     color: Theme.muted
                     wrapMode: Text.Wrap

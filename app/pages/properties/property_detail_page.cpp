@@ -59,6 +59,8 @@ void PropertyDetailPageState::attached(AppContext& app)
 
 void PropertyDetailPageState::started()
 {
+    // The chart's months are there before the first list arrives.
+    m_timeline.setTimeline(renewaltimeline::compute({}, m_clock->now()));
     _loadLessees();
 }
 
@@ -164,21 +166,22 @@ void PropertyDetailPageState::finishLoad()
 
 void PropertyDetailPageState::redraw(std::vector<qsizetype> rows)
 {
-    // One instant for every status of this redraw; UTC spares a zone lookup per lessee.
-    const QDateTime now = m_clock->now().toUTC();
-    int dueSoon = 0;
-    int overdue = 0;
-    for (const Lessee& l : std::as_const(m_lessees)) {
-        const qint64 days = l.getRenewalStatus(now);
-        if (days <= 0)
-            ++overdue;
-        else if (days <= 7)
-            ++dueSoon;
-    }
-    m_dueSoon = dueSoon;
-    m_overdue = overdue;
-    m_model.setLessees(&m_lessees, std::move(rows), now);
+    // One instant for every status, bar and figure of this redraw.
+    const QDateTime clockNow = m_clock->now();
+    m_timeline.setTimeline(renewaltimeline::compute(m_lessees, clockNow));
+    // The figures count every lessee: the chart's bars hold each exactly once, later ones are
+    // never due soon.
+    const auto& bars = m_timeline.timeline().bars;
+    m_overdue = bars[renewaltimeline::overdueBar].overdue;
+    m_dueSoon = 0;
+    for (const renewaltimeline::Bar& bar : bars)
+        m_dueSoon += bar.dueSoon;
+    if (m_timeline.selectedIndex() >= 0)
+        std::erase_if(rows, [this](qsizetype row) { return !m_timeline.passes(row); });
+    // UTC spares a zone lookup per lessee when the cards are drawn.
+    m_model.setLessees(&m_lessees, std::move(rows), clockNow.toUTC());
     emit figuresChanged();
+    emit timelineFilterChanged();
 }
 
 std::vector<qsizetype> PropertyDetailPageState::matchingRows(const QString& query) const
@@ -194,6 +197,20 @@ std::vector<qsizetype> PropertyDetailPageState::matchingRows(const QString& quer
             rows.push_back(index);
     }
     return rows;
+}
+
+void PropertyDetailPageState::selectTimelineBar(int index)
+{
+    m_timeline.toggle(index);
+    redraw(matchingRows(m_searchQuery));
+}
+
+void PropertyDetailPageState::clearTimelineFilter()
+{
+    if (m_timeline.selectedIndex() < 0)
+        return;
+    m_timeline.clearSelection();
+    redraw(matchingRows(m_searchQuery));
 }
 
 void PropertyDetailPageState::_onSearchChanged(const QString& fieldText)

@@ -4,6 +4,7 @@
 #include "models/property.h"
 #include "pages/lessees/lessee_list_model.h"
 #include "pages/page_state.h"
+#include "renewal_timeline.h"
 
 #include <QList>
 #include <QPointer>
@@ -43,6 +44,9 @@ class PropertyDetailPageState : public PageState
     Q_PROPERTY(QString revenueText READ revenueText NOTIFY figuresChanged)
     Q_PROPERTY(int dueSoonCount READ dueSoonCount NOTIFY figuresChanged)
     Q_PROPERTY(int overdueCount READ overdueCount NOTIFY figuresChanged)
+    // The renewal chart; a selected bar narrows the list (with the search), never the figures.
+    Q_PROPERTY(RenewalTimelineModel* timeline READ timeline CONSTANT)
+    Q_PROPERTY(QString timelineFilterText READ timelineFilterText NOTIFY timelineFilterChanged)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -68,6 +72,8 @@ public:
     [[nodiscard]] int dueSoonCount() const { return m_dueSoon; }
     [[nodiscard]] int overdueCount() const { return m_overdue; }
     [[nodiscard]] QString _formatCurrency(double amount) const;
+    [[nodiscard]] RenewalTimelineModel* timeline() { return &m_timeline; }
+    [[nodiscard]] QString timelineFilterText() const { return m_timeline.filterText(); }
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -78,12 +84,17 @@ public:
     Q_INVOKABLE void openAddLessee();
     // From the details dialog: the update page for that dialog's lessee.
     Q_INVOKABLE void editLessee(LesseeDetailsDialogState* details);
+    // A chart bar chosen (click, Enter, Space): the list shows that bar's leases; the same bar
+    // again shows every lease.
+    Q_INVOKABLE void selectTimelineBar(int index);
+    Q_INVOKABLE void clearTimelineFilter();
 
 signals:
     void propertyChanged();
     void loadingChanged();
     void searchQueryChanged();
     void figuresChanged();
+    void timelineFilterChanged();
 
 protected:
     void attached(AppContext& app) override;
@@ -92,7 +103,8 @@ protected:
 private:
     void applyReply(const Json& reply);
     void finishLoad();
-    // Statuses, counts and the shown rows, all from one `now`.
+    // Statuses, counts, the chart and the shown rows (`rows` narrowed by the chart's
+    // selection), all from one `now`.
     void redraw(std::vector<qsizetype> rows);
     [[nodiscard]] std::vector<qsizetype> matchingRows(const QString& query) const;
     [[nodiscard]] QString currencyCode() const;
@@ -109,6 +121,7 @@ private:
     // text holds; the phone is searched as stored.
     std::vector<QString> m_searchText;
     LesseeListModel m_model;
+    RenewalTimelineModel m_timeline;
     bool m_isLoading = true;
     bool m_isRefreshing = false;
     QString m_searchQuery;

@@ -125,8 +125,11 @@ void AppHarness::scrollIntoView(QQuickItem* item)
         qreal target = y;
         if (inContent.top() < y || inContent.bottom() > y + view)
             target = inContent.center().y() - view / 2;
-        const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - view);
-        p->setProperty("contentY", std::clamp<qreal>(target, 0, most));
+        // A list's header lies above its origin (originY < 0): it is within reach too.
+        const qreal origin = p->property("originY").toReal();
+        const qreal most =
+            origin + std::max<qreal>(0, p->property("contentHeight").toReal() - view);
+        p->setProperty("contentY", std::clamp<qreal>(target, origin, most));
     }
 }
 

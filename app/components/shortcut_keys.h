@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// The program's keyboard shortcuts in one table: the platform's standard bindings where Qt has
+// one, our additions where it has none (Preferences on Linux) or where landlords expect a second
+// key (Ctrl+R beside F5). The shortcuts and the list that F1 shows both read it, so they cannot
+// disagree.
+class ShortcutKeys : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Key sequences as Shortcut.sequences takes them (portable text).
+    Q_PROPERTY(QStringList find READ find CONSTANT)
+    Q_PROPERTY(QStringList add READ add CONSTANT)
+    Q_PROPERTY(QStringList refresh READ refresh CONSTANT)
+    Q_PROPERTY(QStringList back READ back CONSTANT)
+    Q_PROPERTY(QStringList preferences READ preferences CONSTANT)
+    Q_PROPERTY(QStringList quit READ quit CONSTANT)
+    Q_PROPERTY(QStringList help READ help CONSTANT)
+    // What the F1 list shows: {action, keys}, the keys as the platform writes them.
+    Q_PROPERTY(QVariantList helpRows READ helpRows CONSTANT)
+
+public:
+    explicit ShortcutKeys(QObject* parent = nullptr);
+
+    [[nodiscard]] QStringList find() const { return m_find; }
+    [[nodiscard]] QStringList add() const { return m_add; }
+    [[nodiscard]] QStringList refresh() const { return m_refresh; }
+    [[nodiscard]] QStringList back() const { return m_back; }
+    [[nodiscard]] QStringList preferences() const { return m_preferences; }
+    [[nodiscard]] QStringList quit() const { return m_quit; }
+    [[nodiscard]] QStringList help() const { return m_help; }
+    [[nodiscard]] QVariantList helpRows() const;
+
+    // The platform's bindings for `key`, then `extra` where not already among them.
+    [[nodiscard]] static QList<QKeySequence> bindings(QKeySequence::StandardKey key,
+                                                      const QList<QKeySequence>& extra = {});
+
+private:
+    QStringList m_find;
+    QStringList m_add;
+    QStringList m_refresh;
+    QStringList m_back;
+    QStringList m_preferences;
+    QStringList m_quit;
+    QStringList m_help;
+};
