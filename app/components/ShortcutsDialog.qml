@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,6 +36,7 @@ Dialog {
             Repeater {
                 model: ShortcutKeys.helpRows
                 delegate: RowLayout {
+                    id: shortcutRow
                     required property var modelData
                     objectName: "shortcutRow"
                     Layout.fillWidth: true
@@ -41,7 +44,7 @@ Dialog {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.action + ": " + modelData.keys
                     Label {
-                        text: modelData.action
+                        text: shortcutRow.modelData.action
                         color: Theme.textOnSurface
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
@@ -49,7 +52,7 @@ Dialog {
                     }
                     Label {
                         objectName: "shortcutKeys"
-                        text: modelData.keys
+                        text: shortcutRow.modelData.keys
                         color: Theme.link
                         font.weight: Font.Medium
                         horizontalAlignment: Text.AlignRight

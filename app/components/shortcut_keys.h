@@ -15,14 +15,14 @@ class ShortcutKeys : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // Key sequences as Shortcut.sequences takes them (portable text).
-    Q_PROPERTY(QStringList find READ find CONSTANT)
-    Q_PROPERTY(QStringList add READ add CONSTANT)
-    Q_PROPERTY(QStringList refresh READ refresh CONSTANT)
-    Q_PROPERTY(QStringList back READ back CONSTANT)
-    Q_PROPERTY(QStringList preferences READ preferences CONSTANT)
-    Q_PROPERTY(QStringList quit READ quit CONSTANT)
-    Q_PROPERTY(QStringList help READ help CONSTANT)
+    // Key sequences as Shortcut.sequences takes them (a list of portable texts).
+    Q_PROPERTY(QVariantList find READ findSequences CONSTANT)
+    Q_PROPERTY(QVariantList add READ addSequences CONSTANT)
+    Q_PROPERTY(QVariantList refresh READ refreshSequences CONSTANT)
+    Q_PROPERTY(QVariantList back READ backSequences CONSTANT)
+    Q_PROPERTY(QVariantList preferences READ preferencesSequences CONSTANT)
+    Q_PROPERTY(QVariantList quit READ quitSequences CONSTANT)
+    Q_PROPERTY(QVariantList help READ helpSequences CONSTANT)
     // What the F1 list shows: {action, keys}, the keys as the platform writes them.
     Q_PROPERTY(QVariantList helpRows READ helpRows CONSTANT)
 
@@ -37,12 +37,24 @@ public:
     [[nodiscard]] QStringList quit() const { return m_quit; }
     [[nodiscard]] QStringList help() const { return m_help; }
     [[nodiscard]] QVariantList helpRows() const;
+    [[nodiscard]] QVariantList findSequences() const { return asVariants(m_find); }
+    [[nodiscard]] QVariantList addSequences() const { return asVariants(m_add); }
+    [[nodiscard]] QVariantList refreshSequences() const { return asVariants(m_refresh); }
+    [[nodiscard]] QVariantList backSequences() const { return asVariants(m_back); }
+    [[nodiscard]] QVariantList preferencesSequences() const { return asVariants(m_preferences); }
+    [[nodiscard]] QVariantList quitSequences() const { return asVariants(m_quit); }
+    [[nodiscard]] QVariantList helpSequences() const { return asVariants(m_help); }
 
     // The platform's bindings for `key`, then `extra` where not already among them.
     [[nodiscard]] static QList<QKeySequence> bindings(QKeySequence::StandardKey key,
                                                       const QList<QKeySequence>& extra = {});
 
 private:
+    [[nodiscard]] static QVariantList asVariants(const QStringList& texts)
+    {
+        return {texts.cbegin(), texts.cend()};
+    }
+
     QStringList m_find;
     QStringList m_add;
     QStringList m_refresh;

@@ -14,12 +14,13 @@ Page {
     PageShortcuts {
         active: pageState.onTop
         refresh: function() { pageState._loadProperties() }
-        back: page.header.showBack
+        back: topBar.showBack
     }
 
     readonly property bool wide: width > 700
 
     header: TopBar {
+        id: topBar
         title: "My Profile"
         ToolButton {
             objectName: "settingsButton"

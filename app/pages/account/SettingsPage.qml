@@ -12,11 +12,11 @@ Page {
 
     PageShortcuts {
         active: pageState.onTop
-        back: page.header.showBack
+        back: topBar.showBack
         preferences: false
     }
 
-    header: TopBar { title: "Settings" }
+    header: TopBar { id: topBar; title: "Settings" }
 
     // A section title in small, bold, grey, widely spaced capitals.
     component SectionHeader: Label {

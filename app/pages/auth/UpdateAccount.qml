@@ -19,13 +19,13 @@ Page {
 
     PageShortcuts {
         active: pageState.onTop
-        back: page.header.showBack
+        back: topBar.showBack
     }
 
     readonly property bool wide: width > 700
 
     // The back control shows only when a screen is below this one.
-    header: TopBar { title: "Update Account" }
+    header: TopBar { id: topBar; title: "Update Account" }
 
     Flickable {
         anchors.fill: parent

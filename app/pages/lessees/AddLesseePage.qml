@@ -10,14 +10,14 @@ Page {
     // The screen's argument, a Property record, handed on to the state as it is.
     required property var property
     background: Rectangle { color: Theme.background }
-    header: TopBar { title: form.title; centerTitle: false }
+    header: TopBar { id: topBar; title: form.title; centerTitle: false }
 
     // The record is a C++ value from the models library, which the linter does not read.
     AddLesseePageState { id: form; property: page.property } // qmllint disable type
 
     PageShortcuts {
         active: form.onTop
-        back: page.header.showBack
+        back: topBar.showBack
     }
 
     LesseeForm {

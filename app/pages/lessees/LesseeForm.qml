@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -29,7 +31,7 @@ Flickable {
 
     // One-line fields: on the add page Enter moves to the next field.
     function next(item) {
-        if (form.enterMovesToNextField)
+        if (flick.form.enterMovesToNextField)
             item.forceActiveFocus()
     }
 
@@ -67,7 +69,7 @@ Flickable {
                     Label {
                         objectName: "formSubheading"
                         Layout.fillWidth: true
-                        text: form.subheading
+                        text: flick.form.subheading
                         color: Theme.muted
                         wrapMode: Text.Wrap
                     }
@@ -80,9 +82,9 @@ Flickable {
                     label: "Lessee Name *"
                     hint: "e.g., John Doe"
                     iconName: "person"
-                    errorText: form.nameError
-                    text: form.name
-                    input.onTextChanged: form.name = input.text
+                    errorText: flick.form.nameError
+                    text: flick.form.name
+                    input.onTextChanged: flick.form.name = input.text
                     onAccepted: flick.next(occupationField.input)
                 }
                 FormField {
@@ -92,8 +94,8 @@ Flickable {
                     label: "Occupation"
                     hint: "e.g., Student"
                     iconName: "work"
-                    text: form.occupation
-                    input.onTextChanged: form.occupation = input.text
+                    text: flick.form.occupation
+                    input.onTextChanged: flick.form.occupation = input.text
                     onAccepted: flick.next(phoneField.input)
                 }
                 FormField {
@@ -103,10 +105,10 @@ Flickable {
                     label: "Phone Number *"
                     hint: "e.g., +1 (555) 123-4567"
                     iconName: "phone"
-                    errorText: form.phoneError
+                    errorText: flick.form.phoneError
                     inputMethodHints: Qt.ImhDialableCharactersOnly
-                    text: form.phone
-                    input.onTextChanged: form.phone = input.text
+                    text: flick.form.phone
+                    input.onTextChanged: flick.form.phone = input.text
                     onAccepted: flick.next(emailField.input)
                 }
                 FormField {
@@ -117,21 +119,21 @@ Flickable {
                     hint: "e.g., jane.doe@example.com"
                     iconName: "email"
                     inputMethodHints: Qt.ImhEmailCharactersOnly
-                    text: form.email
-                    input.onTextChanged: form.email = input.text
+                    text: flick.form.email
+                    input.onTextChanged: flick.form.email = input.text
                     onAccepted: flick.next(unitField.input)
                 }
                 FormField {
                     id: unitField
                     objectName: "unitField"
                     Layout.fillWidth: true
-                    label: form.unitLabel
-                    hint: form.unitHint
+                    label: flick.form.unitLabel
+                    hint: flick.form.unitHint
                     iconName: "location_on"
-                    errorText: form.unitError
-                    text: form.unitInfo
-                    input.Accessible.name: form.unitAccessibleName
-                    input.onTextChanged: form.unitInfo = input.text
+                    errorText: flick.form.unitError
+                    text: flick.form.unitInfo
+                    input.Accessible.name: flick.form.unitAccessibleName
+                    input.onTextChanged: flick.form.unitInfo = input.text
                     onAccepted: flick.next(rentTile)
                 }
 
@@ -142,20 +144,20 @@ Flickable {
                     objectName: "rentDueTile"
                     Layout.fillWidth: true
                     caption: "Rent Start Date *"
-                    dateText: form.rentDueText
+                    dateText: flick.form.rentDueText
                     iconName: "calendar_today"
-                    onClicked: rentPicker.openOn(form.rentDueDay, form.firstSelectableDay,
-                                                 form.lastSelectableDay)
+                    onClicked: rentPicker.openOn(flick.form.rentDueDay, flick.form.firstSelectableDay,
+                                                 flick.form.lastSelectableDay)
                 }
                 DateTile {
                     id: renewalTile
                     objectName: "renewalTile"
                     Layout.fillWidth: true
                     caption: "Lease Renewal Date *"
-                    dateText: form.renewalText
+                    dateText: flick.form.renewalText
                     iconName: "date_range"
-                    onClicked: renewalPicker.openOn(form.renewalDay, form.firstSelectableDay,
-                                                    form.lastSelectableDay)
+                    onClicked: renewalPicker.openOn(flick.form.renewalDay, flick.form.firstSelectableDay,
+                                                    flick.form.lastSelectableDay)
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -178,8 +180,8 @@ Flickable {
                     lines: 3
                     label: "Additional Notes (Optional)"
                     hint: "Any special terms, conditions, or notes about this lessee..."
-                    text: form.note
-                    input.onTextChanged: form.note = input.text
+                    text: flick.form.note
+                    input.onTextChanged: flick.form.note = input.text
                     previousItem: renewalTile
                     nextItem: submit.button
                 }
@@ -190,12 +192,12 @@ Flickable {
                     implicitHeight: flick.wide ? 56 : 50
                     buttonName: "submitLesseeButton"
                     busyName: "lesseeFormBusy"
-                    busy: form.isLoading
-                    text: form.submitText
+                    busy: flick.form.isLoading
+                    text: flick.form.submitText
                     iconName: "person_add"
                     busyText: "Saving lessee"
                     font.pixelSize: 15 * flick.textScale
-                    onClicked: form._addLessee()
+                    onClicked: flick.form._addLessee()
                 }
             }
         }
@@ -203,12 +205,12 @@ Flickable {
 
     DatePicker {
         id: rentPicker
-        onPicked: (day) => form.chooseRentDueDay(day)
+        onPicked: (day) => flick.form.chooseRentDueDay(day)
         onClosed: rentTile.forceActiveFocus()
     }
     DatePicker {
         id: renewalPicker
-        onPicked: (day) => form.chooseRenewalDay(day)
+        onPicked: (day) => flick.form.chooseRenewalDay(day)
         onClosed: renewalTile.forceActiveFocus()
     }
 }

@@ -11,6 +11,7 @@ Page {
     required property var lessee
     background: Rectangle { color: Theme.background }
     header: TopBar {
+        id: topBar
         title: form.isDeleting ? "" : form.title
         centerTitle: false
         ToolButton {
@@ -38,7 +39,7 @@ Page {
 
     PageShortcuts {
         active: form.onTop
-        back: page.header.showBack
+        back: topBar.showBack
     }
 
     LesseeForm {

@@ -16,6 +16,7 @@ Page {
     readonly property real textScale: wide ? 1.125 : 1
 
     header: TopBar {
+        id: topBar
         title: "Add New Property"
         BarIconButton {
             objectName: "guideButton"
@@ -34,7 +35,7 @@ Page {
 
     PageShortcuts {
         active: form.onTop
-        back: page.header.showBack
+        back: topBar.showBack
     }
 
     component SectionTitle: Label {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -74,6 +76,7 @@ Control {
                     { name: "Current", colour: Theme.figureGreen }
                 ]
                 Row {
+                    id: legendEntry
                     required property var modelData
                     spacing: 4
                     Accessible.ignored: true
@@ -81,11 +84,11 @@ Control {
                         width: 8
                         height: 8
                         radius: 4
-                        color: modelData.colour
+                        color: legendEntry.modelData.colour
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
-                        text: modelData.name
+                        text: legendEntry.modelData.name
                         color: Theme.muted
                         font.pixelSize: 11
                     }
