@@ -33,6 +33,14 @@ Page {
             text: "Profile"
             onClicked: pageState.openProfile()
         }
+        BarIconButton {
+            objectName: "exportCsvButton"
+            iconName: "file_download"
+            text: "Export CSV"
+            enabled: !pageState.isLoading && !pageState.csvExport.running
+            opacity: enabled ? 1 : 0.5
+            onClicked: saveDialog.openSuggested()
+        }
     }
 
     BusyIndicator {
@@ -187,6 +195,15 @@ Page {
                 }
             }
         }
+    }
+
+    CsvSaveDialog {
+        id: saveDialog
+        objectName: "csvSaveDialog"
+        exporter: pageState.csvExport
+    }
+    ExportProgressPanel {
+        exporter: pageState.csvExport
     }
 
     FloatingButton {

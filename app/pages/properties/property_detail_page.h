@@ -13,6 +13,7 @@
 #include <vector>
 
 class ApiService;
+class CsvExport;
 class AuthService;
 class Clock;
 class LesseeDetailsDialogState;
@@ -26,6 +27,7 @@ class PropertyDetailPageState : public PageState
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("pages/lessees/lessee_details_dialog.h")
+    Q_MOC_INCLUDE("export/csv_export.h")
     // The screen's argument: the property the home page opened.
     Q_PROPERTY(Property property READ propertyRecord WRITE setPropertyRecord NOTIFY propertyChanged)
     Q_PROPERTY(QString propertyName READ propertyName NOTIFY propertyChanged)
@@ -43,6 +45,8 @@ class PropertyDetailPageState : public PageState
     Q_PROPERTY(QString revenueText READ revenueText NOTIFY figuresChanged)
     Q_PROPERTY(int dueSoonCount READ dueSoonCount NOTIFY figuresChanged)
     Q_PROPERTY(int overdueCount READ overdueCount NOTIFY figuresChanged)
+    // This property's lessees as loaded, to a CSV file.
+    Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -68,6 +72,7 @@ public:
     [[nodiscard]] int dueSoonCount() const { return m_dueSoon; }
     [[nodiscard]] int overdueCount() const { return m_overdue; }
     [[nodiscard]] QString _formatCurrency(double amount) const;
+    [[nodiscard]] CsvExport* csvExport() const { return m_export; }
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -102,6 +107,7 @@ private:
     Navigator* m_navigator = nullptr;
     UrlLauncher* m_urls = nullptr;
     const Clock* m_clock = nullptr;
+    CsvExport* m_export = nullptr;
 
     Property m_property;
     QList<Lessee> m_lessees;
