@@ -7,6 +7,7 @@
 #include "services/message_bar.h"
 #include "services/platform/clock.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -29,7 +30,10 @@ CsvExport::CsvExport(Services services, std::optional<Source> source, QObject* p
 
 QUrl CsvExport::folder()
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // A fresh account may have no documents folder yet; the dialog would then list wherever the
+    // program was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
 QString CsvExport::suggestedName() const

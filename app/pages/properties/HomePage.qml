@@ -201,6 +201,7 @@ Page {
         id: saveDialog
         objectName: "csvSaveDialog"
         exporter: pageState.csvExport
+        overlay: page.Overlay.overlay
     }
     ExportProgressPanel {
         exporter: pageState.csvExport

@@ -333,6 +333,7 @@ Page {
         id: saveDialog
         objectName: "csvSaveDialog"
         exporter: pageState.csvExport
+        overlay: page.Overlay.overlay
     }
 
     LesseeDetailsDialog {
