@@ -417,7 +417,9 @@ private slots:
         QTemporaryDir dir;
         exporter->exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("book"))));
         QVERIFY(exporter->isRunning());
-        QVERIFY(harness.find(QStringLiteral("exportProgressPanel")));
+        QObject* panel = page->findChild<QObject*>(QStringLiteral("exportProgressPanel"));
+        QVERIFY(panel);
+        QVERIFY(panel->property("visible").toBool());
         QVERIFY(!action->isEnabled()); // one export at a time
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
         QCOMPARE(finished.first().at(0).toBool(), true);
@@ -428,7 +430,7 @@ private slots:
         QCOMPARE(exporter->done(), 4);
         QCOMPARE(exporter->total(), 4);
         QVERIFY(!exporter->isRunning());
-        QTRY_VERIFY(!harness.find(QStringLiteral("exportProgressPanel")));
+        QTRY_VERIFY(!panel->property("visible").toBool());
         QVERIFY(action->isEnabled());
 
         QString error;
