@@ -37,7 +37,9 @@ Page {
             objectName: "exportCsvButton"
             iconName: "file_download"
             text: "Export CSV"
-            enabled: !pageState.isLoading && !pageState.csvExport.running
+            // Nothing to export before the first list, or without a property.
+            enabled: !pageState.isLoading && pageState.totalCount > 0
+                     && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
             onClicked: saveDialog.openSuggested()
         }

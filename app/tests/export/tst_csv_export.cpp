@@ -11,6 +11,7 @@
 #include "services/message_bar.h"
 #include "services/navigator.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -400,7 +401,9 @@ private slots:
 
         QQuickItem* action = harness.waitFor(QStringLiteral("exportCsvButton"));
         QVERIFY(action);
-        QCOMPARE(action->property("text").toString(), QStringLiteral("Export CSV"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(action);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Export CSV"));
         harness.click(action);
         QObject* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
         QVERIFY(dialog);
