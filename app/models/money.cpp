@@ -114,6 +114,11 @@ QString formatTwoDecimals(double amount, const QString& currencyCode)
     return currencySymbol(currencyCode) + groupThousands(twoDecimals(amount));
 }
 
+QString plainTwoDecimals(double amount)
+{
+    return twoDecimals(amount);
+}
+
 FieldText reformatAmountField(const QString& fieldText)
 {
     const QString s = digitsAndPoints(fieldText);

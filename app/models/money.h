@@ -30,6 +30,10 @@ namespace money {
 // digits.
 [[nodiscard]] QString formatTwoDecimals(double amount, const QString& currencyCode);
 
+// The same two-decimal digits alone, for files other programs read: no symbol, no grouping
+// (1500.00, -1234.50).
+[[nodiscard]] QString plainTwoDecimals(double amount);
+
 struct FieldText
 {
     QString text;

@@ -40,6 +40,16 @@ Page {
             text: "Profile"
             onClicked: pageState.openProfile()
         }
+        BarIconButton {
+            objectName: "exportCsvButton"
+            iconName: "file_download"
+            text: "Export CSV"
+            // Nothing to export before the first list, or without a property.
+            enabled: !pageState.isLoading && pageState.totalCount > 0
+                     && !pageState.csvExport.running
+            opacity: enabled ? 1 : 0.5
+            onClicked: saveDialog.openSuggested()
+        }
     }
 
     BusyIndicator {
@@ -194,6 +204,16 @@ Page {
                 }
             }
         }
+    }
+
+    CsvSaveDialog {
+        id: saveDialog
+        objectName: "csvSaveDialog"
+        exporter: pageState.csvExport
+        overlay: page.Overlay.overlay
+    }
+    ExportProgressPanel {
+        exporter: pageState.csvExport
     }
 
     FloatingButton {

@@ -50,6 +50,15 @@ Page {
                 Material.accent: Theme.barText
             }
         }
+        BarIconButton {
+            objectName: "exportCsvButton"
+            iconName: "file_download"
+            text: "Export CSV"
+            // Exports the lessees as loaded: none to export before the first load.
+            enabled: !pageState.isLoading
+            opacity: enabled ? 1 : 0.5
+            onClicked: saveDialog.openSuggested()
+        }
     }
 
     ColumnLayout {
@@ -367,6 +376,13 @@ Page {
         text: "Add Lessee"
         iconName: "person_add"
         onClicked: pageState.openAddLessee()
+    }
+
+    CsvSaveDialog {
+        id: saveDialog
+        objectName: "csvSaveDialog"
+        exporter: pageState.csvExport
+        overlay: page.Overlay.overlay
     }
 
     LesseeDetailsDialog {

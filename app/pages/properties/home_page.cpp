@@ -1,6 +1,7 @@
 #include "home_page.h"
 
 #include "app_context.h"
+#include "export/csv_export.h"
 #include "models/money.h"
 #include "models/wire_keys.h"
 #include "pages/screens.h"
@@ -45,6 +46,7 @@ void HomePageState::attached(AppContext& app)
     m_messageBar = app.messageBar();
     m_clock = app.clock();
     m_retry = app.settings().retry;
+    m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::nullopt, this);
     const auto followCurrency = [this] {
         m_model.setCurrencyCode(money::currencyCodeOf(m_auth->userRecord().value_or(Json())));
     };

@@ -15,6 +15,7 @@
 #include <vector>
 
 class ApiService;
+class CsvExport;
 class AuthService;
 class Clock;
 class MessageBar;
@@ -36,6 +37,9 @@ class HomePageState : public PageState
     Q_PROPERTY(bool unreachable READ unreachable NOTIFY retryChanged)
     // "Next attempt at 14:05:31" while unreachable.
     Q_PROPERTY(QString nextAttemptText READ nextAttemptText NOTIFY retryChanged)
+    Q_MOC_INCLUDE("export/csv_export.h")
+    // Every property with its lessees, to a CSV file.
+    Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
 
 public:
     explicit HomePageState(QObject* parent = nullptr);
@@ -48,6 +52,7 @@ public:
     [[nodiscard]] const QList<Property>& allProperties() const { return m_allProperties; }
     [[nodiscard]] bool unreachable() const { return m_nextAttempt.isValid(); }
     [[nodiscard]] QString nextAttemptText() const;
+    [[nodiscard]] CsvExport* csvExport() const { return m_export; }
 
     static constexpr auto kSavedLoginInvalid =
         "Your saved login is no longer valid. Please log in again.";
@@ -86,6 +91,7 @@ private:
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
     const Clock* m_clock = nullptr;
+    CsvExport* m_export = nullptr;
     AppSettings::Retry m_retry;
     QTimer m_retryTimer;
     int m_failedAttempts = 0;

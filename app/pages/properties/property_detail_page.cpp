@@ -1,6 +1,7 @@
 #include "property_detail_page.h"
 
 #include "app_context.h"
+#include "export/csv_export.h"
 #include "models/money.h"
 #include "models/property_vocabulary.h"
 #include "models/wire_keys.h"
@@ -53,6 +54,14 @@ void PropertyDetailPageState::attached(AppContext& app)
     m_navigator = app.navigator();
     m_urls = app.urls();
     m_clock = app.clock();
+    // The lessees as this page holds them: exporting asks the server nothing.
+    m_export = new CsvExport(
+        {m_api, m_auth, app.messageBar(), m_clock},
+        CsvExport::Source{[this] {
+                              return QList<PortfolioLoader::Entry>{{m_property, m_lessees}};
+                          },
+                          [this] { return m_property.propertyName; }},
+        this);
     // Amounts follow the currency of the signed-in user.
     connect(m_auth, &AuthService::userChanged, this, &PropertyDetailPageState::figuresChanged);
 }

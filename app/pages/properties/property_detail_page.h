@@ -14,6 +14,7 @@
 #include <vector>
 
 class ApiService;
+class CsvExport;
 class AuthService;
 class Clock;
 class LesseeDetailsDialogState;
@@ -27,6 +28,7 @@ class PropertyDetailPageState : public PageState
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("pages/lessees/lessee_details_dialog.h")
+    Q_MOC_INCLUDE("export/csv_export.h")
     // The screen's argument: the property the home page opened.
     Q_PROPERTY(Property property READ propertyRecord WRITE setPropertyRecord NOTIFY propertyChanged)
     Q_PROPERTY(QString propertyName READ propertyName NOTIFY propertyChanged)
@@ -47,6 +49,8 @@ class PropertyDetailPageState : public PageState
     // The renewal chart; a selected bar narrows the list (with the search), never the figures.
     Q_PROPERTY(RenewalTimelineModel* timeline READ timeline CONSTANT)
     Q_PROPERTY(QString timelineFilterText READ timelineFilterText NOTIFY timelineFilterChanged)
+    // This property's lessees as loaded, to a CSV file.
+    Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -74,6 +78,7 @@ public:
     [[nodiscard]] QString _formatCurrency(double amount) const;
     [[nodiscard]] RenewalTimelineModel* timeline() { return &m_timeline; }
     [[nodiscard]] QString timelineFilterText() const { return m_timeline.filterText(); }
+    [[nodiscard]] CsvExport* csvExport() const { return m_export; }
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -114,6 +119,7 @@ private:
     Navigator* m_navigator = nullptr;
     UrlLauncher* m_urls = nullptr;
     const Clock* m_clock = nullptr;
+    CsvExport* m_export = nullptr;
 
     Property m_property;
     QList<Lessee> m_lessees;

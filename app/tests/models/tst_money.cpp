@@ -207,6 +207,9 @@ private slots:
         QFETCH(QString, twoDecimals);
         QCOMPARE(money::formatCardAmount(amount, currency), card);
         QCOMPARE(money::formatTwoDecimals(amount, currency), twoDecimals);
+        // The export's digits: the same rounding without symbol or grouping.
+        QCOMPARE(money::plainTwoDecimals(amount),
+                 QString(twoDecimals).remove(money::currencySymbol(currency)).remove(u','));
     }
 
     void reformatAmountField_data()

@@ -1,0 +1,611 @@
+#include "app_harness.h"
+#include "export/csv_export.h"
+#include "export/csv_writer.h"
+#include "export/lessee_table.h"
+#include "home_page.h"
+#include "property_detail_page.h"
+#include "scripted_http_server.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/message_bar.h"
+#include "services/navigator.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// 10 March 2027, 10:00 local time.
+QDateTime pinnedNow()
+{
+    return QDateTime(QDate(2027, 3, 10), QTime(10, 0));
+}
+
+Json lessee(const char* name, const char* phone, const char* renewal,
+            std::optional<const char*> occupation = {}, std::optional<const char*> email = {})
+{
+    return Json{{"lessee_id", 1},
+                {"property_id", "7"},
+                {"name", name},
+                {"occupation", occupation ? Json(*occupation) : Json(nullptr)},
+                {"phone", phone},
+                {"email", email ? Json(*email) : Json(nullptr)},
+                {"unit_info", "Flat 1"},
+                {"note", ""},
+                {"rent_due_date", "2027-01-05"},
+                {"renewal_date", renewal},
+                {"created_at", "2027-01-05 09:00:00"}};
+}
+
+Property propertyNamed(const char* name, double amount)
+{
+    Property p;
+    p.id = QStringLiteral("7");
+    p.propertyType = QStringLiteral("Apartment");
+    p.propertyName = QString::fromUtf8(name);
+    p.renewalPeriod = QStringLiteral("Monthly");
+    p.renewalAmount = amount;
+    p.address = QStringLiteral("1 Quay, Lagos");
+    return p;
+}
+
+QList<Lessee> lessees(const Json& list)
+{
+    return lesseesFromList(list).value_or(QList<Lessee>());
+}
+
+QByteArray json(const Json& value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+QByteArray propertiesReply(int count)
+{
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back({{"id", std::to_string(i)},
+                        {"user_email", "a@example.com"},
+                        {"property_type", "House"},
+                        {"property_name", "House " + std::to_string(i)},
+                        {"renewal_period", "Monthly"},
+                        {"renewal_amount", 100},
+                        {"address", "Street"},
+                        {"created_at", "2027-01-05 09:00:00"}});
+    return json(Json{{"success", true}, {"properties", list}});
+}
+
+// The program's services against a scripted server, with the clock pinned; no view.
+std::unique_ptr<AppContext> contextFor(const ScriptedHttpServer& server)
+{
+    AppSettings settings;
+    settings.serverRoot = server.root();
+    AppContext::Platform platform;
+    platform.clock = std::make_unique<FixedClock>(pinnedNow());
+    return std::make_unique<AppContext>(settings, std::move(platform));
+}
+
+CsvExport::Services servicesOf(AppContext& app)
+{
+    return {app.api(), app.auth(), app.messageBar(), app.clock()};
+}
+
+// The file as Python's csv module reads it; a failure names what went wrong.
+QList<QStringList> readBack(const QString& path, QString* error)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral(DOMIVO_READ_CSV_SCRIPT), path});
+    if (!python.waitForFinished(20'000) || python.exitCode() != 0) {
+        *error = QString::fromUtf8(python.readAllStandardError());
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// The CSV export: the cells and bytes, the table of the rent book, and the export itself
+// against the real server and scripted faults.
+class CsvExportTest : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess m_server;
+    const QString m_email = QStringLiteral("export@example.com");
+    const QString m_password = QStringLiteral("export pass");
+    QString m_token;
+
+    QString addProperty(const std::string& name)
+    {
+        Json reply = m_server.call(QStringLiteral("properties.php"),
+                                   Json{{"action", "add_property"},
+                                        {"user_email", m_email.toStdString()},
+                                        {"property_type", "House"},
+                                        {"property_name", name},
+                                        {"renewal_period", "Yearly"},
+                                        {"renewal_amount", 2400.5},
+                                        {"address", "9 Test Road"}},
+                                   m_token);
+        if (!ApiService::isSuccess(reply))
+            return {};
+        reply = m_server.call(
+            QStringLiteral("properties.php"),
+            Json{{"action", "get_properties"}, {"user_email", m_email.toStdString()}}, m_token);
+        for (const Json& p : reply["properties"])
+            if (p["property_name"] == name)
+                return QString::number(p["id"].get<qint64>());
+        return {};
+    }
+
+    bool addLessee(const QString& propertyId, const std::string& name, const char* renewal)
+    {
+        return ApiService::isSuccess(m_server.call(QStringLiteral("lessees.php"),
+                                                   Json{{"action", "add_lessee"},
+                                                        {"property_id", propertyId.toStdString()},
+                                                        {"name", name},
+                                                        {"occupation", ""},
+                                                        {"phone", "+234 803 555"},
+                                                        {"email", ""},
+                                                        {"unit_info", "Flat"},
+                                                        {"note", ""},
+                                                        {"rent_due_date", "2027-01-01"},
+                                                        {"renewal_date", renewal}},
+                                                   m_token));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start().isEmpty());
+        QVERIFY(m_server.signUp(m_email, m_password, QStringLiteral("Owner")));
+        m_token = m_server.logIn(m_email, m_password);
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    // --- cells and bytes ---
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromUser");
+        QTest::addColumn<QString>("written");
+        const struct
+        {
+            const char* name;
+            const char* text;
+            bool fromUser;
+            const char* written;
+        } rows[] = {
+            {"plain", "Ada Obi", true, "Ada Obi"},
+            {"empty", "", true, ""},
+            {"comma", "Garage, North", true, "\"Garage, North\""},
+            {"quotes", "the \"big\" flat", true, "\"the \"\"big\"\" flat\""},
+            {"lone quote", "\"", true, "\"\"\"\""},
+            {"LF", "line 1\nline 2", true, "\"line 1\nline 2\""},
+            {"CR", "line 1\rline 2", true, "\"line 1\rline 2\""},
+            {"CRLF", "line 1\r\nline 2", true, "\"line 1\r\nline 2\""},
+            {"leading blank", " Flat 3", true, "\" Flat 3\""},
+            {"trailing blank", "Flat 3 ", true, "\"Flat 3 \""},
+            {"=", "=SUM(A1:A9)", true, "'=SUM(A1:A9)"},
+            {"+", "+234 803 111", true, "'+234 803 111"},
+            {"-", "-2+3", true, "'-2+3"},
+            {"@", "@SUM(1)", true, "'@SUM(1)"},
+            {"tab", "\t=1", true, "'\t=1"},
+            {"CR first", "\r=1", true, "\"'\r=1\""},
+            {"formula with comma", "=1,2", true, "\"'=1,2\""},
+            {"formula with quotes", "=HYPERLINK(\"x\")", true, "\"'=HYPERLINK(\"\"x\"\")\""},
+            {"non-ASCII", "Zoë 李娜 🏠", true, "Zoë 李娜 🏠"},
+            {"lone apostrophe", "'", true, "'"},
+            {"apostrophe first", "'=1", true, "'=1"},
+            {"sign inside", "a=b-c", true, "a=b-c"},
+            {"our negative number", "-3", false, "-3"},
+            {"our empty cell", "", false, ""},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << QString::fromUtf8(r.text) << r.fromUser
+                                  << QString::fromUtf8(r.written);
+    }
+    void cells()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fromUser);
+        QFETCH(QString, written);
+        QCOMPARE(csv::encodeCell({text, fromUser}), written);
+    }
+
+    void documentBytes()
+    {
+        const QList<csv::Row> rows{
+            {{QStringLiteral("Name"), false}, {QStringLiteral("Days left"), false}},
+            {{QStringLiteral("Zoë\r\nNew"), true}, {QStringLiteral("-3"), false}},
+            {{QString(), true}, {QString(), false}},
+        };
+        QCOMPARE(csv::document(rows), QByteArray("\xEF\xBB\xBF"
+                                                 "Name,Days left\r\n"
+                                                 "\"Zo\xC3\xAB\r\nNew\",-3\r\n"
+                                                 ",\r\n"));
+        QCOMPARE(csv::document({}), QByteArray("\xEF\xBB\xBF"));
+    }
+
+    // What a spreadsheet tool reads is what was meant: the text, with the guard's apostrophe.
+    void pythonReadsTheSameRows()
+    {
+        const QStringList texts{
+            QStringLiteral("Garage, North"),
+            QStringLiteral("the \"big\" flat"),
+            QStringLiteral("line 1\nline 2"),
+            QStringLiteral("line 1\r\nline 2"),
+            QStringLiteral(" Flat 3 "),
+            QStringLiteral("=SUM(A1)"),
+            QStringLiteral("\r=1"),
+            QStringLiteral("Zoë 李娜 🏠"),
+            QStringLiteral("'"),
+            QString(),
+        };
+        csv::Row row;
+        QStringList expected;
+        for (const QString& t : texts) {
+            row << csv::Cell{t, true};
+            expected << csv::guardFormula(t);
+        }
+        row << csv::Cell{QStringLiteral("-3"), false};
+        expected << QStringLiteral("-3");
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("cells.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csv::document({row, row}));
+        file.close();
+        QString error;
+        const auto read = readBack(file.fileName(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(read, (QList<QStringList>{expected, expected}));
+    }
+
+    // --- the table ---
+
+    void tableOfOnePropertyAndAnEmptyOne()
+    {
+        QList<PortfolioLoader::Entry> book{
+            {propertyNamed("=Harbour View", 1500),
+             lessees(Json::array({
+                 lessee("Ada Obi", "+234 803 111", "2027-03-07", "Nurse", "ada@mail.ng"),
+                 lessee("李娜", "0803", "2027-03-18"),
+                 // A zoned instant: the same day the lessee screens show.
+                 lessee("Émile", "555", "2027-12-31T23:30:00Z", "Writer"),
+             }))},
+            {propertyNamed("Empty Shed", 1234.5), {}},
+        };
+        const auto rows = lesseetable::rows(book, QStringLiteral("NGN"), pinnedNow());
+        QStringList lines;
+        for (const csv::Row& row : rows) {
+            QStringList cells;
+            for (const csv::Cell& cell : row)
+                cells << csv::encodeCell(cell);
+            lines << cells.join(u',');
+        }
+        const QString propertyCells =
+            QStringLiteral("'=Harbour View,Apartment,\"1 Quay, Lagos\",Monthly,1500.00,NGN,");
+        QCOMPARE(
+            lines,
+            (QStringList{
+                QStringLiteral("Property,Type,Address,Renewal period,Renewal amount,"
+                               "Currency,Lessee,Occupation,Phone,E-mail,Unit,"
+                               "Rent start date,Renewal date,Days left,Status"),
+                propertyCells + QStringLiteral("Ada Obi,Nurse,'+234 803 111,ada@mail.ng,Flat 1,"
+                                               "2027-01-05,2027-03-07,-3,OVERDUE"),
+                propertyCells +
+                    QStringLiteral("李娜,,0803,,Flat 1,2027-01-05,2027-03-18,7,DUE SOON"),
+                propertyCells + QStringLiteral("Émile,Writer,555,,Flat 1,2027-01-05,2027-12-31,"
+                                               "%1,CURRENT")
+                                    .arg(book[0].lessees[2].getRenewalStatus(pinnedNow())),
+                QStringLiteral("Empty Shed,Apartment,\"1 Quay, Lagos\",Monthly,1234.50,NGN,"
+                               ",,,,,,,,"),
+            }));
+        QCOMPARE(lesseetable::lesseeCount(book), 3);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("propertyName");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("home") << QString() << QStringLiteral("domivo-2026-12-16.csv");
+        QTest::newRow("blanks") << QStringLiteral("Harbour View")
+                                << QStringLiteral("domivo-Harbour-View-2026-12-16.csv");
+        QTest::newRow("path") << QStringLiteral("../../etc/passwd")
+                              << QStringLiteral("domivo-etc-passwd-2026-12-16.csv");
+        QTest::newRow("non-ASCII") << QStringLiteral("Zoë's Flat #2")
+                                   << QStringLiteral("domivo-Zoë-s-Flat-2-2026-12-16.csv");
+        QTest::newRow("nothing usable")
+            << QStringLiteral(" /// ") << QStringLiteral("domivo-2026-12-16.csv");
+        QTest::newRow("long") << QString(200, u'x')
+                              << QStringLiteral("domivo-%1-2026-12-16.csv").arg(QString(60, u'x'));
+    }
+    void fileNames()
+    {
+        QFETCH(QString, propertyName);
+        QFETCH(QString, suggested);
+        QCOMPARE(lesseetable::suggestedFileName(QDate(2026, 12, 16), propertyName), suggested);
+    }
+
+    void targetPaths_data()
+    {
+        QTest::addColumn<QUrl>("chosen");
+        QTest::addColumn<QString>("path"); // empty: refused
+        QTest::newRow("csv") << QUrl(QStringLiteral("file:///tmp/book.csv"))
+                             << QStringLiteral("/tmp/book.csv");
+        QTest::newRow("no suffix")
+            << QUrl(QStringLiteral("file:///tmp/book")) << QStringLiteral("/tmp/book.csv");
+        QTest::newRow("upper case")
+            << QUrl(QStringLiteral("file:///tmp/book.CSV")) << QStringLiteral("/tmp/book.CSV");
+        QTest::newRow("other suffix kept")
+            << QUrl(QStringLiteral("file:///tmp/book.txt")) << QStringLiteral("/tmp/book.txt");
+        QTest::newRow("folder") << QUrl(QStringLiteral("file:///tmp/")) << QString();
+        QTest::newRow("remote") << QUrl(QStringLiteral("https://example.com/book.csv"))
+                                << QString();
+        QTest::newRow("relative") << QUrl(QStringLiteral("book.csv")) << QString();
+    }
+    void targetPaths()
+    {
+        QFETCH(QUrl, chosen);
+        QFETCH(QString, path);
+        QCOMPARE(lesseetable::targetPath(chosen).value_or(QString()), path);
+    }
+
+    // --- the export ---
+
+    // The whole rent book from the real server, through the home page's export; the action
+    // opens the save dialog with the day's name, and the progress panel shows while it fetches.
+    void homeExportsEveryProperty()
+    {
+        const QString zoe = addProperty("Zoë's Loft");
+        const QString shed = addProperty("Empty Shed");
+        const QString garage = addProperty("Garage, North");
+        QVERIFY(!zoe.isEmpty() && !shed.isEmpty() && !garage.isEmpty());
+        QVERIFY(addLessee(zoe, "李娜", "2027-03-18"));
+        QVERIFY(addLessee(zoe, "=cmd|' /C calc'!A0", "2027-03-07"));
+        QVERIFY(addLessee(garage, "Ada Obi", "2028-01-01"));
+
+        AppHarness::Options options{m_server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        std::optional<QString> result;
+        QObject context;
+        harness.app().auth()->login(m_email, m_password, &context,
+                                    [&](const QString& r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20'000);
+        harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
+        QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
+        QVERIFY(page);
+        auto* state = page->findChild<HomePageState*>();
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 20'000);
+
+        QQuickItem* action = harness.waitFor(QStringLiteral("exportCsvButton"));
+        QVERIFY(action);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(action);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Export CSV"));
+        harness.click(action);
+        QObject* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("selectedFile").toUrl().fileName(),
+                 QStringLiteral("domivo-2027-03-10.csv"));
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        CsvExport* exporter = state->csvExport();
+        exporter->loader().setMaxInFlight(2);
+        QSignalSpy finished(exporter, &CsvExport::finished);
+        QSignalSpy bars(harness.app().messageBar(), &MessageBar::shown);
+        QTemporaryDir dir;
+        exporter->exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("book"))));
+        QVERIFY(exporter->isRunning());
+        QObject* panel = page->findChild<QObject*>(QStringLiteral("exportProgressPanel"));
+        QVERIFY(panel);
+        QVERIFY(panel->property("visible").toBool());
+        QVERIFY(!action->isEnabled()); // one export at a time
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(finished.first().at(1).toString(),
+                 QStringLiteral("Exported 3 lessees to book.csv"));
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().at(0).toString(), QStringLiteral("Exported 3 lessees to book.csv"));
+        QCOMPARE(exporter->done(), 4);
+        QCOMPARE(exporter->total(), 4);
+        QVERIFY(!exporter->isRunning());
+        QTRY_VERIFY(!panel->property("visible").toBool());
+        QVERIFY(action->isEnabled());
+
+        QString error;
+        const auto rows = readBack(dir.filePath(QStringLiteral("book.csv")), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(rows.size(), 1 + 4);
+        QCOMPARE(rows[0], lesseetable::headers());
+        QStringList seen;
+        for (const QStringList& row : rows.mid(1)) {
+            QCOMPARE(row.size(), 15);
+            seen << row[0] + u'/' + row[6];
+            QCOMPARE(row[4], QStringLiteral("2400.50"));
+            QCOMPARE(row[5], QStringLiteral("USD"));
+        }
+        QVERIFY2(seen.contains(QStringLiteral("Zoë's Loft/李娜")), qPrintable(seen.join(u';')));
+        QVERIFY(seen.contains(QStringLiteral("Zoë's Loft/'=cmd|' /C calc'!A0")));
+        QVERIFY(seen.contains(QStringLiteral("Empty Shed/")));
+        QVERIFY(seen.contains(QStringLiteral("Garage, North/Ada Obi")));
+        for (const QStringList& row : rows.mid(1))
+            if (row[6] == u"李娜")
+                QCOMPARE(
+                    row.mid(8),
+                    (QStringList{QStringLiteral("'+234 803 555"), QString(), QStringLiteral("Flat"),
+                                 QStringLiteral("2027-01-01"), QStringLiteral("2027-03-18"),
+                                 QStringLiteral("7"), QStringLiteral("DUE SOON")}));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("book.csv")});
+    }
+
+    // Cancelled part way: no more requests, no file, and the late answer writes nothing.
+    void cancelWritesNothing()
+    {
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer slow;
+        slow.body = R"({"success":true,"lessees":[]})";
+        slow.delayMs = 300;
+        server.answerWith(slow);
+        ScriptedHttpServer::Answer properties;
+        properties.body = propertiesReply(5);
+        server.queue({properties});
+        auto app = contextFor(server);
+        CsvExport exporter(servicesOf(*app));
+        exporter.loader().setMaxInFlight(1);
+        QSignalSpy finished(&exporter, &CsvExport::finished);
+        QTemporaryDir dir;
+        exporter.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("book.csv"))));
+        QTRY_COMPARE_WITH_TIMEOUT(exporter.done(), 2, 10'000);
+        QCOMPARE(exporter.total(), 6);
+        exporter.cancel();
+        QVERIFY(!exporter.isRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Export cancelled"));
+        // A probe sent now is answered after the lessee request still in flight.
+        bool probed = false;
+        QObject context;
+        app->api()->post(QStringLiteral("probe.php"), Json::object(), &context,
+                         [&](const Json&) { probed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(probed, 10'000);
+        QCOMPARE(server.requests().size(), 1 + 2 + 1);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+
+    // A failed request or a failed write ends the export with why; an existing file at the target
+    // stays as it was and no temporary file is left.
+    void failuresLeaveTheTargetAlone_data()
+    {
+        QTest::addColumn<QString>("target"); // in the test's folder
+        QTest::addColumn<QByteArray>("lesseesAnswer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("request refused")
+            << QStringLiteral("book.csv")
+            << QByteArray(R"({"success":false,"message":"Database is down"})")
+            << QStringLiteral("Export failed: Loading the lessees of \"House 2\" failed: Database "
+                              "is down");
+        QTest::newRow("missing folder")
+            << QStringLiteral("gone/book.csv") << QByteArray(R"({"success":true,"lessees":[]})")
+            << QStringLiteral("Could not write book.csv: ");
+        QTest::newRow("target is a folder")
+            << QStringLiteral("folder.csv") << QByteArray(R"({"success":true,"lessees":[]})")
+            << QStringLiteral("Could not write folder.csv: ");
+    }
+    void failuresLeaveTheTargetAlone()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, lesseesAnswer);
+        QFETCH(QString, message);
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer ok;
+        ok.body = R"({"success":true,"lessees":[]})";
+        ScriptedHttpServer::Answer second;
+        second.body = lesseesAnswer;
+        ScriptedHttpServer::Answer properties;
+        properties.body = propertiesReply(3);
+        server.queue({properties, ok, second, ok});
+        auto app = contextFor(server);
+        CsvExport exporter(servicesOf(*app));
+        exporter.loader().setMaxInFlight(1);
+        QSignalSpy finished(&exporter, &CsvExport::finished);
+        QSignalSpy bars(app->messageBar(), &MessageBar::shown);
+
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+        QFile existing(dir.filePath(QStringLiteral("book.csv")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("the accountant's copy\r\n");
+        existing.close();
+
+        exporter.exportTo(QUrl::fromLocalFile(dir.filePath(target)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10'000);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        const QString said = finished.first().at(1).toString();
+        QVERIFY2(said.startsWith(message) && !said.endsWith(u' '), qPrintable(said));
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().at(0).toString(), said);
+        QCOMPARE(bars.first().at(1).value<MessageBar::Kind>(), MessageBar::Kind::Failure);
+        QVERIFY(!exporter.isRunning());
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("the accountant's copy\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("book.csv"), QStringLiteral("folder.csv")}));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder.csv"))).isEmpty());
+    }
+
+    // The detail page exports the lessees it holds, as of the pinned day, and asks nothing.
+    void detailPageExportsItsLessees()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json",
+                           json(Json{{"success", true},
+                                     {"lessees", Json::array({
+                                                     lessee("Ada Obi", "0803", "2027-03-07"),
+                                                     lessee("Zoë", "0804", "2027-04-30"),
+                                                 })}})});
+        auto app = contextFor(server);
+        PropertyDetailPageState page;
+        page.attach(*app);
+        page.setPropertyRecord(propertyNamed("Harbour View", 1500));
+        page.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10'000);
+        const qsizetype requests = server.requests().size();
+
+        CsvExport* exporter = page.csvExport();
+        QVERIFY(exporter);
+        QCOMPARE(exporter->suggestedName(), QStringLiteral("domivo-Harbour-View-2027-03-10.csv"));
+        QSignalSpy finished(exporter, &CsvExport::finished);
+        QTemporaryDir dir;
+        exporter->exportTo(QUrl::fromLocalFile(dir.filePath(exporter->suggestedName())));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toString(),
+                 QStringLiteral("Exported 2 lessees to domivo-Harbour-View-2027-03-10.csv"));
+        QCOMPARE(server.requests().size(), requests);
+
+        QString error;
+        const auto rows =
+            readBack(dir.filePath(QStringLiteral("domivo-Harbour-View-2027-03-10.csv")), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].mid(6),
+                 (QStringList{QStringLiteral("Ada Obi"), QString(), QStringLiteral("0803"),
+                              QString(), QStringLiteral("Flat 1"), QStringLiteral("2027-01-05"),
+                              QStringLiteral("2027-03-07"), QStringLiteral("-3"),
+                              QStringLiteral("OVERDUE")}));
+        QCOMPARE(rows[2].mid(6, 1), QStringList{QStringLiteral("Zoë")});
+        QCOMPARE(rows[2].mid(12), (QStringList{QStringLiteral("2027-04-30"), QStringLiteral("50"),
+                                               QStringLiteral("CURRENT")}));
+        QCOMPARE(rows[1].mid(0, 6),
+                 (QStringList{QStringLiteral("Harbour View"), QStringLiteral("Apartment"),
+                              QStringLiteral("1 Quay, Lagos"), QStringLiteral("Monthly"),
+                              QStringLiteral("1500.00"), QStringLiteral("USD")}));
+    }
+};
+
+QTEST_MAIN(CsvExportTest)
+#include "tst_csv_export.moc"
