@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -168,6 +166,10 @@ Dialog {
                 event.accepted = true
             }
 
+            // The day cells reach the picker's ids. A bound component would say so to the linter,
+            // but MonthGrid of Qt 6.4 sets context properties on its cells, which a bound
+            // component's context refuses.
+            // qmllint disable unqualified
             delegate: Rectangle {
                 id: dayCell
                 required property var model
@@ -199,6 +201,7 @@ Dialog {
                     onDoubleClicked: picker.confirm()
                 }
             }
+            // qmllint enable unqualified
         }
 
         RowLayout {

@@ -1,5 +1,4 @@
 import QtQuick
-import Domivo
 
 // Where a form's caret goes: into its first field when the form opens, and after a failed
 // validation into the first field in error. `fields` are the form's text fields in screen order;

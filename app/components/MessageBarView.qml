@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Domivo
 
 // The window's message bar: success green with a check mark, failure accent red with an error

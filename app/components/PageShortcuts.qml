@@ -9,11 +9,15 @@ Item {
     id: keys
     // The screen is on top of the stack.
     property bool active: false
-    // Focuses the screen's search field.
-    property var find: null
-    // Adds what the screen lists (a property, a lessee).
-    property var add: null
-    property var refresh: null
+    // The actions the screen has; a shortcut fires its signal only where the screen has it.
+    // find: focuses the screen's search field; add: adds what the screen lists (a property, a
+    // lessee); refresh: reloads.
+    property bool canFind: false
+    property bool canAdd: false
+    property bool canRefresh: false
+    signal find()
+    signal add()
+    signal refresh()
     // Whether the screen shows a back control; Back then pops it.
     property bool back: false
     // Signed-in screens open the settings (which they are not already).
@@ -30,19 +34,19 @@ Item {
     Shortcut {
         objectName: "findShortcut"
         sequences: ShortcutKeys.find
-        enabled: keys.active && keys.find !== null
+        enabled: keys.active && keys.canFind
         onActivated: keys.find()
     }
     Shortcut {
         objectName: "addShortcut"
         sequences: ShortcutKeys.add
-        enabled: keys.active && keys.add !== null
+        enabled: keys.active && keys.canAdd
         onActivated: keys.add()
     }
     Shortcut {
         objectName: "refreshShortcut"
         sequences: ShortcutKeys.refresh
-        enabled: keys.active && keys.refresh !== null
+        enabled: keys.active && keys.canRefresh
         onActivated: keys.refresh()
     }
     Shortcut {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 import Domivo
 
@@ -29,8 +28,9 @@ FileDialog {
     // The drawn dialog's background is a layer with a shadow effect, which the software renderer
     // (machines without a graphics card) drops together with the fill, so the file list would
     // float over the page. There the layer is switched off: the shadow goes, the fill stays.
+    // (Qt 6.4's linter takes Qt.callLater for a property.)
     onVisibleChanged: if (visible && overlay.GraphicsInfo.api === GraphicsInfo.Software)
-                          Qt.callLater(keepBackgrounds)
+                          Qt.callLater(keepBackgrounds) // qmllint disable type
     function keepBackgrounds() {
         for (let i = 0; i < overlay.children.length; ++i) {
             const background = overlay.children[i].background

@@ -13,7 +13,8 @@ Page {
 
     PageShortcuts {
         active: pageState.onTop
-        refresh: function() { pageState._loadProperties() }
+        canRefresh: true
+        onRefresh: pageState._loadProperties()
         back: topBar.showBack
     }
 

@@ -12,9 +12,12 @@ Page {
 
     PageShortcuts {
         active: pageState.onTop
-        find: function() { search.input.forceActiveFocus(Qt.ShortcutFocusReason) }
-        add: function() { pageState.openAddProperty() }
-        refresh: function() { pageState._loadProperties() }
+        canFind: true
+        canAdd: true
+        canRefresh: true
+        onFind: search.input.forceActiveFocus(Qt.ShortcutFocusReason)
+        onAdd: pageState.openAddProperty()
+        onRefresh: pageState._loadProperties()
     }
 
     readonly property bool wide: width > 700
@@ -226,6 +229,10 @@ Page {
     // Room under the last card, so the floating button never covers it.
     readonly property real listBottomMargin: 88
 
+    // The two views are components for the Loader above, and reach the page's ids from inside
+    // them. A bound component would say so to the linter, but the Loader of Qt 6.4 creates its
+    // item in a context of its own, which a bound component refuses.
+    // qmllint disable unqualified
     Component {
         id: gridView
         GridView {
@@ -243,6 +250,7 @@ Page {
             keyNavigationEnabled: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
+                id: cell
                 required property int index
                 required property string propertyName
                 required property string typeSymbol
@@ -257,12 +265,12 @@ Page {
                     anchors.rightMargin: grid.gap
                     anchors.bottomMargin: grid.gap
                     fixedHeight: true
-                    name: propertyName
-                    symbol: typeSymbol
-                    typeLine: parent.typeLine
-                    amountLine: parent.amountLine
-                    addressLine: shortAddress
-                    onOpen: pageState.openProperty(index)
+                    name: cell.propertyName
+                    symbol: cell.typeSymbol
+                    typeLine: cell.typeLine
+                    amountLine: cell.amountLine
+                    addressLine: cell.shortAddress
+                    onOpen: pageState.openProperty(cell.index)
                 }
             }
         }
@@ -297,4 +305,5 @@ Page {
             }
         }
     }
+    // qmllint enable unqualified
 }

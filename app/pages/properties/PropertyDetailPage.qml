@@ -16,20 +16,26 @@ Page {
     readonly property bool filtering: searching || pageState.timelineFilterText !== ""
     background: Rectangle { color: Theme.background }
 
-    PropertyDetailPageState { id: pageState; property: page.property }
+    // The record is a C++ value from the models library, which the linter does not read.
+    PropertyDetailPageState { id: pageState; property: page.property } // qmllint disable type
 
     PageShortcuts {
         active: pageState.onTop
-        find: function() {
+        canFind: true
+        canAdd: true
+        canRefresh: true
+        onFind: {
             list.positionViewAtBeginning()
-            list.headerItem.searchField.input.forceActiveFocus(Qt.ShortcutFocusReason)
+            // The header is the list's own item (typed Item); its search field is ours.
+            list.headerItem.searchField.input.forceActiveFocus(Qt.ShortcutFocusReason) // qmllint disable type
         }
-        add: function() { pageState.openAddLessee() }
-        refresh: function() { pageState._loadLessees() }
-        back: page.header.showBack
+        onAdd: pageState.openAddLessee()
+        onRefresh: pageState._loadLessees()
+        back: topBar.showBack
     }
 
     header: TopBar {
+        id: topBar
         title: pageState.propertyName
         centerTitle: false
         // While a load runs, a small busy indicator stands in the icon's place.
@@ -86,6 +92,9 @@ Page {
         readonly property real side: Math.max(16, (width - 960) / 2)
         ScrollBar.vertical: ScrollBar {}
 
+        // The list's header, cards and footer are components that reach the page's ids. Bound
+        // components would tell the linter so, but Qt 6.4 then fails to create this page.
+        // qmllint disable unqualified
         header: ColumnLayout {
             // For the Find shortcut, from outside this delegate.
             property alias searchField: search
@@ -337,6 +346,7 @@ Page {
         }
 
         delegate: Item {
+            id: lesseeRow
             required property int index
             required property string name
             required property string initial
@@ -354,7 +364,7 @@ Page {
                 objectName: "lesseeCard"
                 x: list.side
                 width: parent.width - 2 * list.side
-                text: name
+                text: lesseeRow.name
                 initial: parent.initial
                 unitInfo: parent.unitInfo
                 dueChip: parent.dueChip
@@ -363,12 +373,13 @@ Page {
                 statusColor: parent.statusColor
                 statusBackground: parent.statusBackground
                 daysLeftChip: parent.daysLeftChip
-                onClicked: details.show(pageState._showLesseeDetails(index))
+                onClicked: details.show(pageState._showLesseeDetails(lesseeRow.index))
             }
         }
 
         // Room below the last card, so the floating button never covers it.
         footer: Item { width: list.width; height: 96 }
+        // qmllint enable unqualified
     }
 
     FloatingButton {
