@@ -112,7 +112,7 @@ private slots:
                                  kBusTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("notification not shown: Account Created")), kBusTimeoutMs);
-        QVERIFY(log.contains(QStringLiteral("no periodic task is registered")));
+        QVERIFY(log.contains(QStringLiteral("periodic renewal check")));
         QCOMPARE(recorded_notifications::all().size(), recorded);
         QCOMPARE(navigator.depth(), 1);
     }

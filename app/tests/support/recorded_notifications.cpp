@@ -27,6 +27,34 @@ QJsonObject waitForNext(qsizetype seen, int timeoutMs)
     return list.size() > seen ? list.at(seen) : QJsonObject();
 }
 
+qsizetype countSince(qsizetype seen, const QString& bodyContains)
+{
+    const QList<QJsonObject> list = all();
+    qsizetype n = 0;
+    for (qsizetype i = seen; i < list.size(); ++i)
+        if (list.at(i).value(QLatin1String("body")).toString().contains(bodyContains))
+            ++n;
+    return n;
+}
+
+QJsonObject waitForNext(qsizetype seen, const QString& bodyContains, int timeoutMs)
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<QJsonObject> list = all();
+            for (qsizetype i = seen; i < list.size(); ++i) {
+                if (list.at(i).value(QLatin1String("body")).toString().contains(bodyContains)) {
+                    found = list.at(i);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
 QString activate(uint id, const QString& actionKey)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
