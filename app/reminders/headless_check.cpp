@@ -44,23 +44,30 @@ int runHeadlessCheck(const AppSettings& settings, AppContext::Platform platform)
                              QCoreApplication::exit(0);
                          });
                      });
-    QObject::connect(
-        notifications, &NotificationService::openRequested, &context,
-        [&settings](const OpenTarget& target) {
-            const QStringList arguments =
-                QStringList{QStringLiteral("--server-root"), settings.serverRoot.toString()} +
-                target.toArguments();
-            // The program's own path and a list of arguments: no shell in between.
-            const bool started =
-                QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-            if (started)
-                qCInfo(lcReminders).noquote() << "reminder clicked: starting the program with"
-                                              << target.toArguments().join(u' ');
-            else
-                qCWarning(lcReminders) << "reminder clicked, but the program could "
-                                          "not be started";
-            QCoreApplication::exit(0);
-        });
+    QObject::connect(notifications, &NotificationService::openRequested, &context,
+                     [&settings](const OpenTarget& target) {
+                         const QStringList arguments = QStringList{QStringLiteral("--server-root"),
+                                                                   settings.serverRoot.toString()} +
+                                                       target.toArguments();
+                         // The program's own path and a list of arguments: no shell in between. Not
+                         // with this check's output, which ends with it: writing to a closed pipe
+                         // would stop the program.
+                         QProcess launch;
+                         launch.setProgram(QCoreApplication::applicationFilePath());
+                         launch.setArguments(arguments);
+                         launch.setStandardInputFile(QProcess::nullDevice());
+                         launch.setStandardOutputFile(QProcess::nullDevice());
+                         launch.setStandardErrorFile(QProcess::nullDevice());
+                         const bool started = launch.startDetached();
+                         if (started)
+                             qCInfo(lcReminders).noquote()
+                                 << "reminder clicked: starting the program with"
+                                 << target.toArguments().join(u' ');
+                         else
+                             qCWarning(lcReminders) << "reminder clicked, but the program could "
+                                                       "not be started";
+                         QCoreApplication::exit(0);
+                     });
 
     context.auth()->checkExistingLogin(nullptr, [check](bool restored) {
         if (!restored) {

@@ -70,8 +70,8 @@ private slots:
     {
         QFETCH(qint64, renewalFromNow);
         QFETCH(QString, line);
-        const QList<PropertyLeases> book{
-            {makeProperty(u"7"_qs, u"Harbour View"_qs), {lessee(u"Ada Obi"_qs, 1, renewalFromNow)}}};
+        const QList<PropertyLeases> book{{makeProperty(u"7"_qs, u"Harbour View"_qs),
+                                          {lessee(u"Ada Obi"_qs, 1, renewalFromNow)}}};
         const QStringList lines = linesOf(book);
         QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
     }

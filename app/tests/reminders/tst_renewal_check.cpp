@@ -87,7 +87,7 @@ QList<SeededBook::Lease> twoProperties(const QString& word)
 {
     const QDate today = kNoon.date();
     return {{u"Harbour View"_qs, u"Ada "_qs + word, today.addDays(-2)},
-            {u"Harbour View"_qs, u"Ben "_qs + word, today.addDays(9)},
+            {u"Harbour View"_qs, u"Ben "_qs + word, today.addDays(10)},
             {u"Quay"_qs, u"Cy "_qs + word, today.addDays(3)}};
 }
 
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(shown.value(u"summary").toString(), u"2 leases need attention"_qs);
         QCOMPARE(shown.value(u"body").toString(),
                  u"Ada Quiet · Harbour View — OVERDUE (2 days ago)\n"
-                 u"Cy Quiet · Quay — DUE SOON (3 days left)"_qs);
+                 u"Cy Quiet · Quay — DUE SOON (2 days left)"_qs); // 2½ days, whole days count
         QCOMPARE(shown.value(u"app_name").toString(), u"Domivo"_qs);
         QCOMPARE(shown.value(u"hints").toObject().value(u"desktop-entry").toString(),
                  u"com.domivo"_qs);
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(recorded_notifications::countSince(seen, u"Quiet"_qs), 1); // not the quiet one
         QCOMPARE(again.value(u"body").toString(),
                  u"Ada Quiet · Harbour View — OVERDUE (3 days ago)\n"
-                 u"Cy Quiet · Quay — DUE SOON (2 days left)"_qs);
+                 u"Cy Quiet · Quay — DUE SOON (1 day left)"_qs);
     }
 
     // Nothing is sent with the switch off or without a login; a notification that could not be

@@ -28,12 +28,15 @@ class SingleInstanceTest : public QObject
 
     bool firstLogged(const QString& text)
     {
-        return QTest::qWaitFor(
+        const bool seen = QTest::qWaitFor(
             [&] {
                 m_firstLog += QString::fromUtf8(m_first.readAllStandardError());
                 return m_firstLog.contains(text);
             },
             kWaitMs);
+        if (!seen) // QTest shortens a failure's message: the whole log goes to the output
+            qWarning().noquote() << "the first instance's log:\n" + m_firstLog;
+        return seen;
     }
 
 private slots:
@@ -51,9 +54,9 @@ private slots:
 
         m_first.setProcessEnvironment(program_process::environment(config(), state(), true));
         m_first.start(program_process::binary(), {u"--server-root"_qs, m_server.root().toString()});
-        QVERIFY2(firstLogged(u"first instance on the session bus"_qs), qPrintable(m_firstLog));
+        QVERIFY(firstLogged(u"first instance on the session bus"_qs));
         // Signed in and showing the home page: it can open a property.
-        QVERIFY2(firstLogged(u"first content"_qs), qPrintable(m_firstLog));
+        QVERIFY(firstLogged(u"first content"_qs));
         // Its own check at start-up, once the stored login is restored (the switch is on).
         QVERIFY2(firstLogged(u"renewal reminder shown: 1 lease needs attention"_qs),
                  qPrintable(m_firstLog));
@@ -76,7 +79,7 @@ private slots:
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
                  qPrintable(log));
         QVERIFY2(log.contains(u"handed over to the running program"_qs), qPrintable(log));
-        QVERIFY2(firstLogged(u"opening the property page of "_qs + quay), qPrintable(m_firstLog));
+        QVERIFY(firstLogged(u"opening the property page of "_qs + quay));
         QCOMPARE(m_first.state(), QProcess::Running);
     }
 
@@ -104,7 +107,7 @@ private slots:
         QVERIFY2(log.contains(u"starting the program with --open-property "_qs + harbour),
                  qPrintable(log));
         QVERIFY2(firstLogged(u"opening the property page of "_qs + harbour),
-                 qPrintable(m_firstLog));
+                 qPrintable(log.right(1500)));
     }
 };
 
