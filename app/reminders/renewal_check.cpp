@@ -51,6 +51,7 @@ void RenewalCheck::run()
     cancel();
     const int run = m_run;
     m_running = true;
+    m_elapsed.start();
     if (!alertsOn(m_preferences)) {
         qCInfo(lcReminders) << "renewal reminders are off (the Notifications switch)";
         QTimer::singleShot(0, this, [this, run] { finish(run, Outcome::Off); });
@@ -99,6 +100,9 @@ void RenewalCheck::announce(int run, const QList<reminders::PropertyLeases>& boo
 {
     // One instant for every status of this check.
     const QDateTime now = m_clock->now();
+    qCInfo(lcReminders).noquote() << "renewal check read" << book.size() << "properties with"
+                                  << m_loader->requestsSent() << "requests after the login,"
+                                  << m_elapsed.elapsed() << "ms in all";
     const QList<reminders::Reminder> selection =
         reminders::select(book, now, m_announced.load(now));
     if (selection.isEmpty()) {

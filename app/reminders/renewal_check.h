@@ -2,6 +2,7 @@
 
 #include "announced_store.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <optional>
@@ -67,4 +68,5 @@ private:
     PortfolioLoader* m_loader;
     int m_run = 0;
     bool m_running = false;
+    QElapsedTimer m_elapsed; // since run(), for the log
 };

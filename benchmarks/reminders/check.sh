@@ -52,6 +52,8 @@ for run in $(seq 1 "$runs"); do
   end=$(date +%s%N)
   requests=$(grep -cE "(get_properties|get_lessees|login) -> " "$work/check-$run.log" || true)
   summary=$(sed -n 's/.*renewal reminder shown: //p' "$work/check-$run.log")
-  echo "run $run: $(( (end - start) / 1000000 )) ms, $requests requests, \"$summary\""
+  book=$(sed -n 's/.*renewal check read //p' "$work/check-$run.log")
+  echo "run $run: process $(( (end - start) / 1000000 )) ms, $requests requests, \"$summary\"" \
+    "(check: $book)"
 done
 grep -E "get_properties|get_lessees|login" "$work/check-1.log" | head -3 | sed 's/^/  first run: /'
