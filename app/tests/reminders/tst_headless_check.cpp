@@ -68,7 +68,7 @@ private slots:
         QVERIFY2(stored.isEmpty(), qPrintable(stored));
 
         const QString mine = u"Headless"_qs;
-        qsizetype seen = recorded_notifications::all().size();
+        qsizetype seen = recorded_notifications::everyProcess().size();
         Run run = check(config, state);
         QVERIFY2(run.exitCode == 0, qPrintable(run.log));
         QVERIFY2(run.log.contains(u"renewal reminder shown"_qs), qPrintable(run.log));
@@ -81,7 +81,7 @@ private slots:
         QVERIFY(QFile::exists(state + u"/domivo/announced-reminders.json"_qs));
 
         // A second check within the day: nothing new, nothing sent.
-        seen = recorded_notifications::all().size();
+        seen = recorded_notifications::everyProcess().size();
         run = check(config, state);
         QVERIFY2(run.exitCode == 0, qPrintable(run.log));
         QVERIFY2(run.log.contains(u"nothing new needs attention"_qs), qPrintable(run.log));

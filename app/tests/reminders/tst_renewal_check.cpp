@@ -117,7 +117,7 @@ private slots:
         program.setAlerts(true);
         QVERIFY(program.logIn(book));
 
-        qsizetype seen = recorded_notifications::all().size();
+        qsizetype seen = recorded_notifications::everyProcess().size();
         QCOMPARE(program.check(), RenewalCheck::Outcome::Sent);
         const QJsonObject shown = recorded_notifications::waitForNext(seen, u"Quiet"_qs, kWaitMs);
         QCOMPARE(shown.value(u"summary").toString(), u"2 leases need attention"_qs);
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(shown.value(u"actions").toArray().size(), 2); // the click
 
         // Within 24 hours: nothing new, nothing sent.
-        seen = recorded_notifications::all().size();
+        seen = recorded_notifications::everyProcess().size();
         program.clock->at = kNoon.addSecs(23 * 3600 + 59 * 60);
         QCOMPARE(program.check(), RenewalCheck::Outcome::NothingNew);
         // A day and a minute later the same leases are news again (Cy is a day closer).
@@ -150,7 +150,7 @@ private slots:
         const SeededBook book =
             seedRentBook(m_server, u"nothing@example.com"_qs, twoProperties(u"Nothing"_qs));
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-        const qsizetype seen = recorded_notifications::all().size();
+        const qsizetype seen = recorded_notifications::everyProcess().size();
         {
             Program program(m_server.root());
             QVERIFY(program.logIn(book));
@@ -189,7 +189,7 @@ private slots:
         program.setAlerts(true);
         QVERIFY(program.logIn(book));
         server.stop();
-        const qsizetype seen = recorded_notifications::all().size();
+        const qsizetype seen = recorded_notifications::everyProcess().size();
         LogWatcher log;
         QCOMPARE(program.check(), RenewalCheck::Outcome::Failed);
         QVERIFY(log.contains(u"the next check tries again"_qs));
@@ -209,7 +209,7 @@ private slots:
         Program program(m_server.root());
         program.setAlerts(true);
         QVERIFY(program.logIn(book));
-        const qsizetype seen = recorded_notifications::all().size();
+        const qsizetype seen = recorded_notifications::everyProcess().size();
         QCOMPARE(program.check(), RenewalCheck::Outcome::Sent);
         const QJsonObject shown = recorded_notifications::waitForNext(seen, u"Click"_qs, kWaitMs);
         QCOMPARE(shown.value(u"summary").toString(), u"1 lease needs attention"_qs);
@@ -242,7 +242,7 @@ private slots:
         settings.attach(*program.context);
         settings.start();
         QVERIFY(!settings.alertsEnabled());
-        const qsizetype seen = recorded_notifications::all().size();
+        const qsizetype seen = recorded_notifications::everyProcess().size();
         settings.setAlertsEnabled(true);
         QVERIFY(scheduler->isScheduled());
         QCOMPARE(recorded_notifications::waitForNext(seen, u"Timer"_qs, kWaitMs)

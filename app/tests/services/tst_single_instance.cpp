@@ -88,7 +88,7 @@ private slots:
     void clickOnAHeadlessReminderReachesTheProgram()
     {
         const QString harbour = m_book.propertyIds.value(u"Harbour View"_qs);
-        const qsizetype seen = recorded_notifications::all().size();
+        const qsizetype seen = recorded_notifications::everyProcess().size();
         QProcess check;
         // Its own state folder: the program has announced this lease already.
         check.setProcessEnvironment(
