@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "fakes.h"
 #include "log_watcher.h"
 #include "pages/account/settings_page.h"
 #include "pages/screens.h"
@@ -39,7 +40,8 @@ struct Program
     std::unique_ptr<AppContext> context;
 
     Program(const QUrl& root, const QString& notificationService = {},
-            std::chrono::milliseconds period = std::chrono::hours(6))
+            std::chrono::milliseconds period = std::chrono::hours(6),
+            std::unique_ptr<CredentialStore> credentials = nullptr)
     {
         AppSettings settings;
         settings.serverRoot = root;
@@ -51,6 +53,7 @@ struct Program
         clock = c.get();
         platform.clock = std::move(c);
         platform.notificationService = notificationService;
+        platform.credentials = std::move(credentials);
         platform.announcedFile = dir.filePath(u"state/announced.json"_qs);
         context = std::make_unique<AppContext>(settings, std::move(platform));
     }
@@ -195,6 +198,38 @@ private slots:
         QVERIFY(log.contains(u"the next check tries again"_qs));
         QCOMPARE(recorded_notifications::countSince(seen, u"Gone"_qs), 0);
         QVERIFY(!QFile::exists(program.announcedFile()));
+    }
+
+    // A keyring that cannot be read (locked, no daemon): the stored login is there but without
+    // its password and session, the server refuses the requests, and only the log says so.
+    void unreadableKeyringFailsQuietly()
+    {
+        const SeededBook book =
+            seedRentBook(m_server, u"locked@example.com"_qs, twoProperties(u"Locked"_qs));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        Program stored(m_server.root());
+        QVERIFY(stored.logIn(book));
+
+        Program locked(m_server.root(), {}, std::chrono::hours(6),
+                       std::make_unique<FailingCredentialStore>());
+        for (const char* key : {AuthService::kEmailKey, AuthService::kUserDataKey}) {
+            const auto value = stored.context->preferences()->textValue(QLatin1String(key));
+            QVERIFY(value.value);
+            QVERIFY(locked.context->preferences()
+                        ->setValue(QLatin1String(key), *value.value)
+                        .isEmpty());
+        }
+        locked.setAlerts(true);
+        bool restored = false;
+        locked.context->auth()->checkExistingLogin(nullptr, [&](bool r) { restored = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(restored, kWaitMs);
+
+        const qsizetype seen = recorded_notifications::everyProcess().size();
+        LogWatcher log;
+        QCOMPARE(locked.check(), RenewalCheck::Outcome::Failed);
+        QVERIFY(log.contains(u"the next check tries again"_qs));
+        QCOMPARE(recorded_notifications::countSince(seen, u"Locked"_qs), 0);
+        QVERIFY(!QFile::exists(locked.announcedFile()));
     }
 
     // A click on a reminder about one property opens that property's page; about several, the
