@@ -1,11 +1,15 @@
 #include "app_context.h"
 
 #include "pages/screens.h"
+#include "reminders/announced_store.h"
+#include "reminders/reminder_scheduler.h"
+#include "reminders/renewal_check.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
+#include "services/page_opener.h"
 #include "services/platform/clock.h"
 #include "services/platform/credential_store.h"
 #include "services/platform/preferences_store.h"
@@ -34,6 +38,8 @@ void AppContext::Platform::fillMissing()
         clock = std::make_unique<SystemClock>();
     if (notificationService.isEmpty())
         notificationService = QLatin1String(NotificationService::kStandardService);
+    if (announcedFile.isEmpty())
+        announcedFile = AnnouncedStore::defaultPath();
 }
 
 AppContext::Platform AppContext::Platform::real()
@@ -59,6 +65,13 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
     m_navigator = new Navigator(&screens::url, this);
     m_messageBar = new MessageBar(this);
     m_notifications = new NotificationService(m_navigator, m_platform.notificationService, this);
+    m_pageOpener = new PageOpener(m_api, m_auth, m_navigator, this);
+    connect(m_notifications, &NotificationService::openRequested, m_pageOpener, &PageOpener::open);
+    m_renewalCheck =
+        new RenewalCheck(m_api, m_auth, m_notifications, m_platform.preferences.get(),
+                         m_platform.clock.get(), AnnouncedStore(m_platform.announcedFile), this);
+    m_reminders = new ReminderScheduler(m_auth, m_platform.preferences.get(), m_renewalCheck,
+                                        m_settings.reminders.period, this);
     connect(
         m_auth, &AuthService::storageProblem, m_messageBar,
         [bar = m_messageBar](const QString& text) { bar->show(text, MessageBar::Kind::Failure); });

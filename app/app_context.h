@@ -17,6 +17,9 @@ class AuthService;
 class MessageBar;
 class Navigator;
 class NotificationService;
+class PageOpener;
+class RenewalCheck;
+class ReminderScheduler;
 class QNetworkAccessManager;
 class ThemeProvider;
 class PaletteBlend;
@@ -52,6 +55,8 @@ public:
         std::unique_ptr<Clock> clock;
         // The bus name of the desktop notification service; empty: the standard one.
         QString notificationService;
+        // Where the renewal checks remember what they announced; empty: the user's state folder.
+        QString announcedFile;
         // Missing parts are filled with the real implementations.
         void fillMissing();
         static Platform real();
@@ -80,6 +85,11 @@ public:
     [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
     // Initialised by start-up once the first frame is shown (it is never waited for).
     [[nodiscard]] NotificationService* notifications() const { return m_notifications; }
+    // Opens what a notification's click or a second launch asks for.
+    [[nodiscard]] PageOpener* pageOpener() const { return m_pageOpener; }
+    [[nodiscard]] RenewalCheck* renewalCheck() const { return m_renewalCheck; }
+    // Idle until start-up starts it.
+    [[nodiscard]] ReminderScheduler* reminders() const { return m_reminders; }
     [[nodiscard]] PreferencesStore* preferences() const { return m_platform.preferences.get(); }
     [[nodiscard]] CredentialStore* credentials() const { return m_platform.credentials.get(); }
     [[nodiscard]] UrlLauncher* urls() const { return m_platform.urls.get(); }
@@ -96,4 +106,7 @@ private:
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
     NotificationService* m_notifications = nullptr;
+    PageOpener* m_pageOpener = nullptr;
+    RenewalCheck* m_renewalCheck = nullptr;
+    ReminderScheduler* m_reminders = nullptr;
 };

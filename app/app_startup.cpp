@@ -2,8 +2,13 @@
 
 #include "app_context.h"
 #include "my_app.h"
+#include "reminders/headless_check.h"
+#include "reminders/reminder_scheduler.h"
+#include "services/auth_service.h"
 #include "services/notification_service.h"
+#include "services/page_opener.h"
 #include "services/platform/preferences_store.h"
+#include "services/single_instance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,16 +43,60 @@ void preferSoftwareRendererWithoutGpu()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+void setNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Domivo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Domivo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+}
+
+// Decided before any application object exists: the headless check must not need a display.
+bool wantsHeadlessCheck(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--check-renewals") == 0)
+            return true;
+    return false;
+}
+
+int runHeadless(int argc, char* argv[])
+{
+    setNames();
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppContext::Platform platform = AppContext::Platform::real();
+    const AppSettings::Loaded loaded = AppSettings::load(
+        app.arguments(), QProcessEnvironment::systemEnvironment(), platform.preferences.get());
+    if (!loaded.error.isEmpty()) {
+        QTextStream(stderr) << "domivo: " << loaded.error << '\n';
+        return 2;
+    }
+    qCInfo(lcStartup).noquote() << "renewal check against" << loaded.settings.serverRoot.toString();
+    return runHeadlessCheck(loaded.settings, std::move(platform));
+}
+
+// A page asked for on the command line opens once the stored login is ready (the landlord's
+// property list needs it); without a stored login the login page is all that shows.
+void openWhenLoginReady(AppContext& context, const OpenTarget& target)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(context.auth(), &AuthService::loginReady, context.pageOpener(),
+                                   [connection, opener = context.pageOpener(), target] {
+                                       QObject::disconnect(*connection);
+                                       opener->open(target);
+                                   });
+}
+
 } // namespace
 
 int runDomivo(int argc, char* argv[])
 {
+    if (wantsHeadlessCheck(argc, argv))
+        return runHeadless(argc, argv);
     QElapsedTimer sinceMain;
     sinceMain.start();
-    QGuiApplication::setOrganizationName(QStringLiteral("Domivo"));
-    QGuiApplication::setApplicationName(QStringLiteral("Domivo"));
+    setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Domivo"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.domivo"));
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -73,7 +122,14 @@ int runDomivo(int argc, char* argv[])
     }
     qCInfo(lcStartup).noquote() << "server root" << loaded.settings.serverRoot.toString();
 
+    SingleInstance instance;
+    if (instance.claimOrHandOff(loaded.settings.open) == SingleInstance::Role::HandedOff)
+        return 0;
+
     AppContext context(loaded.settings, std::move(platform));
+    context.reminders()->start();
+    if (loaded.settings.open)
+        openWhenLoginReady(context, *loaded.settings.open);
 
     QQmlApplicationEngine engine;
     context.attachTo(&engine);
@@ -85,6 +141,14 @@ int runDomivo(int argc, char* argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        QObject::connect(&instance, &SingleInstance::activated, window,
+                         [window, &context](const std::optional<OpenTarget>& target) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                             if (target)
+                                 context.pageOpener()->open(*target);
+                         });
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);

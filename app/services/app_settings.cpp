@@ -16,6 +16,9 @@ struct Source
 constexpr Source kServerRoot{"--server-root", "DOMIVO_SERVER_ROOT", "server_root"};
 constexpr Source kSupportUrl{"--support-url", "DOMIVO_SUPPORT_URL", "support_url"};
 constexpr Source kCommunityUrl{"--community-url", "DOMIVO_COMMUNITY_URL", "community_url"};
+constexpr Source kClickWait{"--reminder-click-wait", "DOMIVO_REMINDER_CLICK_WAIT",
+                            "reminder_click_wait"};
+constexpr auto kCheckRenewals = "--check-renewals";
 
 std::optional<QString> fromArguments(const QStringList& arguments, const QString& option)
 {
@@ -42,6 +45,40 @@ std::optional<QString> lookup(const Source& source, const QStringList& arguments
             return read.value->toString();
     }
     return std::nullopt;
+}
+
+// The run's mode from the command line; empty error when the options agree.
+QString readMode(const QStringList& arguments, AppSettings& s)
+{
+    const QString homeOption = QLatin1String(OpenTarget::kHomeOption);
+    const QString propertyOption = QLatin1String(OpenTarget::kPropertyOption);
+    int modes = 0;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (arg == QLatin1String(kCheckRenewals)) {
+            s.checkRenewals = true;
+            ++modes;
+        } else if (arg == homeOption) {
+            s.open = OpenTarget::home();
+            ++modes;
+        } else if (arg == propertyOption || arg.startsWith(propertyOption + u'=')) {
+            QString id;
+            if (arg != propertyOption)
+                id = arg.mid(propertyOption.size() + 1);
+            else if (i + 1 < arguments.size())
+                id = arguments.at(++i);
+            if (!OpenTarget::isValidPropertyId(id))
+                return QStringLiteral("%1 needs a property id (letters, digits, '-' or '_'), "
+                                      "not \"%2\".")
+                    .arg(propertyOption, id);
+            s.open = OpenTarget::property(id);
+            ++modes;
+        }
+    }
+    if (modes > 1)
+        return QStringLiteral("Use only one of %1, %2 and %3.")
+            .arg(QLatin1String(kCheckRenewals), homeOption, propertyOption);
+    return {};
 }
 
 } // namespace
@@ -75,6 +112,10 @@ AppSettings::Loaded AppSettings::load(const QStringList& arguments,
 {
     Loaded loaded;
     AppSettings& s = loaded.settings;
+    if (QString error = readMode(arguments, s); !error.isEmpty()) {
+        loaded.error = error;
+        return loaded;
+    }
 
     const QString rootText = lookup(kServerRoot, arguments, environment, store)
                                  .value_or(QLatin1String(kDefaultServerRoot))
@@ -103,6 +144,20 @@ AppSettings::Loaded AppSettings::load(const QStringList& arguments,
                                .arg(QLatin1String(name), url.toString());
             return loaded;
         }
+    }
+
+    if (auto wait = lookup(kClickWait, arguments, environment, store)) {
+        bool ok = false;
+        const int seconds = wait->trimmed().toInt(&ok);
+        if (!ok || seconds < 0 || seconds > kMaxClickWaitSeconds) {
+            loaded.error =
+                QStringLiteral("The reminder click wait \"%1\" is not a number of seconds from 0 "
+                               "to %2.")
+                    .arg(*wait)
+                    .arg(kMaxClickWaitSeconds);
+            return loaded;
+        }
+        s.reminders.clickWait = std::chrono::seconds(seconds);
     }
     return loaded;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "open_target.h"
+
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
@@ -8,13 +10,30 @@
 
 class PreferencesStore;
 
-// The program's three settings. Each is read from, in order: the command line, the environment,
+// The program's settings. Each is read from, in order: the command line, the environment,
 // the preferences store, the built-in default (the local server that `make run` starts).
+// The command line also says what this run does: show the window (maybe at a page), or check
+// the renewals without one.
 struct AppSettings
 {
     QUrl serverRoot;   // scheme and host (and port) of the backend, ending in "/"
     QUrl supportUrl;   // serverRoot + "domivo/contact.html" unless set on its own
     QUrl communityUrl; // the community channel
+
+    // --check-renewals: one renewal check without a window, then exit.
+    bool checkRenewals = false;
+    // --open-home / --open-property ID: the page to show (handed to a running program if any).
+    std::optional<OpenTarget> open;
+
+    // The renewal reminders. The period is not a user setting (tests shorten it); how long a
+    // headless check waits for a click on its notification is (--reminder-click-wait SECONDS).
+    struct Reminders
+    {
+        std::chrono::milliseconds period{std::chrono::hours(6)};
+        std::chrono::milliseconds clickWait{std::chrono::minutes(10)};
+    };
+    Reminders reminders;
+    static constexpr int kMaxClickWaitSeconds = 24 * 60 * 60;
 
     // How a screen whose load failed on the network tries again: the first wait, doubled after
     // each failure up to the longest. Not a user setting; tests shorten it.

@@ -128,6 +128,8 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
                     (*m_userRecord)["password"] = secret.password->toStdString();
                 m_api->setToken(secret.token);
             }
+            if (m_currentEmail == address)
+                emit loginReady();
             if (hadContext && !context)
                 return;
             done(true);
@@ -172,9 +174,28 @@ void AuthService::login(const QString& email, const QString& password, QObject* 
             m_currentEmail = email;
             m_userRecord = record;
             emit userChanged();
+            emit loginReady();
             remember(email, password, token, record,
                      [answer] { answer(QLatin1String(kSuccessText)); });
         });
+}
+
+void AuthService::refreshSession(QObject* context,
+                                 std::function<void(Refresh, const QString&)> done)
+{
+    const auto password = recordText("password");
+    if (!m_currentEmail || !password) {
+        QTimer::singleShot(0, this, guarded(context, [done] { done(Refresh::NoPassword, {}); }));
+        return;
+    }
+    login(*m_currentEmail, *password, context, [done](const QString& result) {
+        if (result == QLatin1String(kSuccessText))
+            done(Refresh::Refreshed, result);
+        else if (ApiService::isNetworkError(result))
+            done(Refresh::Unreachable, result);
+        else
+            done(Refresh::Refused, result);
+    });
 }
 
 void AuthService::remember(const QString& email, const QString& password, const QString& token,

@@ -52,8 +52,22 @@ public:
                 QObject* context, std::function<void(bool updated)> done);
     void logout(QObject* context = nullptr, std::function<void()> done = {});
 
+    // Logs in again with the held login's password, so that the session token is fresh before a
+    // load. Only Refused means the saved login can never work again; after the others the held
+    // session (token) may still serve.
+    enum class Refresh {
+        Refreshed,   // a new session
+        NoPassword,  // nothing to log in with: the held session is all there is
+        Unreachable, // a network failure: the load's own failure will say so
+        Refused,     // the server refused the saved login (message says why)
+    };
+    void refreshSession(QObject* context,
+                        std::function<void(Refresh outcome, const QString& message)> done);
+
 signals:
     void userChanged();
+    // A login is held and usable: restored from storage (after the keyring was read) or made.
+    void loginReady();
     // Something could not be kept or read (keyring, settings file): the shell shows it.
     void storageProblem(const QString& message);
 

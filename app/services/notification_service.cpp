@@ -8,6 +8,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 Q_LOGGING_CATEGORY(lcNotifications, "domivo.notifications")
@@ -89,19 +90,32 @@ void NotificationService::initialize()
 
 void NotificationService::registerBackgroundTasks()
 {
-    // The one place where periodic work (a renewal reminder) will be registered once the desktop
-    // has a scheduler for it.
-    qCInfo(lcNotifications) << "no background task scheduler on this platform: no periodic task "
-                               "is registered";
+    // The desktop's scheduler is systemd: its user timer (domivo-reminders.timer) starts
+    // `domivo --check-renewals` once a day; nothing is registered from here.
+    qCInfo(lcNotifications) << "periodic renewal check: the domivo-reminders.timer user unit "
+                               "runs it daily, and the program every few hours while it runs";
 }
 
 void NotificationService::show(const Notification& notification)
 {
+    show(notification, nullptr, {});
+}
+
+void NotificationService::show(const Notification& notification, QObject* context,
+                               std::function<void(std::optional<uint>)> shown)
+{
     initialize(); // a notification shown before start-up finished still gets its clicks routed
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    auto answer = [guard, hadContext, shown](std::optional<uint> id) {
+        if (shown && (!hadContext || guard))
+            shown(id);
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qCWarning(lcNotifications).noquote()
             << "notification not shown, no session bus:" << notification.title;
+        QTimer::singleShot(0, this, [answer] { answer(std::nullopt); });
         return;
     }
     QStringList actions;
@@ -117,17 +131,19 @@ void NotificationService::show(const Notification& notification)
          << notification.body << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, title = notification.title,
-             payload = notification.payload](QDBusPendingCallWatcher* w) {
+            [this, title = notification.title, payload = notification.payload,
+             answer](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<uint> reply = *w;
                 if (reply.isError()) {
                     qCWarning(lcNotifications).noquote()
                         << "notification not shown:" << title << "-" << reply.error().message();
+                    answer(std::nullopt);
                     return;
                 }
                 if (payload)
                     m_payloads.insert(reply.value(), *payload);
+                answer(reply.value());
             });
 }
 
@@ -141,11 +157,17 @@ void NotificationService::onActionInvoked(uint id, const QString& actionKey)
 
 void NotificationService::onClosed(uint id, uint)
 {
-    m_payloads.remove(id);
+    if (m_payloads.remove(id))
+        emit closed(id);
 }
 
 void NotificationService::_handleNotificationClick(const QString& payload)
 {
-    if (payload == QLatin1String(kUpdatePayload) && m_navigator)
-        m_navigator->pushNamed(QLatin1String(Navigator::kUpdateRoute));
+    if (payload == QLatin1String(kUpdatePayload)) {
+        if (m_navigator)
+            m_navigator->pushNamed(QLatin1String(Navigator::kUpdateRoute));
+        return;
+    }
+    if (const auto target = OpenTarget::fromPayload(payload))
+        emit openRequested(*target);
 }

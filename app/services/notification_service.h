@@ -1,10 +1,13 @@
 #pragma once
 
+#include "open_target.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Navigator;
@@ -24,7 +27,8 @@ public:
     static constexpr auto kStandardService = "org.freedesktop.Notifications";
     static constexpr auto kAppName = "Domivo";
     static constexpr auto kDesktopEntry = "com.domivo";
-    // The only payload that does something: it opens the update account page.
+    // Opens the update account page. The other payloads that do something are the pages a
+    // reminder opens (OpenTarget::toPayload): "home" and "property:<id>".
     static constexpr auto kUpdatePayload = "update";
 
     struct Notification
@@ -48,6 +52,16 @@ public:
     void initialize();
     // Returns at once; a failure is written to the log and nowhere else.
     void show(const Notification& notification);
+    // The same, and once the service has answered (or the bus failed): the id it gave, or
+    // nothing when the notification was not shown. Not called once context is gone.
+    void show(const Notification& notification, QObject* context,
+              std::function<void(std::optional<uint> id)> shown);
+
+signals:
+    // A click on a notification whose payload names a page to open.
+    void openRequested(const OpenTarget& target);
+    // One of our notifications with a payload left the desktop (closed or clicked away).
+    void closed(uint id);
 
 private slots:
     void onActionInvoked(uint id, const QString& actionKey);

@@ -2,6 +2,8 @@
 
 #include "app_context.h"
 #include "pages/screens.h"
+#include "reminders/reminder_scheduler.h"
+#include "reminders/renewal_check.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
@@ -10,8 +12,12 @@
 #include "theme/theme_provider.h"
 
 #include <QLoggingCategory>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcSettingsPage, "domivo.pages.settings")
+
+static_assert(std::string_view(SettingsPageState::kAlertsKey) ==
+              std::string_view(RenewalCheck::kAlertsKey));
 
 SettingsPageState::SettingsPageState(QObject* parent)
     : PageState(parent)
@@ -23,6 +29,7 @@ void SettingsPageState::attached(AppContext& app)
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
     m_preferences = app.preferences();
+    m_reminders = app.reminders();
     m_theme = app.theme();
     m_urls = app.urls();
     m_supportUrl = app.supportUrl();
@@ -76,6 +83,7 @@ void SettingsPageState::setAlertsEnabled(bool enabled)
         return;
     m_alertsEnabled = enabled;
     emit switchesChanged();
+    m_reminders->setAlertsEnabled(enabled); // at once, not at the next check
 }
 
 void SettingsPageState::setShowAds(bool show)

@@ -9,6 +9,7 @@ class AuthService;
 class MessageBar;
 class Navigator;
 class PreferencesStore;
+class ReminderScheduler;
 class ThemeProvider;
 class UrlLauncher;
 
@@ -23,7 +24,7 @@ class SettingsPageState : public PageState
     Q_PROPERTY(bool showAds READ showAds WRITE setShowAds NOTIFY switchesChanged)
 
 public:
-    static constexpr auto kAlertsKey = "alerts";
+    static constexpr auto kAlertsKey = "alerts"; // read by the renewal checks too
     static constexpr auto kAdsKey = "ads";
     static constexpr auto kLongPressHint = "Long press to log out";
 
@@ -62,6 +63,7 @@ private:
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
     PreferencesStore* m_preferences = nullptr;
+    ReminderScheduler* m_reminders = nullptr;
     ThemeProvider* m_theme = nullptr;
     UrlLauncher* m_urls = nullptr;
     QUrl m_supportUrl;

@@ -90,25 +90,19 @@ void HomePageState::attempt(int failedAttempts)
         emit retryChanged();
     }
     const int load = m_loadNumber;
-    const auto email = m_auth->currentEmail();
-    const auto password = m_auth->recordText(keys::password);
-    if (!email || !password) {
-        // Nothing to refresh the login with; the held session (token) may still serve the list.
-        fetch(failedAttempts);
-        return;
-    }
-    m_auth->login(*email, *password, this, [this, load, failedAttempts](const QString& result) {
-        if (load != m_loadNumber)
-            return;
-        if (result != QLatin1String(AuthService::kSuccessText) &&
-            !ApiService::isNetworkError(result)) {
-            savedLoginRefused(result);
-            return;
-        }
-        // A refresh that failed on the network does not stop the load: the held session may
-        // still serve the list, and the load's own failure plans the retry.
-        fetch(failedAttempts);
-    });
+    m_auth->refreshSession(
+        this, [this, load, failedAttempts](AuthService::Refresh outcome, const QString& message) {
+            if (load != m_loadNumber)
+                return;
+            if (outcome == AuthService::Refresh::Refused) {
+                savedLoginRefused(message);
+                return;
+            }
+            // A refresh that failed on the network (or had nothing to log in with) does not stop
+            // the load: the held session may still serve the list, and the load's own failure plans
+            // the retry.
+            fetch(failedAttempts);
+        });
 }
 
 void HomePageState::fetch(int failedAttempts)

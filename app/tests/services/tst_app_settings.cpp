@@ -171,6 +171,92 @@ private slots:
         }
     }
 
+    // What the run does: the window (maybe at a page) or the headless check; contradictions and
+    // ids that could be taken for something else are usage errors.
+    void runMode_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("checkRenewals");
+        QTest::addColumn<QString>("opens"); // payload form; empty: no page
+        QTest::addColumn<QString>("error"); // a part of the error; empty: none
+        QTest::newRow("nothing") << QStringList{} << false << QString() << QString();
+        QTest::newRow("check") << QStringList{u"--check-renewals"_qs} << true << QString()
+                               << QString();
+        QTest::newRow("check with a server root")
+            << QStringList{u"--server-root"_qs, u"https://r.example/"_qs, u"--check-renewals"_qs}
+            << true << QString() << QString();
+        QTest::newRow("home") << QStringList{u"--open-home"_qs} << false << u"home"_qs << QString();
+        QTest::newRow("property") << QStringList{u"--open-property"_qs, u"42"_qs} << false
+                                  << u"property:42"_qs << QString();
+        QTest::newRow("property=") << QStringList{u"--open-property=abc_1"_qs} << false
+                                   << u"property:abc_1"_qs << QString();
+        QTest::newRow("property without id") << QStringList{u"--open-property"_qs} << false
+                                             << QString() << u"needs a property id"_qs;
+        QTest::newRow("property, option for id")
+            << QStringList{u"--open-property"_qs, u"--server-root"_qs, u"https://r.example/"_qs}
+            << false << QString() << u"needs a property id"_qs;
+        QTest::newRow("property, path for id") << QStringList{u"--open-property=../../x"_qs}
+                                               << false << QString() << u"needs a property id"_qs;
+        QTest::newRow("check and open") << QStringList{u"--check-renewals"_qs, u"--open-home"_qs}
+                                        << false << QString() << u"Use only one of"_qs;
+        QTest::newRow("two pages") << QStringList{u"--open-home"_qs, u"--open-property"_qs, u"1"_qs}
+                                   << false << QString() << u"Use only one of"_qs;
+    }
+    void runMode()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, checkRenewals);
+        QFETCH(QString, opens);
+        QFETCH(QString, error);
+        const auto loaded = AppSettings::load(QStringList{u"domivo"_qs} + arguments,
+                                              QProcessEnvironment(), nullptr);
+        if (!error.isEmpty()) {
+            QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
+            return;
+        }
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.settings.checkRenewals, checkRenewals);
+        QCOMPARE(loaded.settings.open ? loaded.settings.open->toPayload() : QString(), opens);
+    }
+
+    // How long a headless check waits for a click: command line, environment, preferences.
+    void reminderClickWait_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("seconds"); // -1: refused
+        QTest::newRow("default") << QStringList{} << QString() << 600;
+        QTest::newRow("option") << QStringList{u"--reminder-click-wait"_qs, u"5"_qs} << QString()
+                                << 5;
+        QTest::newRow("option over environment")
+            << QStringList{u"--reminder-click-wait=0"_qs} << u"30"_qs << 0;
+        QTest::newRow("environment") << QStringList{} << u"30"_qs << 30;
+        QTest::newRow("a day") << QStringList{u"--reminder-click-wait=86400"_qs} << QString()
+                               << 86400;
+        QTest::newRow("more than a day")
+            << QStringList{u"--reminder-click-wait=86401"_qs} << QString() << -1;
+        QTest::newRow("negative") << QStringList{} << u"-1"_qs << -1;
+        QTest::newRow("not a number") << QStringList{} << u"10m"_qs << -1;
+    }
+    void reminderClickWait()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, variable);
+        QFETCH(int, seconds);
+        QProcessEnvironment environment;
+        if (!variable.isEmpty())
+            environment.insert(u"DOMIVO_REMINDER_CLICK_WAIT"_qs, variable);
+        const auto loaded =
+            AppSettings::load(QStringList{u"domivo"_qs} + arguments, environment, nullptr);
+        if (seconds < 0) {
+            QVERIFY2(loaded.error.startsWith(u"The reminder click wait"_qs),
+                     qPrintable(loaded.error));
+            return;
+        }
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.settings.reminders.clickWait, std::chrono::seconds(seconds));
+    }
+
     void plainHttpRefusalSaysWhy()
     {
         const auto loaded =

@@ -38,6 +38,9 @@ private slots:
             << std::optional<QString>(QStringLiteral(" update")) << false;
         QTest::newRow("empty") << std::optional<QString>(QString()) << false;
         QTest::newRow("no payload") << std::optional<QString>() << false;
+        // A reminder's pages go to the page opener, never to the account page.
+        QTest::newRow("home") << std::optional<QString>(QStringLiteral("home")) << false;
+        QTest::newRow("property") << std::optional<QString>(QStringLiteral("property:7")) << false;
     }
     void payloadDecidesWhatAClickDoes()
     {
@@ -112,7 +115,7 @@ private slots:
                                  kBusTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("notification not shown: Account Created")), kBusTimeoutMs);
-        QVERIFY(log.contains(QStringLiteral("no periodic task is registered")));
+        QVERIFY(log.contains(QStringLiteral("periodic renewal check")));
         QCOMPARE(recorded_notifications::all().size(), recorded);
         QCOMPARE(navigator.depth(), 1);
     }

@@ -8,7 +8,7 @@
 
 namespace recorded_notifications {
 
-QList<QJsonObject> all()
+QList<QJsonObject> everyProcess()
 {
     QList<QJsonObject> list;
     QFile file(qEnvironmentVariable("DOMIVO_TEST_NOTIFICATIONS"));
@@ -20,11 +20,49 @@ QList<QJsonObject> all()
     return list;
 }
 
+QList<QJsonObject> all()
+{
+    const QString self = QDBusConnection::sessionBus().baseService();
+    QList<QJsonObject> mine;
+    for (const QJsonObject& o : everyProcess())
+        if (o.value(QLatin1String("sender")).toString() == self)
+            mine.append(o);
+    return mine;
+}
+
 QJsonObject waitForNext(qsizetype seen, int timeoutMs)
 {
     QList<QJsonObject> list;
     (void)QTest::qWaitFor([&] { return (list = all()).size() > seen; }, timeoutMs);
     return list.size() > seen ? list.at(seen) : QJsonObject();
+}
+
+qsizetype countSince(qsizetype seen, const QString& bodyContains)
+{
+    const QList<QJsonObject> list = everyProcess();
+    qsizetype n = 0;
+    for (qsizetype i = seen; i < list.size(); ++i)
+        if (list.at(i).value(QLatin1String("body")).toString().contains(bodyContains))
+            ++n;
+    return n;
+}
+
+QJsonObject waitForNext(qsizetype seen, const QString& bodyContains, int timeoutMs)
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<QJsonObject> list = everyProcess();
+            for (qsizetype i = seen; i < list.size(); ++i) {
+                if (list.at(i).value(QLatin1String("body")).toString().contains(bodyContains)) {
+                    found = list.at(i);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 QString activate(uint id, const QString& actionKey)
