@@ -36,6 +36,9 @@ set(DOMIVO_RUNTIME_PACKAGES
   qml6-module-qtquick-layouts
   qml6-module-qtqml-models
   qml6-module-qtqml-workerscript
+  # The save dialog of the export, and the folder list of its drawn form (no platform dialog).
+  qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins
   libsecret-1-0
   "gnome-keyring | libkf5wallet-bin | keepassxc")

@@ -127,7 +127,9 @@ void NotificationService::show(const Notification& notification, QObject* contex
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         m_serviceName, QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("Notify"));
-    call << QLatin1String(kAppName) << uint(0) << QString() << notification.title
+    // The icon by its theme name (installed under hicolor), for services that ignore the
+    // desktop-entry hint.
+    call << QLatin1String(kAppName) << uint(0) << QLatin1String(kDesktopEntry) << notification.title
          << notification.body << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
