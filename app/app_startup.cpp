@@ -23,6 +23,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcStartup, "domivo.startup")
 
@@ -59,20 +60,30 @@ bool wantsHeadlessCheck(int argc, char* argv[])
     return false;
 }
 
+// The settings from the command line, the environment and the preferences store; nullopt (with
+// the reason on standard error) when they are unusable.
+std::optional<AppSettings> loadSettings(const QCoreApplication& app, AppContext::Platform& platform)
+{
+    const AppSettings::Loaded loaded = AppSettings::load(
+        app.arguments(), QProcessEnvironment::systemEnvironment(), platform.preferences.get());
+    if (!loaded.error.isEmpty()) {
+        QTextStream(stderr) << "domivo: " << loaded.error << '\n';
+        return std::nullopt;
+    }
+    return loaded.settings;
+}
+
 int runHeadless(int argc, char* argv[])
 {
     setNames();
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppContext::Platform platform = AppContext::Platform::real();
-    const AppSettings::Loaded loaded = AppSettings::load(
-        app.arguments(), QProcessEnvironment::systemEnvironment(), platform.preferences.get());
-    if (!loaded.error.isEmpty()) {
-        QTextStream(stderr) << "domivo: " << loaded.error << '\n';
+    const std::optional<AppSettings> settings = loadSettings(app, platform);
+    if (!settings)
         return 2;
-    }
-    qCInfo(lcStartup).noquote() << "renewal check against" << loaded.settings.serverRoot.toString();
-    return runHeadlessCheck(loaded.settings, std::move(platform));
+    qCInfo(lcStartup).noquote() << "renewal check against" << settings->serverRoot.toString();
+    return runHeadlessCheck(*settings, std::move(platform));
 }
 
 // A page asked for on the command line opens once the stored login is ready (the landlord's
@@ -114,22 +125,19 @@ int runDomivo(int argc, char* argv[])
     QGuiApplication::setWindowIcon(icon);
 
     AppContext::Platform platform = AppContext::Platform::real();
-    const AppSettings::Loaded loaded = AppSettings::load(
-        app.arguments(), QProcessEnvironment::systemEnvironment(), platform.preferences.get());
-    if (!loaded.error.isEmpty()) {
-        QTextStream(stderr) << "domivo: " << loaded.error << '\n';
+    const std::optional<AppSettings> settings = loadSettings(app, platform);
+    if (!settings)
         return 2;
-    }
-    qCInfo(lcStartup).noquote() << "server root" << loaded.settings.serverRoot.toString();
+    qCInfo(lcStartup).noquote() << "server root" << settings->serverRoot.toString();
 
     SingleInstance instance;
-    if (instance.claimOrHandOff(loaded.settings.open) == SingleInstance::Role::HandedOff)
+    if (instance.claimOrHandOff(settings->open) == SingleInstance::Role::HandedOff)
         return 0;
 
-    AppContext context(loaded.settings, std::move(platform));
+    AppContext context(*settings, std::move(platform));
     context.reminders()->start();
-    if (loaded.settings.open)
-        openWhenLoginReady(context, *loaded.settings.open);
+    if (settings->open)
+        openWhenLoginReady(context, *settings->open);
 
     QQmlApplicationEngine engine;
     context.attachTo(&engine);

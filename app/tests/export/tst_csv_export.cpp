@@ -4,6 +4,7 @@
 #include "export/lessee_table.h"
 #include "home_page.h"
 #include "property_detail_page.h"
+#include "reply_fixtures.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -65,21 +66,6 @@ QList<Lessee> lessees(const Json& list)
 QByteArray json(const Json& value)
 {
     return QByteArray::fromStdString(value.dump());
-}
-
-QByteArray propertiesReply(int count)
-{
-    Json list = Json::array();
-    for (int i = 1; i <= count; ++i)
-        list.push_back({{"id", std::to_string(i)},
-                        {"user_email", "a@example.com"},
-                        {"property_type", "House"},
-                        {"property_name", "House " + std::to_string(i)},
-                        {"renewal_period", "Monthly"},
-                        {"renewal_amount", 100},
-                        {"address", "Street"},
-                        {"created_at", "2027-01-05 09:00:00"}});
-    return json(Json{{"success", true}, {"properties", list}});
 }
 
 // The program's services against a scripted server, with the clock pinned; no view.
@@ -387,17 +373,10 @@ private slots:
         AppHarness::Options options{m_server.root()};
         options.clock = std::make_unique<FixedClock>(pinnedNow());
         AppHarness harness(std::move(options));
-        std::optional<QString> result;
-        QObject context;
-        harness.app().auth()->login(m_email, m_password, &context,
-                                    [&](const QString& r) { result = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20'000);
-        harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
+        HomePageState* state = harness.signInToHome(m_email, m_password);
+        QVERIFY(state);
         QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
         QVERIFY(page);
-        auto* state = page->findChild<HomePageState*>();
-        QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 20'000);
 
         QQuickItem* action = harness.waitFor(QStringLiteral("exportCsvButton"));
         QVERIFY(action);
@@ -471,7 +450,7 @@ private slots:
         slow.delayMs = 300;
         server.answerWith(slow);
         ScriptedHttpServer::Answer properties;
-        properties.body = propertiesReply(5);
+        properties.body = replies::properties(5);
         server.queue({properties});
         auto app = contextFor(server);
         CsvExport exporter(servicesOf(*app));
@@ -527,7 +506,7 @@ private slots:
         ScriptedHttpServer::Answer second;
         second.body = lesseesAnswer;
         ScriptedHttpServer::Answer properties;
-        properties.body = propertiesReply(3);
+        properties.body = replies::properties(3);
         server.queue({properties, ok, second, ok});
         auto app = contextFor(server);
         CsvExport exporter(servicesOf(*app));

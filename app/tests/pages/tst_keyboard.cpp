@@ -88,16 +88,7 @@ class KeyboardTest : public QObject
             return nullptr;
         if (!signIn)
             return harness;
-        std::optional<QString> result;
-        QObject context;
-        harness->app().auth()->login(m_email, m_password, &context,
-                                     [&](const QString& r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
-            return nullptr;
-        harness->app().navigator()->replaceAll(QStringLiteral("HomePage"));
-        QQuickItem* home = harness->waitFor(QStringLiteral("homePage"));
-        auto* state = home ? home->findChild<HomePageState*>() : nullptr;
-        if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 20'000))
+        if (!harness->signInToHome(m_email, m_password))
             return nullptr;
         return harness;
     }

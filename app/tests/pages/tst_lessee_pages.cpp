@@ -160,21 +160,7 @@ class LesseePagesTest : public QObject
     std::unique_ptr<AppHarness> openDetail(const QString& propertyName)
     {
         auto harness = std::make_unique<AppHarness>(AppHarness::Options{m_server.root()});
-        std::optional<QString> result;
-        QObject context;
-        harness->app().auth()->login(m_email, m_password, &context,
-                                     [&](const QString& r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
-            return nullptr;
-        harness->app().navigator()->replaceAll(QStringLiteral("HomePage"));
-        QQuickItem* home = harness->waitFor(QStringLiteral("homePage"));
-        auto* homeState = home ? home->findChild<HomePageState*>() : nullptr;
-        if (!homeState || !QTest::qWaitFor([&] { return !homeState->isLoading(); }, 20'000))
-            return nullptr;
-        for (int row = 0; row < homeState->properties()->rowCount(); ++row)
-            if (homeState->properties()->at(row)->propertyName == propertyName)
-                homeState->openProperty(row);
-        if (!harness->waitFor(QStringLiteral("propertyDetailPage")))
+        if (!harness->openPropertyNamed(harness->signInToHome(m_email, m_password), propertyName))
             return nullptr;
         return harness;
     }

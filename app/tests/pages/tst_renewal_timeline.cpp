@@ -329,21 +329,7 @@ private:
     std::unique_ptr<AppHarness> openDetail(AppHarness::Options options, const QString& name)
     {
         auto harness = std::make_unique<AppHarness>(std::move(options));
-        std::optional<QString> result;
-        QObject context;
-        harness->app().auth()->login(m_email, m_password, &context,
-                                     [&](const QString& r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
-            return nullptr;
-        harness->app().navigator()->replaceAll(QStringLiteral("HomePage"));
-        QQuickItem* home = harness->waitFor(QStringLiteral("homePage"));
-        auto* homeState = home ? home->findChild<HomePageState*>() : nullptr;
-        if (!homeState || !QTest::qWaitFor([&] { return !homeState->isLoading(); }, 20'000))
-            return nullptr;
-        for (int row = 0; row < homeState->properties()->rowCount(); ++row)
-            if (homeState->properties()->at(row)->propertyName == name)
-                homeState->openProperty(row);
-        if (!harness->waitFor(QStringLiteral("propertyDetailPage")))
+        if (!harness->openPropertyNamed(harness->signInToHome(m_email, m_password), name))
             return nullptr;
         return harness;
     }

@@ -1,3 +1,4 @@
+#include "reply_fixtures.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -6,25 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-QByteArray propertiesReply(int count)
-{
-    Json list = Json::array();
-    for (int i = 1; i <= count; ++i)
-        list.push_back({{"id", std::to_string(i)},
-                        {"user_email", "a@example.com"},
-                        {"property_type", "House"},
-                        {"property_name", "House " + std::to_string(i)},
-                        {"renewal_period", "Monthly"},
-                        {"renewal_amount", 100},
-                        {"address", "Street"},
-                        {"created_at", "2027-01-05 09:00:00"}});
-    return QByteArray::fromStdString(Json{{"success", true}, {"properties", list}}.dump());
-}
-
-} // namespace
 
 // The whole rent book at once: every property, then their lessees a few requests at a time.
 class PortfolioLoaderTest : public QObject
@@ -118,7 +100,7 @@ private slots:
         never.silent = true;
         server.answerWith(never);
         ScriptedHttpServer::Answer properties;
-        properties.body = propertiesReply(10);
+        properties.body = replies::properties(10);
         server.queue({properties});
         ApiService api(&m_network, server.root());
         api.setTransferTimeout(std::chrono::milliseconds(300));
@@ -157,7 +139,7 @@ private slots:
             << QStringLiteral("The server's list of properties is not usable: the reply has no "
                               "\"properties\"");
         QTest::newRow("no lessee list")
-            << propertiesReply(1) << QByteArray(R"({"success":true})")
+            << replies::properties(1) << QByteArray(R"({"success":true})")
             << QStringLiteral("The server's list of lessees of \"House 1\" is not usable: the "
                               "reply has no \"lessees\"");
     }
@@ -191,9 +173,9 @@ private slots:
         slow.delayMs = 200;
         server.answerWith(slow);
         ScriptedHttpServer::Answer properties;
-        properties.body = propertiesReply(4);
+        properties.body = replies::properties(4);
         ScriptedHttpServer::Answer secondProperties;
-        secondProperties.body = propertiesReply(2);
+        secondProperties.body = replies::properties(2);
         server.queue({properties});
         ApiService api(&m_network, server.root());
         PortfolioLoader loader(&api);

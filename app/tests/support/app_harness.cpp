@@ -1,5 +1,9 @@
 #include "app_harness.h"
 
+#include "home_page.h"
+#include "property_list_model.h"
+#include "services/auth_service.h"
+#include "services/navigator.h"
 #include "services/notification_service.h"
 #include "services/platform/clock.h"
 #include "services/platform/credential_store.h"
@@ -164,4 +168,31 @@ void AppHarness::pressEnter(QQuickItem* field)
 QString AppHarness::fieldError(QQuickItem* field)
 {
     return field->property("errorText").toString();
+}
+
+HomePageState* AppHarness::signInToHome(const QString& email, const QString& password)
+{
+    std::optional<QString> result;
+    QObject context;
+    m_context->auth()->login(email, password, &context, [&](const QString& r) { result = r; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
+        return nullptr;
+    m_context->navigator()->replaceAll(QStringLiteral("HomePage"));
+    QQuickItem* page = waitFor(QStringLiteral("homePage"));
+    auto* state = page ? page->findChild<HomePageState*>() : nullptr;
+    if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 20'000))
+        return nullptr;
+    return state;
+}
+
+bool AppHarness::openPropertyNamed(HomePageState* home, const QString& name)
+{
+    if (!home)
+        return false;
+    for (int row = 0; row < home->properties()->rowCount(); ++row)
+        if (home->properties()->at(row)->propertyName == name) {
+            home->openProperty(row);
+            return waitFor(QStringLiteral("propertyDetailPage")) != nullptr;
+        }
+    return false;
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class HomePageState;
+
 // The whole program on the offscreen platform: a fresh app context (its own settings file and
 // keyring service), the real QML engine and the main window.
 class AppHarness
@@ -47,6 +49,13 @@ public:
     void type(QQuickItem* field, const QString& text); // a FormField: replaces its text
     void pressEnter(QQuickItem* field);
     [[nodiscard]] static QString fieldError(QQuickItem* field);
+
+    // Logs in through the program's own login state and shows the home page alone with its
+    // list loaded: the page's state, or null when the login or the load did not end in time.
+    [[nodiscard]] HomePageState* signInToHome(const QString& email, const QString& password);
+    // From that home page, the detail page of the property with this name; false when it did
+    // not open.
+    [[nodiscard]] bool openPropertyNamed(HomePageState* home, const QString& name);
 
 private:
     QTemporaryDir m_dir;
