@@ -188,13 +188,15 @@ void AuthService::refreshSession(QObject* context,
         QTimer::singleShot(0, this, guarded(context, [done] { done(Refresh::NoPassword, {}); }));
         return;
     }
-    login(*m_currentEmail, *password, context, [done](const QString& result) {
-        if (result == QLatin1String(kSuccessText))
-            done(Refresh::Refreshed, result);
-        else if (ApiService::isNetworkError(result))
-            done(Refresh::Unreachable, result);
-        else
-            done(Refresh::Refused, result);
+    m_refreshWaiters.push_back(guarded(context, std::move(done)));
+    if (m_refreshWaiters.size() > 1)
+        return; // one login answers every caller
+    login(*m_currentEmail, *password, this, [this](const QString& result) {
+        const Refresh outcome = result == QLatin1String(kSuccessText) ? Refresh::Refreshed
+                                : ApiService::isNetworkError(result)  ? Refresh::Unreachable
+                                                                      : Refresh::Refused;
+        for (const auto& waiter : std::exchange(m_refreshWaiters, {}))
+            waiter(outcome, result);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ApiService;
 class CredentialStore;
@@ -54,7 +55,8 @@ public:
 
     // Logs in again with the held login's password, so that the session token is fresh before a
     // load. Only Refused means the saved login can never work again; after the others the held
-    // session (token) may still serve.
+    // session (token) may still serve. Callers while a refresh is under way share its outcome:
+    // at start-up the home page and the renewal check both ask, and one login serves both.
     enum class Refresh {
         Refreshed,   // a new session
         NoPassword,  // nothing to log in with: the held session is all there is
@@ -81,4 +83,6 @@ private:
     CredentialStore* m_credentials;
     std::optional<QString> m_currentEmail;
     std::optional<Json> m_userRecord;
+    // Who waits for the refresh under way (none: no refresh under way).
+    std::vector<std::function<void(Refresh, const QString&)>> m_refreshWaiters;
 };

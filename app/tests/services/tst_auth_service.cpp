@@ -234,6 +234,39 @@ private slots:
         QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-123"));
     }
 
+    // The home page and the renewal check both refresh at start-up: one login serves both, and
+    // a caller that has gone is left out.
+    void concurrentRefreshesShareOneLogin()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json",
+                           R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
+                           R"("token":"tok-123"})"});
+        Rig rig(server.root());
+        QCOMPARE(login(*rig.auth, QStringLiteral("a@b.co"), QStringLiteral("pw")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+
+        QList<AuthService::Refresh> outcomes;
+        QObject first;
+        auto gone = std::make_unique<QObject>();
+        const auto record = [&](AuthService::Refresh outcome, const QString&) {
+            outcomes << outcome;
+        };
+        rig.auth->refreshSession(&first, record);
+        rig.auth->refreshSession(gone.get(), record);
+        rig.auth->refreshSession(&first, record);
+        gone.reset();
+        QTRY_COMPARE(outcomes.size(), 2);
+        QCOMPARE(outcomes, (QList<AuthService::Refresh>{AuthService::Refresh::Refreshed,
+                                                        AuthService::Refresh::Refreshed}));
+        QCOMPARE(server.requests().size(), 1 + 1);
+
+        // The next refresh is a login of its own.
+        rig.auth->refreshSession(&first, record);
+        QTRY_COMPARE(outcomes.size(), 3);
+        QCOMPARE(server.requests().size(), 1 + 2);
+    }
+
     void signupWhoseLoginFailsSaysSoInTheLog()
     {
         ScriptedHttpServer server;
