@@ -1,30 +1,24 @@
 #include "app_context.h"
 
-#include "pages/screens.h"
+#include "pages/router.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
+#include "platform/url_launcher.h"
 #include "reminders/announced_store.h"
 #include "reminders/reminder_scheduler.h"
 #include "reminders/renewal_check.h"
+#include "screen_table.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
-#include "services/page_opener.h"
-#include "services/platform/clock.h"
-#include "services/platform/credential_store.h"
-#include "services/platform/preferences_store.h"
-#include "services/platform/url_launcher.h"
 #include "theme/palette_blend.h"
 #include "theme/theme_provider.h"
 
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
-
-namespace {
-// The engine property that names its context. Cleared when the context goes, so an engine that
-// outlives its context finds none rather than a dangling one.
-constexpr char kEngineProperty[] = "_domivo_app_context";
-} // namespace
 
 void AppContext::Platform::fillMissing()
 {
@@ -50,11 +44,14 @@ AppContext::Platform AppContext::Platform::real()
 }
 
 AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
-    : QObject(parent)
-    , m_settings(std::move(settings))
+    : AppServices(std::move(settings), parent)
     , m_platform(std::move(platform))
 {
     m_platform.fillMissing();
+    m_preferences = m_platform.preferences.get();
+    m_credentials = m_platform.credentials.get();
+    m_urls = m_platform.urls.get();
+    m_clock = m_platform.clock.get();
 
     m_network = new QNetworkAccessManager(this);
     m_api = new ApiService(m_network, m_settings.serverRoot, this);
@@ -62,11 +59,11 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
         new AuthService(m_api, m_platform.preferences.get(), m_platform.credentials.get(), this);
     m_theme = new ThemeProvider(m_platform.preferences.get(), this);
     m_palette = new PaletteBlend(m_theme, this);
-    m_navigator = new Navigator(&screens::url, this);
+    m_navigator = new Navigator(&screentable::url, this);
     m_messageBar = new MessageBar(this);
     m_notifications = new NotificationService(m_navigator, m_platform.notificationService, this);
-    m_pageOpener = new PageOpener(m_api, m_auth, m_navigator, this);
-    connect(m_notifications, &NotificationService::openRequested, m_pageOpener, &PageOpener::open);
+    m_router = new Router(m_api, m_auth, m_navigator, this);
+    connect(m_notifications, &NotificationService::openRequested, m_router, &Router::open);
     m_renewalCheck =
         new RenewalCheck(m_api, m_auth, m_notifications, m_platform.preferences.get(),
                          m_platform.clock.get(), AnnouncedStore(m_platform.announcedFile), this);
@@ -78,30 +75,3 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
 }
 
 AppContext::~AppContext() = default;
-
-void AppContext::attachTo(QQmlEngine* engine)
-{
-    engine->setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    connect(this, &QObject::destroyed, engine,
-            [engine] { engine->setProperty(kEngineProperty, QVariant()); });
-}
-
-AppContext* AppContext::ofEngine(const QJSEngine* engine)
-{
-    return engine ? qobject_cast<AppContext*>(engine->property(kEngineProperty).value<QObject*>())
-                  : nullptr;
-}
-
-AppContext* AppContext::of(const QObject* qmlObject)
-{
-    return ofEngine(qmlEngine(qmlObject));
-}
-
-AppContext* AppContext::create(QQmlEngine* engine, QJSEngine*)
-{
-    AppContext* app = ofEngine(engine);
-    Q_ASSERT_X(app, "AppContext", "attach the app context to the engine before loading QML");
-    if (app)
-        QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
-    return app;
-}

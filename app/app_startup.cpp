@@ -1,13 +1,13 @@
 #include "app_startup.h"
 
 #include "app_context.h"
-#include "my_app.h"
-#include "reminders/headless_check.h"
+#include "headless_check.h"
+#include "pages/my_app.h"
+#include "pages/router.h"
+#include "platform/preferences_store.h"
 #include "reminders/reminder_scheduler.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
-#include "services/page_opener.h"
-#include "services/platform/preferences_store.h"
 #include "services/single_instance.h"
 
 #include <QDateTime>
@@ -91,10 +91,10 @@ int runHeadless(int argc, char* argv[])
 void openWhenLoginReady(AppContext& context, const OpenTarget& target)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(context.auth(), &AuthService::loginReady, context.pageOpener(),
-                                   [connection, opener = context.pageOpener(), target] {
+    *connection = QObject::connect(context.auth(), &AuthService::loginReady, context.router(),
+                                   [connection, router = context.router(), target] {
                                        QObject::disconnect(*connection);
-                                       opener->open(target);
+                                       router->open(target);
                                    });
 }
 
@@ -155,7 +155,7 @@ int runDomivo(int argc, char* argv[])
                              window->raise();
                              window->requestActivate();
                              if (target)
-                                 context.pageOpener()->open(*target);
+                                 context.router()->open(*target);
                          });
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.

@@ -3,9 +3,9 @@
 #include "csv_writer.h"
 #include "lessee_table.h"
 #include "models/money.h"
+#include "platform/clock.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
-#include "services/platform/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +84,7 @@ void CsvExport::setProgress(int done, int total)
 
 void CsvExport::write(const QList<PortfolioLoader::Entry>& portfolio)
 {
-    const QString currency = money::currencyCodeOf(m_services.auth->userRecord().value_or(Json()));
+    const QString currency = m_services.auth->currencyCode();
     const QByteArray bytes =
         csv::document(lesseetable::rows(portfolio, currency, m_services.clock->now()));
     const QString name = QFileInfo(m_target).fileName();

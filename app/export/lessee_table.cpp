@@ -1,7 +1,7 @@
 #include "lessee_table.h"
 
+#include "models/lessee_status.h"
 #include "models/money.h"
-#include "pages/lessees/lessee_status.h"
 
 #include <QFileInfo>
 

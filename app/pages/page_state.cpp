@@ -1,6 +1,6 @@
 #include "page_state.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "services/navigator.h"
 
 #include <QLoggingCategory>
@@ -12,7 +12,7 @@ PageState::PageState(QObject* parent)
     : QObject(parent)
 {}
 
-void PageState::attach(AppContext& app)
+void PageState::attach(AppServices& app)
 {
     if (m_attached)
         return;
@@ -22,6 +22,7 @@ void PageState::attach(AppContext& app)
     m_depth = m_navigator->depth();
     m_screen = m_navigator->currentPage();
     connect(m_navigator, &Navigator::depthChanged, this, &PageState::onTopChanged);
+    m_navigator->registerScreen(this, this);
     attached(app);
 }
 
@@ -40,7 +41,7 @@ void PageState::start()
 
 void PageState::classBegin()
 {
-    AppContext* app = AppContext::of(this);
+    AppServices* app = AppServices::of(this);
     if (!app) {
         // A view loaded by an engine the program did not prepare: nothing can work.
         qCCritical(lcPageState) << metaObject()->className()

@@ -1,22 +1,23 @@
 #pragma once
 
+#include "services/navigator.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class AppContext;
-class Navigator;
+class AppServices;
 
 // Base of every screen's state class: how a screen gets its services.
 //
 // A screen's QML view creates its state; the state receives the app context of the engine that
-// created it (see AppContext::attachTo) in attach(), before any of the view's bindings are set,
+// created it (see AppServices::attachTo) in attach(), before any of the view's bindings are set,
 // and keeps the services it uses as members, so its header lists them. Once the view has set
 // the screen's arguments, start() runs the first load. Tests and benchmarks make states in C++
 // and call attach() and start() themselves. Nothing here reaches for a process-wide global.
-class PageState : public QObject, public QQmlParserStatus
+class PageState : public QObject, public QQmlParserStatus, public ScreenInput
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -28,7 +29,7 @@ public:
     explicit PageState(QObject* parent = nullptr);
 
     // Hands the services to the state; once only.
-    void attach(AppContext& app);
+    void attach(AppServices& app);
     // The arguments are in place: the state begins its work (loads, timers). Once only.
     void start();
 
@@ -37,12 +38,15 @@ public:
     // has left (back pressed while its transition runs) must not pop or message the one below.
     [[nodiscard]] bool isOnTop() const;
 
+    // A form with changes answers true, so that a request from outside never discards it.
+    [[nodiscard]] bool hasUnsavedInput() const override { return false; }
+
 signals:
     void onTopChanged();
 
 protected:
     // Takes what this screen needs from the app context.
-    virtual void attached(AppContext& app) = 0;
+    virtual void attached(AppServices& app) = 0;
     virtual void started() {}
 
     void classBegin() override;

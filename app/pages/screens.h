@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QUrl>
-
-// The registry of screens: every screen's name, as Navigator takes it, and its QML view inside
-// the module. A new screen is one line here (see docs/adding-a-screen.md).
+// Every screen's name, as Navigator and the router take it. The shell's screen table maps each to
+// its QML view (see docs/adding-a-screen.md).
 namespace screens {
 
 inline constexpr auto StartGate = "StartGate";
@@ -20,8 +17,5 @@ inline constexpr auto AddLesseePage = "AddLesseePage";
 inline constexpr auto UpdateLessee = "UpdateLessee";
 inline constexpr auto ProfilePage = "ProfilePage";
 inline constexpr auto SettingsPage = "SettingsPage";
-
-// The view of a screen; empty for a name the program does not have.
-[[nodiscard]] QUrl url(const QString& name);
 
 } // namespace screens

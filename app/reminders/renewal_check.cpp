@@ -1,9 +1,9 @@
 #include "renewal_check.h"
 
+#include "platform/clock.h"
+#include "platform/preferences_store.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
-#include "services/platform/clock.h"
-#include "services/platform/preferences_store.h"
 #include "services/portfolio_loader.h"
 
 #include <QTimer>

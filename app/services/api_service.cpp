@@ -204,34 +204,50 @@ std::optional<std::string> ApiService::decodeToUtf8(const QByteArray& body,
     return QString::fromLatin1(body).toStdString();
 }
 
-Json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType)
+std::optional<Json> ApiService::tryDecode(const QByteArray& body, const QByteArray& contentType,
+                                          QString* error)
 {
-    QString error;
-    const std::optional<std::string> text = decodeToUtf8(body, contentType, &error);
+    const std::optional<std::string> text = decodeToUtf8(body, contentType, error);
     if (!text)
-        return failure(error);
+        return std::nullopt;
     Json reply;
     try {
         reply = Json::parse(*text);
     } catch (const Json::exception& e) {
-        return failure(
-            QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
+        *error = QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what()));
+        return std::nullopt;
     }
-    if (!reply.is_object())
-        return failure(QStringLiteral("the reply is not a JSON object"));
+    if (!reply.is_object()) {
+        *error = QStringLiteral("the reply is not a JSON object");
+        return std::nullopt;
+    }
     return reply;
 }
 
-void ApiService::deliverLater(QObject* context, Callback done, Json reply)
+Json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType)
+{
+    QString error;
+    std::optional<Json> reply = tryDecode(body, contentType, &error);
+    return reply ? std::move(*reply) : failure(error);
+}
+
+void ApiService::deliverLater(QObject* context, TypedCallback done, Json reply)
 {
     QPointer<QObject> guard(context);
     QTimer::singleShot(0, this, [guard, done = std::move(done), reply = std::move(reply)] {
         if (guard)
-            done(reply);
+            done(Transport::Failed, reply);
     });
 }
 
 void ApiService::post(const QString& endpoint, const Json& data, QObject* context, Callback done)
+{
+    postTyped(endpoint, data, context,
+              [done = std::move(done)](Transport, const Json& reply) { done(reply); });
+}
+
+void ApiService::postTyped(const QString& endpoint, const Json& data, QObject* context,
+                           TypedCallback done)
 {
     Q_ASSERT(context);
     const QString action = data.contains("action") && data["action"].is_string()
@@ -264,6 +280,10 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
     // HTTP/1.1 throughout: HTTP/2 forbids the header above and shares one connection anyway.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    // The protocol never redirects. Following one would resend the body (a password) and the
+    // bearer token to whatever address the answer names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = m_network->post(request, *body);
     auto timer = std::make_shared<QElapsedTimer>();
@@ -293,6 +313,8 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             Json result;
+            Transport transport = Transport::Failed;
+            const int code = status.isValid() ? status.toInt() : 0;
             if (*tooLarge) {
                 result = failure(
                     QStringLiteral("the server's reply is larger than %1").arg(sizeText(limit)));
@@ -303,20 +325,30 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
             } else if (!status.isValid()) {
                 // No HTTP reply at all: connection, TLS.
                 result = failure(reply->errorString());
+            } else if (code >= 300 && code < 400) {
+                qCWarning(lcApi).noquote()
+                    << action << "redirected to"
+                    << reply->header(QNetworkRequest::LocationHeader).toUrl().host()
+                    << "- not followed";
+                result = Json::object();
+                result["success"] = false;
+                result["message"] = kRedirectText;
             } else {
-                // The status code is not examined: an error status with a JSON object body is
-                // an answer like any other.
-                result = decodeReply(reply->readAll(), reply->rawHeader("Content-Type"));
+                // Otherwise the status code is not examined: an error status with a JSON object
+                // body is an answer like any other.
+                QString error;
+                if (auto decoded =
+                        tryDecode(reply->readAll(), reply->rawHeader("Content-Type"), &error)) {
+                    result = std::move(*decoded);
+                    transport = Transport::Answered;
+                } else {
+                    result = failure(error);
+                }
             }
             qCInfo(lcApi).noquote()
                 << action << "->" << (status.isValid() ? status.toString() : QStringLiteral("-"))
                 << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
             if (guard)
-                done(result);
+                done(transport, result);
         });
-}
-
-bool ApiService::isNetworkError(const QString& message)
-{
-    return message.startsWith(kNetworkError);
 }

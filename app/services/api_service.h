@@ -25,6 +25,14 @@ class ApiService : public QObject
 
 public:
     using Callback = std::function<void(const Json& reply)>;
+    // Whether the server answered (with success or a refusal) or the exchange failed on the way
+    // (not reached, no answer in time, unreadable, redirected): callers branch on this, never on
+    // the wording of the failure text.
+    enum class Transport { Answered, Failed };
+    using TypedCallback = std::function<void(Transport transport, const Json& reply)>;
+
+    static constexpr auto kRedirectText = "The server answered with a redirect to another "
+                                          "address; check the server address in settings.";
 
     static constexpr auto kBasePath = "domivo/zelto/";
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30'000};
@@ -35,6 +43,8 @@ public:
     // The reply reaches done on the UI thread, later, never from inside post(). When the context
     // object is destroyed before the reply arrives, done is not called.
     void post(const QString& endpoint, const Json& data, QObject* context, Callback done);
+    // The same, telling the caller whether the server answered.
+    void postTyped(const QString& endpoint, const Json& data, QObject* context, TypedCallback done);
 
     // A session token from the login reply; sent as "Authorization: Bearer" while held.
     void setToken(const QString& token) { m_token = token; }
@@ -52,9 +62,6 @@ public:
     [[nodiscard]] static bool isSuccess(const Json& reply);
     // The reply's "message" when it is text.
     [[nodiscard]] static std::optional<QString> message(const Json& reply);
-    // A failure of the transport (the server was not reached or its answer was unreadable), as
-    // opposed to a definite answer from the server.
-    [[nodiscard]] static bool isNetworkError(const QString& message);
 
     // The request body, or nullopt (with the reason) when the data cannot be written as JSON.
     [[nodiscard]] static std::optional<QByteArray> encode(const Json& data, QString* error);
@@ -67,7 +74,10 @@ public:
     decodeToUtf8(const QByteArray& body, const QByteArray& contentType, QString* error);
 
 private:
-    void deliverLater(QObject* context, Callback done, Json reply);
+    void deliverLater(QObject* context, TypedCallback done, Json reply);
+    [[nodiscard]] static std::optional<Json> tryDecode(const QByteArray& body,
+                                                       const QByteArray& contentType,
+                                                       QString* error);
 
     QNetworkAccessManager* m_network;
     QUrl m_serverRoot;

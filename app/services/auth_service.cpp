@@ -46,14 +46,6 @@ Secret readSecretEntry(const QString& text)
     return {text, {}}; // an entry holding the bare password
 }
 
-// The record as stored: never the password nor the token.
-std::string publicRecordText(Json record)
-{
-    record.erase("password");
-    record.erase("token");
-    return record.dump();
-}
-
 template <typename F> auto guarded(QObject* context, F f)
 {
     return [guard = QPointer<QObject>(context), hadContext = context != nullptr,
@@ -74,14 +66,15 @@ AuthService::AuthService(ApiService* api, PreferencesStore* preferences,
     , m_credentials(credentials)
 {}
 
-std::optional<QString> AuthService::recordText(const char* member) const
+QString AuthService::currencyCode() const
 {
-    if (!m_userRecord)
-        return std::nullopt;
-    const auto it = m_userRecord->find(member);
-    if (it == m_userRecord->end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return user() ? user()->currencyCode() : QStringLiteral("USD");
+}
+
+void AuthService::setToken(const QString& token)
+{
+    m_session.setToken(token);
+    m_api->setToken(token);
 }
 
 void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)> done)
@@ -97,38 +90,48 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
         return;
     }
 
-    Json record;
+    Json stored;
     try {
-        record = Json::parse(data.value->toString().toStdString());
+        stored = Json::parse(data.value->toString().toStdString());
     } catch (const Json::exception&) {
     }
-    if (!record.is_object()) {
+    const std::optional<UserRecord> user = UserRecord::fromJson(stored);
+    if (!user) {
         // A damaged record cannot drive the screens: the stored login counts as absent.
         qCWarning(lcAuth) << "stored user record is not a JSON object; ignoring the stored login";
         QTimer::singleShot(0, this, guarded(context, [done] { done(false); }));
         return;
     }
+    if (stored.contains("password") || stored.contains("token")) {
+        // Written by an older version: the record on disk keeps no secret from now on.
+        if (const QString error = m_preferences->setValue(
+                QLatin1String(kUserDataKey), QString::fromStdString(user->toJson().dump()));
+            !error.isEmpty())
+            qCWarning(lcAuth) << "could not rewrite the stored user record:" << error;
+    }
 
     const QString address = email.value->toString();
-    m_currentEmail = address;
-    m_userRecord = record;
+    m_session.begin(address, *user, {});
+    m_api->setToken({});
+    m_hasPassword = false;
+    const Session::Generation generation = m_session.generation();
     emit userChanged();
 
     m_credentials->read(
         address, this,
-        [this, address, context = QPointer<QObject>(context), hadContext = context != nullptr,
+        [this, generation, context = QPointer<QObject>(context), hadContext = context != nullptr,
          done](const CredentialStore::Result& result) {
+            const bool current = m_session.isCurrent(generation);
             if (!result.ok()) {
                 qCWarning(lcAuth) << "keyring read failed:" << result.error;
                 emit storageProblem(
                     QStringLiteral("Your saved password could not be read: %1").arg(result.error));
-            } else if (result.secret && m_currentEmail == address && m_userRecord) {
+            } else if (result.secret && current) {
                 const Secret secret = readSecretEntry(*result.secret);
-                if (secret.password)
-                    (*m_userRecord)["password"] = secret.password->toStdString();
-                m_api->setToken(secret.token);
+                m_hasPassword = secret.password.has_value();
+                setToken(secret.token);
             }
-            if (m_currentEmail == address)
+            if (current)
                 emit loginReady();
             if (hadContext && !context)
                 return;
@@ -137,82 +140,130 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
 }
 
 void AuthService::login(const QString& email, const QString& password, QObject* context,
-                        std::function<void(const QString&)> done)
+                        std::function<void(const LoginResult&)> done)
+{
+    sendLogin(email, password, std::nullopt, guarded(context, std::move(done)));
+}
+
+void AuthService::sendLogin(const QString& email, const QString& password,
+                            std::optional<Session::Generation> generation,
+                            std::function<void(const LoginResult&)> done)
 {
     Json request = Json::object();
     request["action"] = "login";
     request["email"] = email.toStdString();
     request["password"] = password.toStdString();
-    m_api->post(
+    m_api->postTyped(
         QStringLiteral("auth.php"), request, this,
-        [this, email, password, context = QPointer<QObject>(context),
-         hadContext = context != nullptr, done](const Json& reply) {
-            auto answer = [context, hadContext, done](const QString& text) {
-                if (hadContext && !context)
-                    return;
-                done(text);
-            };
+        [this, email, password, generation, done](ApiService::Transport transport,
+                                                  const Json& reply) {
+            using Outcome = LoginResult::Outcome;
+            if (generation && !m_session.isCurrent(generation.value())) {
+                // The session this login was renewing has ended: nothing of it comes back.
+                qCInfo(lcAuth) << "a refresh answered after its session ended; dropped";
+                done({Outcome::Refused, QString()});
+                return;
+            }
+            if (transport == ApiService::Transport::Failed) {
+                done({Outcome::Unreachable, ApiService::message(reply).value_or(kLoginFallback)});
+                return;
+            }
             if (!ApiService::isSuccess(reply)) {
-                answer(ApiService::message(reply).value_or(kLoginFallback));
+                done({Outcome::Refused, ApiService::message(reply).value_or(kLoginFallback)});
                 return;
             }
-            const auto user = reply.find("user");
-            if (user == reply.end() || !user->is_object()) {
+            const auto member = reply.find("user");
+            const std::optional<UserRecord> user =
+                member != reply.end() ? UserRecord::fromJson(*member) : std::nullopt;
+            if (!user) {
                 qCWarning(lcAuth) << "login reply without a user record";
-                answer(QStringLiteral("The server's answer could not be understood. Please try "
-                                      "again later."));
+                done({Outcome::Unreachable,
+                      QStringLiteral("The server's answer could not be understood. Please try "
+                                     "again later.")});
                 return;
             }
-            Json record = *user;
-            // The server never sends the password back; the record carries the one that
-            // succeeded so that later refreshes can log in again.
-            record["password"] = password.toStdString();
             QString token;
             if (const auto it = reply.find("token"); it != reply.end() && it->is_string())
                 token = QString::fromStdString(it->get<std::string>());
+            if (generation && m_session.email() == email)
+                m_session.renew(*user, token);
+            else
+                m_session.begin(email, *user, token);
             m_api->setToken(token);
-            m_currentEmail = email;
-            m_userRecord = record;
+            m_hasPassword = true;
             emit userChanged();
             emit loginReady();
-            remember(email, password, token, record,
-                     [answer] { answer(QLatin1String(kSuccessText)); });
+            remember(m_session.generation(), email, password, token, *user,
+                     [done] { done({Outcome::SignedIn, QLatin1String(kSuccessText)}); });
         });
 }
 
 void AuthService::refreshSession(QObject* context,
                                  std::function<void(Refresh, const QString&)> done)
 {
-    const auto password = recordText("password");
-    if (!m_currentEmail || !password) {
+    if (!canRefresh()) {
         QTimer::singleShot(0, this, guarded(context, [done] { done(Refresh::NoPassword, {}); }));
         return;
     }
     m_refreshWaiters.push_back(guarded(context, std::move(done)));
     if (m_refreshWaiters.size() > 1)
         return; // one login answers every caller
-    login(*m_currentEmail, *password, this, [this](const QString& result) {
-        const Refresh outcome = result == QLatin1String(kSuccessText) ? Refresh::Refreshed
-                                : ApiService::isNetworkError(result)  ? Refresh::Unreachable
-                                                                      : Refresh::Refused;
-        for (const auto& waiter : std::exchange(m_refreshWaiters, {}))
-            waiter(outcome, result);
+    const Session::Generation generation = m_session.generation();
+    m_refreshGeneration = generation;
+    const QString email = *m_session.email();
+    // The password is read where it is kept, for this one login.
+    m_credentials->read(email, this, [this, generation, email](const CredentialStore::Result& r) {
+        const std::optional<QString> password =
+            r.ok() && r.secret ? readSecretEntry(*r.secret).password : std::nullopt;
+        if (!m_session.isCurrent(generation) || !password) {
+            if (!r.ok())
+                qCWarning(lcAuth) << "keyring read failed:" << r.error;
+            finishRefresh(generation, Refresh::NoPassword, {});
+            return;
+        }
+        sendLogin(email, *password, generation, [this, generation](const LoginResult& result) {
+            using Outcome = LoginResult::Outcome;
+            const Refresh outcome = result.outcome == Outcome::SignedIn     ? Refresh::Refreshed
+                                    : result.outcome == Outcome::Unreachable ? Refresh::Unreachable
+                                    : result.message.isEmpty()              ? Refresh::NoPassword
+                                                                            : Refresh::Refused;
+            finishRefresh(generation, outcome, result.message);
+        });
     });
 }
 
-void AuthService::remember(const QString& email, const QString& password, const QString& token,
-                           const Json& record, std::function<void()> done)
+void AuthService::finishRefresh(Session::Generation generation, Refresh outcome,
+                                const QString& message)
+{
+    if (generation != m_refreshGeneration)
+        return; // its waiters were answered when its session ended
+
+    for (const auto& waiter : std::exchange(m_refreshWaiters, {}))
+        waiter(outcome, message);
+}
+
+void AuthService::remember(Session::Generation generation, const QString& email,
+                           const QString& password, const QString& token, const UserRecord& user,
+                           std::function<void()> done)
 {
     // The secret first: the stored address and record must never point at a missing secret.
     m_credentials->write(
         email, secretEntry(password, token), this,
-        [this, email, record, done](const CredentialStore::Result& written) {
+        [this, generation, email, user, done](const CredentialStore::Result& written) {
+            if (!m_session.isCurrent(generation)) {
+                // Signed out (or in as someone else) while the keyring wrote: what was just
+                // written must not outlive the session that asked for it.
+                if (m_session.email() != email)
+                    forgetStored(email, [](const QString&) {});
+                done();
+                return;
+            }
             QString error = written.error;
             if (error.isEmpty())
                 error = m_preferences->setValue(QLatin1String(kEmailKey), email);
             if (error.isEmpty())
                 error = m_preferences->setValue(QLatin1String(kUserDataKey),
-                                                QString::fromStdString(publicRecordText(record)));
+                                                QString::fromStdString(user.toJson().dump()));
             if (error.isEmpty()) {
                 done();
                 return;
@@ -262,14 +313,14 @@ void AuthService::signup(const QString& email, const QString& password, const QS
                         done(false);
                         return;
                     }
-                    login(email, password, context.data(), [email, done](const QString& result) {
-                        const bool loggedIn = result == QLatin1String(kSuccessText);
+                    login(email, password, context.data(), [email, done](const LoginResult& result) {
+                        const bool loggedIn = result.signedIn();
                         if (!loggedIn)
                             // The caller shows one failure text for every case; the account
                             // exists all the same, and only this line says so.
                             qCWarning(lcAuth).noquote()
                                 << "account" << email
-                                << "was created, but the login after sign-up failed:" << result;
+                                << "was created, but the login after sign-up failed:" << result.message;
                         done(loggedIn);
                     });
                 });
@@ -284,14 +335,22 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
     request["name"] = name.toStdString();
     request["currency"] = currency.toStdString();
     m_api->post(QStringLiteral("auth.php"), request, this,
-                [this, name, currency, context = QPointer<QObject>(context),
-                 hadContext = context != nullptr, done](const Json& reply) {
+                [this, name, currency, generation = m_session.generation(),
+                 context = QPointer<QObject>(context), hadContext = context != nullptr,
+                 done](const Json& reply) {
                     qCInfo(lcAuth).noquote()
                         << "update_user:" << ApiService::message(reply).value_or(QString());
                     const bool ok = ApiService::isSuccess(reply);
-                    if (ok && m_userRecord) {
-                        (*m_userRecord)["name"] = name.toStdString();
-                        (*m_userRecord)["currency"] = currency.toStdString();
+                    if (ok && m_session.isCurrent(generation) && m_session.user()) {
+                        UserRecord user = *m_session.user();
+                        user.name = name;
+                        user.currency = currency;
+                        m_session.setUser(user);
+                        if (const QString error = m_preferences->setValue(
+                                QLatin1String(kUserDataKey),
+                                QString::fromStdString(user.toJson().dump()));
+                            !error.isEmpty())
+                            qCWarning(lcAuth) << "updated record not stored:" << error;
                         emit userChanged();
                     }
                     if (hadContext && !context)
@@ -302,7 +361,7 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
 
 void AuthService::logout(QObject* context, std::function<void()> done)
 {
-    const QString email = m_currentEmail.value_or(
+    const QString email = m_session.email().value_or(
         m_preferences->textValue(QLatin1String(kEmailKey)).value.value_or(QVariant()).toString());
     if (!m_api->token().isEmpty()) {
         // Ends the session on the server too. Not waited for and its outcome ignored: the user
@@ -314,9 +373,11 @@ void AuthService::logout(QObject* context, std::function<void()> done)
                 << "server logout:" << ApiService::message(reply).value_or(QString());
         });
     }
-    m_currentEmail.reset();
-    m_userRecord.reset();
+    m_session.end();
     m_api->setToken({});
+    m_hasPassword = false;
+    // A refresh under way answers its waiters now; its late reply is dropped.
+    finishRefresh(m_refreshGeneration, Refresh::NoPassword, {});
     emit userChanged();
     forgetStored(email, guarded(context, [this, done](const QString& error) {
                      if (!error.isEmpty()) {

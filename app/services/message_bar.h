@@ -3,15 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 // The transient one-line message at the bottom of the window. It belongs to the window, not to
 // a screen, so a message shown right after a pop appears over the screen below.
 class MessageBar : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("MessageBar is a service; use the app's instance")
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(Kind kind READ kind NOTIFY changed)
     Q_PROPERTY(bool visible READ isVisible NOTIFY changed)

@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNavigation, "domivo.navigation")
 
@@ -96,4 +97,16 @@ bool Navigator::pushNamed(const QString& route)
     }
     qCWarning(lcNavigation) << "no such route:" << route;
     return false;
+}
+
+void Navigator::registerScreen(QObject* state, ScreenInput* input)
+{
+    std::erase_if(m_screens, [](const Screen& s) { return !s.state; });
+    m_screens.push_back({state, input});
+}
+
+bool Navigator::hasUnsavedInput() const
+{
+    return std::any_of(m_screens.begin(), m_screens.end(),
+                       [](const Screen& s) { return s.state && s.input->hasUnsavedInput(); });
 }

@@ -5,17 +5,23 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <vector>
+
+// A screen that may hold what the user typed and has not saved. The router asks before it
+// replaces screens for a request from outside (a notification click, a second launch).
+class ScreenInput
+{
+public:
+    virtual ~ScreenInput() = default;
+    [[nodiscard]] virtual bool hasUnsavedInput() const = 0;
+};
 
 // The application's one navigation stack. The root QML StackView follows its requests; callers
 // that push may receive the result the pushed screen pops with. The start gate is the root.
 class Navigator : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Navigator is a service; use the app's instance")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 
 public:
@@ -43,6 +49,11 @@ public:
     // Named routes; false for a route the program does not have.
     Q_INVOKABLE bool pushNamed(const QString& route);
 
+    // A screen's state announces itself while it lives (it goes when the object does).
+    void registerScreen(QObject* state, ScreenInput* input);
+    // Whether any screen on the stack holds unsaved input.
+    [[nodiscard]] bool hasUnsavedInput() const;
+
     // The QML view of a screen of this program.
     Q_INVOKABLE [[nodiscard]] QUrl pageUrl(const QString& page) const;
 
@@ -60,6 +71,12 @@ private:
         bool hasContext = false;
         ResultHandler onPopped;
     };
+    struct Screen
+    {
+        QPointer<QObject> state;
+        ScreenInput* input;
+    };
     ScreenResolver m_resolve;
     std::vector<Entry> m_entries;
+    std::vector<Screen> m_screens;
 };

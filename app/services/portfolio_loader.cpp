@@ -1,6 +1,7 @@
 #include "portfolio_loader.h"
 
 #include "api_service.h"
+#include "models/requests.h"
 #include "models/wire_keys.h"
 
 Q_LOGGING_CATEGORY(lcPortfolio, "domivo.portfolio")
@@ -20,10 +21,7 @@ void PortfolioLoader::start(const QString& userEmail)
     m_inFlight = 1;
     m_portfolio.clear();
     m_waiting.clear();
-    Json request = Json::object();
-    request[keys::action] = actions::getProperties;
-    request[keys::userEmail] = userEmail.toStdString();
-    m_api->post(QLatin1String(endpoints::properties), request, this,
+    m_api->post(QLatin1String(endpoints::properties), requests::getProperties(userEmail), this,
                 [this, load](const Json& reply) { onProperties(load, reply); });
 }
 
@@ -76,10 +74,8 @@ void PortfolioLoader::sendNext(int load)
         m_waiting.pop_front();
         ++m_inFlight;
         ++m_requestsSent;
-        Json request = Json::object();
-        request[keys::action] = actions::getLessees;
-        request[keys::propertyId] = m_portfolio[index].property.id.toStdString();
-        m_api->post(QLatin1String(endpoints::lessees), request, this,
+        m_api->post(QLatin1String(endpoints::lessees),
+                    requests::getLessees(m_portfolio[index].property.id), this,
                     [this, load, index](const Json& reply) { onLessees(load, index, reply); });
     }
 }

@@ -1,6 +1,6 @@
 #include "theme_prefs.h"
 
-#include "services/platform/preferences_store.h"
+#include "platform/preferences_store.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

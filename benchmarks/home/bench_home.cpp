@@ -1,6 +1,6 @@
 // The home page over 10,000 properties: the reply turned into the list, and one search keystroke.
 #include "app_context.h"
-#include "home_page.h"
+#include "pages/properties/home_page.h"
 #include "scripted_http_server.h"
 
 #include <QGuiApplication>

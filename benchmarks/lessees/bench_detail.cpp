@@ -2,8 +2,8 @@
 // the four figures and the renewal chart), the chart's data alone, and one search keystroke.
 #include "app_context.h"
 #include "fakes.h"
-#include "property_detail_page.h"
-#include "renewal_timeline.h"
+#include "pages/properties/property_detail_page.h"
+#include "pages/properties/renewal_timeline.h"
 #include "scripted_http_server.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,9 @@
 #include "profile_page.h"
 
-#include "app_context.h"
 #include "models/property.h"
+#include "models/requests.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -16,7 +17,7 @@ ProfilePageState::ProfilePageState(QObject* parent)
     : PageState(parent)
 {}
 
-void ProfilePageState::attached(AppContext& app)
+void ProfilePageState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
@@ -31,7 +32,8 @@ void ProfilePageState::started()
 
 QString ProfilePageState::name() const
 {
-    return m_auth->recordText(keys::name).value_or(QLatin1String(kNoName));
+    const auto& user = m_auth->user();
+    return user ? user->name : QLatin1String(kNoName);
 }
 
 QString ProfilePageState::email() const
@@ -41,7 +43,8 @@ QString ProfilePageState::email() const
 
 QString ProfilePageState::currency() const
 {
-    return m_auth->recordText("currency").value_or(QLatin1String(kNoCurrency));
+    const auto& user = m_auth->user();
+    return user && !user->currency.isEmpty() ? user->currency : QLatin1String(kNoCurrency);
 }
 
 void ProfilePageState::_loadProperties()
@@ -49,28 +52,27 @@ void ProfilePageState::_loadProperties()
     const auto email = m_auth->currentEmail();
     if (!email)
         return;
-    Json request = Json::object();
-    request[keys::action] = actions::getProperties;
-    request[keys::userEmail] = email->toStdString();
     // The page is the context: a reply that arrives after it closed is dropped.
-    m_api->post(QLatin1String(endpoints::properties), request, this, [this](const Json& reply) {
-        if (!ApiService::isSuccess(reply)) {
-            qCInfo(lcProfilePage).noquote()
-                << "counting properties failed:" << ApiService::message(reply).value_or(QString());
-            return;
-        }
-        const auto it = reply.find(keys::properties);
-        QString error = QStringLiteral("the reply has no \"properties\"");
-        const auto list = it == reply.end() ? std::nullopt : propertiesFromList(*it, &error);
-        if (!list) {
-            qCWarning(lcProfilePage).noquote() << "properties reply not usable:" << error;
-            return;
-        }
-        if (list->size() != m_propertyCount) {
-            m_propertyCount = static_cast<int>(list->size());
-            emit propertyCountChanged();
-        }
-    });
+    m_api->post(
+        QLatin1String(endpoints::properties), requests::getProperties(email), this,
+        [this](const Json& reply) {
+            if (!ApiService::isSuccess(reply)) {
+                qCInfo(lcProfilePage).noquote() << "counting properties failed:"
+                                                << ApiService::message(reply).value_or(QString());
+                return;
+            }
+            const auto it = reply.find(keys::properties);
+            QString error = QStringLiteral("the reply has no \"properties\"");
+            const auto list = it == reply.end() ? std::nullopt : propertiesFromList(*it, &error);
+            if (!list) {
+                qCWarning(lcProfilePage).noquote() << "properties reply not usable:" << error;
+                return;
+            }
+            if (list->size() != m_propertyCount) {
+                m_propertyCount = static_cast<int>(list->size());
+                emit propertyCountChanged();
+            }
+        });
 }
 
 void ProfilePageState::openSettings()

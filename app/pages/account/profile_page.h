@@ -41,7 +41,7 @@ signals:
     void propertyCountChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
     void started() override;
 
 private:

@@ -1,14 +1,14 @@
 #include "settings_page.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
+#include "platform/preferences_store.h"
+#include "platform/url_launcher.h"
 #include "reminders/reminder_scheduler.h"
 #include "reminders/renewal_check.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "services/platform/preferences_store.h"
-#include "services/platform/url_launcher.h"
 #include "theme/theme_provider.h"
 
 #include <QLoggingCategory>
@@ -23,7 +23,7 @@ SettingsPageState::SettingsPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void SettingsPageState::attached(AppContext& app)
+void SettingsPageState::attached(AppServices& app)
 {
     m_auth = app.auth();
     m_navigator = app.navigator();

@@ -51,7 +51,7 @@ signals:
     void switchesChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
     void started() override;
 
 private:

@@ -1,6 +1,6 @@
 #include "account_created.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/navigator.h"
 
@@ -8,7 +8,7 @@ AccountCreatedScreenState::AccountCreatedScreenState(QObject* parent)
     : PageState(parent)
 {}
 
-void AccountCreatedScreenState::attached(AppContext& app)
+void AccountCreatedScreenState::attached(AppServices& app)
 {
     m_navigator = app.navigator();
 }

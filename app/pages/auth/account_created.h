@@ -22,7 +22,7 @@ public:
     Q_INVOKABLE void openHome();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
 
 private:
     Navigator* m_navigator = nullptr;

@@ -1,11 +1,11 @@
 #include "login_page.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
+#include "platform/url_launcher.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "services/platform/url_launcher.h"
 
 #include <QLoggingCategory>
 
@@ -15,7 +15,7 @@ LoginPageState::LoginPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void LoginPageState::attached(AppContext& app)
+void LoginPageState::attached(AppServices& app)
 {
     m_auth = app.auth();
     m_navigator = app.navigator();
@@ -61,13 +61,13 @@ void LoginPageState::_login()
     if (m_busy || !validate())
         return; // one request at a time: Enter while busy must not send a second one
     setBusy(true);
-    m_auth->login(m_email.trimmed(), m_password, this, [this](const QString& result) {
+    m_auth->login(m_email.trimmed(), m_password, this, [this](const LoginResult& result) {
         setBusy(false);
-        if (result == QLatin1String(AuthService::kSuccessText)) {
+        if (result.signedIn()) {
             m_navigator->replaceAll(QLatin1String(screens::HomePage));
             return;
         }
-        m_messageBar->show(result, MessageBar::Kind::Plain);
+        m_messageBar->show(result.message, MessageBar::Kind::Plain);
     });
 }
 

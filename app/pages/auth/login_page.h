@@ -44,7 +44,7 @@ signals:
     void busyChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
 
 private:
     [[nodiscard]] bool validate();

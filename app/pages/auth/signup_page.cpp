@@ -1,12 +1,12 @@
 #include "signup_page.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
+#include "platform/url_launcher.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
-#include "services/platform/url_launcher.h"
 
 #include <QLoggingCategory>
 
@@ -16,7 +16,7 @@ SignupPageState::SignupPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void SignupPageState::attached(AppContext& app)
+void SignupPageState::attached(AppServices& app)
 {
     m_auth = app.auth();
     m_navigator = app.navigator();

@@ -69,7 +69,7 @@ signals:
     void busyChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
 
 private:
     void set(QString& field, const QString& value);

@@ -1,7 +1,7 @@
 #include "update_account.h"
 
-#include "app_context.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
@@ -15,19 +15,22 @@ UpdateAccountState::UpdateAccountState(QObject* parent)
     : PageState(parent)
 {}
 
-void UpdateAccountState::attached(AppContext& app)
+void UpdateAccountState::attached(AppServices& app)
 {
     m_auth = app.auth();
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
     // Once, from the record held now; later changes to it do not reach an open page.
-    m_name = m_auth->recordText(keys::name).value_or(QLatin1String(kDefaultName));
-    m_currency = m_auth->recordText("currency").value_or(QLatin1String(kDefaultCurrency));
+    const auto& user = m_auth->user();
+    m_name = user ? user->name : QLatin1String(kDefaultName);
+    m_currency =
+        user && !user->currency.isEmpty() ? user->currency : QLatin1String(kDefaultCurrency);
+    m_openedName = m_name;
+    m_openedCurrency = m_currency;
     // The account is named by the record's own address, else by the address the user logged in
     // with: never by a placeholder the server cannot know.
-    const auto recordEmail = m_auth->recordText(keys::userEmail);
     m_accountEmail =
-        recordEmail && !recordEmail->isEmpty() ? *recordEmail : m_auth->currentEmailText();
+        user && !user->email.isEmpty() ? user->email : m_auth->currentEmailText();
     if (m_accountEmail.isEmpty())
         qCWarning(lcUpdateAccount) << "no signed-in address: an update will be refused";
 }

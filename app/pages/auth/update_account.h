@@ -53,11 +53,17 @@ signals:
     void busyChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
+    [[nodiscard]] bool hasUnsavedInput() const override
+    {
+        return m_name != m_openedName || m_currency != m_openedCurrency;
+    }
 
 private:
     void setBusy(bool busy);
 
+    QString m_openedName;
+    QString m_openedCurrency;
     AuthService* m_auth = nullptr;
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;

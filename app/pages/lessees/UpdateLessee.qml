@@ -7,8 +7,10 @@ import Domivo
 Page {
     id: page
     objectName: "updateLesseePage"
-    // The screen's argument, a Lessee record, handed on to the state as it is.
+    // The screen's arguments: a Lessee record, handed on to the state as it is, and the
+    // Property it rents (optional: a screen opened from outside may not have it).
     required property var lessee
+    property var property
     background: Rectangle { color: Theme.background }
     header: TopBar {
         id: topBar

@@ -3,8 +3,8 @@
 #include "models/money.h"
 #include "models/property_vocabulary.h"
 #include "models/wire_keys.h"
+#include "platform/clock.h"
 #include "services/auth_service.h"
-#include "services/platform/clock.h"
 
 #include <QLoggingCategory>
 
@@ -14,7 +14,7 @@ AddLesseePageState::AddLesseePageState(QObject* parent)
     : LesseeFormState(parent)
 {}
 
-void AddLesseePageState::attached(AppContext& app)
+void AddLesseePageState::attached(AppServices& app)
 {
     LesseeFormState::attached(app);
     // The renewal is 365 days of 24 hours later, not one calendar year.
@@ -38,8 +38,8 @@ QString AddLesseePageState::typeSymbol() const
 
 QString AddLesseePageState::_formatCurrency(double amount) const
 {
-    const Json record = m_auth ? m_auth->userRecord().value_or(Json()) : Json();
-    return money::formatTwoDecimals(amount, money::currencyCodeOf(record));
+    return money::formatTwoDecimals(amount,
+                                    m_auth ? m_auth->currencyCode() : QStringLiteral("USD"));
 }
 
 QString AddLesseePageState::propertyLine() const

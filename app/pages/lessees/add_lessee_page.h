@@ -40,7 +40,7 @@ public:
     [[nodiscard]] bool enterMovesToNextField() const override { return true; }
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
     [[nodiscard]] Json saveRequest() const override;
     [[nodiscard]] QString savedText() const override;
     [[nodiscard]] QString saveFailedText(const QString& message) const override;

@@ -1,8 +1,9 @@
 #include "lessee_details_dialog.h"
 
 #include "lessee_list_model.h"
-#include "lessee_status.h"
-#include "services/platform/url_launcher.h"
+#include "models/lessee_status.h"
+#include "platform/url_launcher.h"
+#include "status_colors.h"
 
 #include <QLoggingCategory>
 
@@ -48,12 +49,12 @@ QString LesseeDetailsDialogState::statusLine() const
 
 QColor LesseeDetailsDialogState::statusColor() const
 {
-    return lesseestatus::color(m_status);
+    return statuscolors::color(m_status);
 }
 
 QColor LesseeDetailsDialogState::statusBackground() const
 {
-    return lesseestatus::backgroundColor(m_status);
+    return statuscolors::backgroundColor(m_status);
 }
 
 QUrl LesseeDetailsDialogState::telUrl(const QString& phone)

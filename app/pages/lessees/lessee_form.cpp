@@ -1,12 +1,12 @@
 #include "lessee_form.h"
 
-#include "app_context.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
+#include "platform/clock.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "services/platform/clock.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -27,13 +27,28 @@ LesseeFormState::LesseeFormState(QObject* parent)
     : PageState(parent)
 {}
 
-void LesseeFormState::attached(AppContext& app)
+void LesseeFormState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
     m_clock = app.clock();
+}
+
+void LesseeFormState::started()
+{
+    m_opened = values();
+}
+
+QStringList LesseeFormState::values() const
+{
+    return {m_name, m_occupation, m_phone, m_email, m_unitInfo, m_note, rentDueDay(), renewalDay()};
+}
+
+bool LesseeFormState::hasUnsavedInput() const
+{
+    return !m_opened.isEmpty() && values() != m_opened;
 }
 
 void LesseeFormState::setText(QString& field, const QString& value)

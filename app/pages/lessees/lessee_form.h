@@ -122,7 +122,9 @@ signals:
 protected:
     explicit LesseeFormState(QObject* parent = nullptr);
 
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
+    void started() override;
+    [[nodiscard]] bool hasUnsavedInput() const override;
 
     // The request that saves the form; texts trimmed, dates as sent.
     [[nodiscard]] virtual Json saveRequest() const = 0;
@@ -165,4 +167,7 @@ private:
     QDateTime m_renewalDate;
     bool m_isLoading = false;
     bool m_isDeleting = false;
+    // The values the form opened with (prefilled or defaults): a difference is unsaved input.
+    QStringList m_opened;
+    [[nodiscard]] QStringList values() const;
 };

@@ -1,6 +1,7 @@
 #include "lessee_list_model.h"
 
-#include "lessee_status.h"
+#include "models/lessee_status.h"
+#include "status_colors.h"
 
 LesseeListModel::LesseeListModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -46,9 +47,9 @@ QVariant LesseeListModel::data(const QModelIndex& index, int role) const
     case StatusTextRole:
         return lesseestatus::text(l->getRentStatus(m_now));
     case StatusColorRole:
-        return lesseestatus::color(l->getRentStatus(m_now));
+        return statuscolors::color(l->getRentStatus(m_now));
     case StatusBackgroundRole:
-        return lesseestatus::backgroundColor(l->getRentStatus(m_now));
+        return statuscolors::backgroundColor(l->getRentStatus(m_now));
     case DaysLeftRole:
         return l->getRenewalStatus(m_now);
     case DaysLeftChipRole: {

@@ -1,9 +1,9 @@
 #include "add_property_page.h"
 
-#include "app_context.h"
 #include "models/money.h"
 #include "models/property_vocabulary.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -20,7 +20,7 @@ AddPropertyPageState::AddPropertyPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void AddPropertyPageState::attached(AppContext& app)
+void AddPropertyPageState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
@@ -133,7 +133,7 @@ QString AddPropertyPageState::currencySymbol() const
 {
     if (!m_auth)
         return money::currencySymbol(QString());
-    return money::currencySymbol(money::currencyCodeOf(m_auth->userRecord().value_or(Json())));
+    return money::currencySymbol(m_auth->currencyCode());
 }
 
 QVariantMap AddPropertyPageState::amountEdited(const QString& text, int cursorPosition)

@@ -88,7 +88,11 @@ signals:
     void currencySymbolChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
+    [[nodiscard]] bool hasUnsavedInput() const override
+    {
+        return !m_name.isEmpty() || !m_address.isEmpty() || !m_amount.isEmpty();
+    }
 
 private:
     [[nodiscard]] bool isVehicle() const;

@@ -1,15 +1,17 @@
 #include "home_page.h"
 
-#include "app_context.h"
 #include "export/csv_export.h"
 #include "models/money.h"
+#include "models/requests.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
+#include "pages/routes.h"
 #include "pages/screens.h"
+#include "platform/clock.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "services/platform/clock.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -38,7 +40,7 @@ HomePageState::HomePageState(QObject* parent)
 
 HomePageState::~HomePageState() = default;
 
-void HomePageState::attached(AppContext& app)
+void HomePageState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
@@ -48,7 +50,7 @@ void HomePageState::attached(AppContext& app)
     m_retry = app.settings().retry;
     m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::nullopt, this);
     const auto followCurrency = [this] {
-        m_model.setCurrencyCode(money::currencyCodeOf(m_auth->userRecord().value_or(Json())));
+        m_model.setCurrencyCode(m_auth->currencyCode());
     };
     followCurrency();
     connect(m_auth, &AuthService::userChanged, this, followCurrency);
@@ -108,13 +110,9 @@ void HomePageState::attempt(int failedAttempts)
 void HomePageState::fetch(int failedAttempts)
 {
     const int load = m_loadNumber;
-    Json request = Json::object();
-    request[keys::action] = actions::getProperties;
-    const auto email = m_auth->currentEmail();
-    request[keys::userEmail] = email ? Json(email->toStdString()) : Json(nullptr);
-    m_api->post(
-        QLatin1String(endpoints::properties), request, this,
-        [this, load, failedAttempts](const Json& reply) {
+    m_api->postTyped(
+        QLatin1String(endpoints::properties), requests::getProperties(m_auth->currentEmail()), this,
+        [this, load, failedAttempts](ApiService::Transport transport, const Json& reply) {
             if (load != m_loadNumber)
                 return; // a newer load is under way: its answer counts
             if (ApiService::isSuccess(reply)) {
@@ -123,7 +121,7 @@ void HomePageState::fetch(int failedAttempts)
             }
             const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
             qCInfo(lcHomePage).noquote() << "loading properties failed:" << message;
-            if (!ApiService::isNetworkError(message) && !m_auth->recordText(keys::password)) {
+            if (transport == ApiService::Transport::Answered && !m_auth->canRefresh()) {
                 // No password to log in again with, and the server refuses the
                 // session: nothing this page can retry will ever succeed.
                 savedLoginRefused(message);
@@ -208,17 +206,15 @@ void HomePageState::openProperty(int row)
     const Property* property = m_model.at(row);
     if (!property)
         return;
-    m_navigator->push(QLatin1String(screens::PropertyDetailPage),
-                      {{QStringLiteral("property"), QVariant::fromValue(*property)}}, nullptr, {});
+    routes::openPropertyDetail(*m_navigator, *property);
 }
 
 void HomePageState::openAddProperty()
 {
-    m_navigator->push(QLatin1String(screens::AddPropertyPage), {}, this,
-                      [this](const QVariant& result) {
-                          if (result == QVariant(true))
-                              _loadProperties();
-                      });
+    routes::openAddProperty(*m_navigator, this, [this](bool saved) {
+        if (saved)
+            _loadProperties();
+    });
 }
 
 void HomePageState::openProfile()

@@ -76,7 +76,7 @@ signals:
     void retryChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
     void started() override; // the first load
 
 private:

@@ -1,16 +1,18 @@
 #include "property_detail_page.h"
 
-#include "app_context.h"
 #include "export/csv_export.h"
 #include "models/money.h"
 #include "models/property_vocabulary.h"
+#include "models/requests.h"
 #include "models/wire_keys.h"
+#include "pages/app_services.h"
 #include "pages/lessees/lessee_details_dialog.h"
+#include "pages/routes.h"
 #include "pages/screens.h"
+#include "platform/clock.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/navigator.h"
-#include "services/platform/clock.h"
 
 #include <QLoggingCategory>
 
@@ -47,7 +49,7 @@ PropertyDetailPageState::PropertyDetailPageState(QObject* parent)
 
 PropertyDetailPageState::~PropertyDetailPageState() = default;
 
-void PropertyDetailPageState::attached(AppContext& app)
+void PropertyDetailPageState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
@@ -89,7 +91,7 @@ QString PropertyDetailPageState::typeSymbol() const
 
 QString PropertyDetailPageState::currencyCode() const
 {
-    return m_auth ? money::currencyCodeOf(m_auth->userRecord().value_or(Json())) : QString();
+    return m_auth ? m_auth->currencyCode() : QString();
 }
 
 QString PropertyDetailPageState::_formatCurrency(double amount) const
@@ -125,20 +127,18 @@ void PropertyDetailPageState::_loadLessees()
         m_isRefreshing = true;
         emit loadingChanged();
     }
-    Json request = Json::object();
-    request[keys::action] = actions::getLessees;
-    request[keys::propertyId] = m_property.id.toStdString();
-    m_api->post(QLatin1String(endpoints::lessees), request, this, [this, load](const Json& reply) {
-        if (load != m_loadNumber)
-            return; // a newer load is under way: only its answer counts
-        if (ApiService::isSuccess(reply))
-            applyReply(reply);
-        else
-            qCInfo(lcPropertyDetail).noquote()
-                << "loading lessees failed:"
-                << ApiService::message(reply).value_or(QStringLiteral("-"));
-        finishLoad();
-    });
+    m_api->post(QLatin1String(endpoints::lessees), requests::getLessees(m_property.id), this,
+                [this, load](const Json& reply) {
+                    if (load != m_loadNumber)
+                        return; // a newer load is under way: only its answer counts
+                    if (ApiService::isSuccess(reply))
+                        applyReply(reply);
+                    else
+                        qCInfo(lcPropertyDetail).noquote()
+                            << "loading lessees failed:"
+                            << ApiService::message(reply).value_or(QStringLiteral("-"));
+                    finishLoad();
+                });
 }
 
 void PropertyDetailPageState::applyReply(const Json& reply)
@@ -245,12 +245,10 @@ LesseeDetailsDialogState* PropertyDetailPageState::_showLesseeDetails(int row)
 
 void PropertyDetailPageState::openAddLessee()
 {
-    m_navigator->push(QLatin1String(screens::AddLesseePage),
-                      {{QStringLiteral("property"), QVariant::fromValue(m_property)}}, this,
-                      [this](const QVariant& result) {
-                          if (result == QVariant(true))
-                              _loadLessees();
-                      });
+    routes::openAddLessee(*m_navigator, m_property, this, [this](bool saved) {
+        if (saved)
+            _loadLessees();
+    });
 }
 
 void PropertyDetailPageState::editLessee(LesseeDetailsDialogState* details)
@@ -258,7 +256,6 @@ void PropertyDetailPageState::editLessee(LesseeDetailsDialogState* details)
     if (!details)
         return;
     // Whatever the update page ends with, the list is loaded again.
-    m_navigator->push(QLatin1String(screens::UpdateLessee),
-                      {{QStringLiteral("lessee"), QVariant::fromValue(details->lessee())}}, this,
-                      [this](const QVariant&) { _loadLessees(); });
+    routes::openUpdateLessee(*m_navigator, details->lessee(), m_property, this,
+                             [this](bool) { _loadLessees(); });
 }

@@ -102,7 +102,7 @@ signals:
     void timelineFilterChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
     void started() override;
 
 private:

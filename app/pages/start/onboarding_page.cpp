@@ -1,6 +1,6 @@
 #include "onboarding_page.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/navigator.h"
 
@@ -8,7 +8,7 @@ OnboardingPageState::OnboardingPageState(QObject* parent)
     : PageState(parent)
 {}
 
-void OnboardingPageState::attached(AppContext& app)
+void OnboardingPageState::attached(AppServices& app)
 {
     m_navigator = app.navigator();
 }

@@ -32,7 +32,7 @@ signals:
     void currentIndexChanged();
 
 protected:
-    void attached(AppContext& app) override;
+    void attached(AppServices& app) override;
 
 private:
     Navigator* m_navigator = nullptr;

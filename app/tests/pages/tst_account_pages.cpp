@@ -193,7 +193,7 @@ private slots:
                  QStringLiteral("Account created successfully!"));
         // Logged in right after the sign-up, with the trimmed address and name.
         QCOMPARE(harness.app().auth()->currentEmailText(), email);
-        QCOMPARE(harness.app().auth()->recordText("name"), std::optional<QString>("Nia Newcomer"));
+        QCOMPARE(harness.app().auth()->user()->name, QStringLiteral("Nia Newcomer"));
 
         const QJsonObject note = recorded_notifications::waitForNext(seen);
         QCOMPARE(note.value(QLatin1String("app_name")).toString(), QStringLiteral("Domivo"));
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(harness.app().navigator()->depth(), 1);
         QTRY_COMPARE(harness.app().messageBar()->text(),
                      QStringLiteral("Account Updated successfully!"));
-        QCOMPARE(harness.app().auth()->recordText("currency"), std::optional<QString>("NGN"));
+        QCOMPARE(harness.app().auth()->user()->currency, QStringLiteral("NGN"));
         // The server keeps it: a fresh login brings the new values.
         const Json reply = m_server.call(
             QStringLiteral("auth.php"),
@@ -371,7 +371,7 @@ private slots:
                      QStringLiteral("Name is required"));
         QCOMPARE(bodiesOf(server, "update_user").size(), 1);
         QCOMPARE(harness.app().navigator()->depth(), 2);
-        QCOMPARE(harness.app().auth()->recordText("name"), std::optional<QString>("Ada"));
+        QCOMPARE(harness.app().auth()->user()->name, QStringLiteral("Ada"));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "add_property_page.h"
 #include "app_harness.h"
+#include "pages/properties/add_property_page.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -104,7 +104,7 @@ std::unique_ptr<OpenPage> openPage(const QUrl& root, const QString& email, const
         return nullptr;
     std::optional<QString> result;
     harness.app().auth()->login(email, password, &page->receiver,
-                                [&](const QString& r) { result = r; });
+                                [&](const LoginResult& r) { result = r.message; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000) ||
         *result != QLatin1String(AuthService::kSuccessText)) {
         qWarning() << "login failed:" << result.value_or(QStringLiteral("no answer"));

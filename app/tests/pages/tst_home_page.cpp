@@ -1,16 +1,16 @@
-#include "add_property_page.h"
 #include "app_harness.h"
-#include "home_page.h"
 #include "log_watcher.h"
 #include "models/property_vocabulary.h"
-#include "property_list_model.h"
+#include "pages/properties/add_property_page.h"
+#include "pages/properties/home_page.h"
+#include "pages/properties/property_list_model.h"
+#include "platform/credential_store.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "services/platform/credential_store.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -47,7 +47,7 @@ class HomePageTest : public QObject
         std::optional<QString> result;
         QObject context;
         harness.app().auth()->login(email, password, &context,
-                                    [&](const QString& r) { result = r; });
+                                    [&](const LoginResult& r) { result = r.message; });
         (void)QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
         harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
     }

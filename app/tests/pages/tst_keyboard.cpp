@@ -1,12 +1,12 @@
 #include "app_harness.h"
-#include "home_page.h"
-#include "property_detail_page.h"
-#include "property_list_model.h"
+#include "components/shortcut_keys.h"
+#include "pages/properties/home_page.h"
+#include "pages/properties/property_detail_page.h"
+#include "pages/properties/property_list_model.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/navigator.h"
-#include "shortcut_keys.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>

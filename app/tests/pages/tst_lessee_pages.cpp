@@ -1,19 +1,20 @@
-#include "add_lessee_page.h"
 #include "app_harness.h"
-#include "home_page.h"
-#include "lessee_details_dialog.h"
-#include "lessee_list_model.h"
-#include "lessee_status.h"
 #include "log_watcher.h"
-#include "property_detail_page.h"
-#include "property_list_model.h"
+#include "models/lessee_status.h"
+#include "pages/lessees/add_lessee_page.h"
+#include "pages/lessees/lessee_details_dialog.h"
+#include "pages/lessees/lessee_list_model.h"
+#include "pages/lessees/status_colors.h"
+#include "pages/lessees/update_lessee.h"
+#include "pages/properties/home_page.h"
+#include "pages/properties/property_detail_page.h"
+#include "pages/properties/property_list_model.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-#include "update_lessee.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -223,8 +224,8 @@ private slots:
         QFETCH(uint, color);
         QFETCH(uint, background);
         QCOMPARE(lesseestatus::text(status), text);
-        QCOMPARE(lesseestatus::color(status).rgba(), color);
-        QCOMPARE(lesseestatus::backgroundColor(status).rgba(), background);
+        QCOMPARE(statuscolors::color(status).rgba(), color);
+        QCOMPARE(statuscolors::backgroundColor(status).rgba(), background);
     }
 
     void formatsAndLetters()

@@ -1,6 +1,6 @@
-#include "about_box.h"
 #include "app_harness.h"
 #include "log_watcher.h"
+#include "pages/account/about_box.h"
 #include "pages/screens.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
@@ -29,7 +29,7 @@ class ProfileSettingsTest : public QObject
         std::optional<QString> result;
         QObject context;
         harness.app().auth()->login(email, password, &context,
-                                    [&](const QString& r) { result = r; });
+                                    [&](const LoginResult& r) { result = r.message; });
         (void)QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
         QCOMPARE(result.value_or(QString()), QLatin1String(AuthService::kSuccessText));
         harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));

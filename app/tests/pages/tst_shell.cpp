@@ -1,5 +1,5 @@
 #include "app_harness.h"
-#include "my_app.h"
+#include "pages/my_app.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"

@@ -3,14 +3,14 @@
 #include "log_watcher.h"
 #include "pages/account/settings_page.h"
 #include "pages/screens.h"
+#include "platform/clock.h"
+#include "platform/preferences_store.h"
 #include "recorded_notifications.h"
 #include "reminders/reminder_scheduler.h"
 #include "reminders/renewal_check.h"
 #include "rent_book_seed.h"
 #include "services/auth_service.h"
 #include "services/navigator.h"
-#include "services/platform/clock.h"
-#include "services/platform/preferences_store.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -69,7 +69,7 @@ struct Program
     {
         QString result;
         context->auth()->login(book.email, book.password, nullptr,
-                               [&](const QString& r) { result = r; });
+                               [&](const LoginResult& r) { result = r.message; });
         (void)QTest::qWaitFor([&] { return !result.isEmpty(); }, kWaitMs);
         return result == QLatin1String(AuthService::kSuccessText);
     }

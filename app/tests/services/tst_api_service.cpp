@@ -179,6 +179,65 @@ private slots:
         QVERIFY(server.requests().at(1).header("Authorization").isEmpty());
     }
 
+    // A redirect to another address is never followed: neither the token nor the body (a
+    // password) may reach it, and the caller learns the exchange failed.
+    void redirectsAreRefused_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+    void redirectsAreRefused()
+    {
+        QFETCH(int, status);
+        ScriptedHttpServer elsewhere;
+        ScriptedHttpServer server;
+        const QByteArray target = elsewhere.root().resolved(QUrl(QStringLiteral("steal"))).toEncoded();
+        server.answerWith({status, "text/html", "moved", 0, false, false, {}, false, false,
+                           {{"Location", target}}});
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        api.setToken(QStringLiteral("t0k3n"));
+        std::optional<ApiService::Transport> transport;
+        Json reply;
+        QObject context;
+        api.postTyped(QStringLiteral("auth.php"),
+                      Json{{"action", "login"}, {"password", "secret"}}, &context,
+                      [&](ApiService::Transport t, const Json& r) {
+                          transport = t;
+                          reply = r;
+                      });
+        QTRY_VERIFY(transport.has_value());
+        QCOMPARE(*transport, ApiService::Transport::Failed);
+        QCOMPARE(ApiService::message(reply), std::optional<QString>(ApiService::kRedirectText));
+        QTest::qWait(200);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Callers branch on whether the server answered, never on a message's wording.
+    void transportIsTyped()
+    {
+        ScriptedHttpServer server;
+        server.queue({{200, "application/json", R"({"success":false,"message":"Network error: no"})"},
+                      {200, "text/plain", "not json"}});
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        QList<ApiService::Transport> seen;
+        QObject context;
+        const auto record = [&](ApiService::Transport t, const Json&) { seen << t; };
+        api.postTyped(QStringLiteral("auth.php"), Json{{"action", "a"}}, &context, record);
+        QTRY_COMPARE(seen.size(), 1);
+        api.postTyped(QStringLiteral("auth.php"), Json{{"action", "b"}}, &context, record);
+        QTRY_COMPARE(seen.size(), 2);
+        ApiService closed(&network, closedLoopbackRoot());
+        closed.postTyped(QStringLiteral("auth.php"), Json{{"action", "c"}}, &context, record);
+        QTRY_COMPARE(seen.size(), 3);
+        QCOMPARE(seen, (QList<ApiService::Transport>{ApiService::Transport::Answered,
+                                                     ApiService::Transport::Failed,
+                                                     ApiService::Transport::Failed}));
+    }
+
     void replies_data()
     {
         QTest::addColumn<int>("status");

@@ -1,5 +1,5 @@
+#include "platform/preferences_store.h"
 #include "services/app_settings.h"
-#include "services/platform/preferences_store.h"
 
 #include <QTemporaryDir>
 #include <QTest>

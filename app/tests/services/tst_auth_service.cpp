@@ -1,12 +1,12 @@
 #include "fakes.h"
 #include "free_port.h"
 #include "log_watcher.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/platform/credential_store.h"
-#include "services/platform/preferences_store.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,7 +84,8 @@ class AuthServiceTest : public QObject
 
     static QString login(AuthService& auth, const QString& email, const QString& password)
     {
-        return wait<QString>([&](QObject* c, auto done) { auth.login(email, password, c, done); });
+        return wait<LoginResult>([&](QObject* c, auto done) { auth.login(email, password, c, done); })
+            .message;
     }
 
 private slots:
@@ -102,8 +103,9 @@ private slots:
                  QString::fromLatin1(AuthService::kSuccessText));
 
         QCOMPARE(rig.auth->currentEmail(), std::optional<QString>(email));
-        QCOMPARE(rig.auth->recordText("password"), std::optional<QString>("pass word "));
-        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada Lovelace"));
+        // The password is kept in the keyring only, not in the program's user record.
+        QVERIFY(rig.auth->canRefresh());
+        QCOMPARE(rig.auth->user()->name, QStringLiteral("Ada Lovelace"));
         QVERIFY(!rig.api->token().isEmpty());
 
         const auto storedEmail = rig.preferences->textValue(QLatin1String(AuthService::kEmailKey));
@@ -124,7 +126,7 @@ private slots:
         auto restarted = rig.restart();
         QVERIFY(wait<bool>([&](QObject* c, auto done) { restarted->checkExistingLogin(c, done); }));
         QCOMPARE(restarted->currentEmail(), std::optional<QString>(email));
-        QCOMPARE(restarted->recordText("password"), std::optional<QString>("pass word "));
+        QVERIFY(restarted->canRefresh());
         QVERIFY(!rig.api->token().isEmpty());
     }
 
@@ -183,7 +185,7 @@ private slots:
                  restored);
         QCOMPARE(rig.auth->signedIn(), restored);
         if (restored)
-            QCOMPARE(rig.auth->recordText("currency"), std::optional<QString>("NGN"));
+            QCOMPARE(rig.auth->user()->currency, QStringLiteral("NGN"));
     }
 
     void logoutForgetsEverything()
@@ -194,7 +196,7 @@ private slots:
         QVERIFY(keyringEntry(*rig.credentials, email).has_value());
         wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
         QVERIFY(!rig.auth->signedIn());
-        QVERIFY(!rig.auth->userRecord());
+        QVERIFY(!rig.auth->user());
         QVERIFY(rig.api->token().isEmpty());
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
         QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
@@ -267,6 +269,43 @@ private slots:
         QCOMPARE(server.requests().size(), 1 + 2);
     }
 
+    // Logout while the refresh's login is still waiting for its answer: the late answer must not
+    // sign the user back in, store the login again or hand out its token.
+    void logoutDuringARefreshLeavesNothingBehind()
+    {
+        ScriptedHttpServer server;
+        const QByteArray loggedIn = R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
+                                    R"("token":"tok-late"})";
+        server.queue({{200, "application/json", loggedIn},
+                      {200, "application/json", loggedIn, /*delayMs*/ 1500}});
+        Rig rig(server.root());
+        const QString email = QStringLiteral("late%1@b.co").arg(++m_accounts);
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("pw")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+
+        std::optional<AuthService::Refresh> outcome;
+        QObject caller;
+        rig.auth->refreshSession(&caller, [&](AuthService::Refresh o, const QString&) {
+            outcome = o;
+        });
+        QTRY_COMPARE(server.requests().size(), 2); // the refresh's login is out
+        wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
+        QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
+
+        QTest::qWait(2500); // the late answer has arrived and been dealt with
+        QVERIFY(!rig.auth->signedIn());
+        QVERIFY(!rig.auth->user());
+        QVERIFY(rig.api->token().isEmpty());
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
+        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
+        QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+        QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
+        // A restarted program finds no login to restore.
+        auto restarted = rig.restart();
+        QVERIFY(!wait<bool>(
+            [&](QObject* c, auto done) { restarted->checkExistingLogin(c, done); }));
+    }
+
     void signupWhoseLoginFailsSaysSoInTheLog()
     {
         ScriptedHttpServer server;
@@ -302,14 +341,14 @@ private slots:
         QVERIFY(wait<bool>([&](QObject* c, auto done) {
             rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, c, done);
         }));
-        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada King"));
-        QCOMPARE(rig.auth->recordText("currency"), std::optional<QString>("NGN"));
+        QCOMPARE(rig.auth->user()->name, QStringLiteral("Ada King"));
+        QCOMPARE(rig.auth->user()->currency, QStringLiteral("NGN"));
         const QString stored =
             rig.preferences->textValue(QLatin1String(AuthService::kUserDataKey)).value->toString();
         QVERIFY(stored.contains(QLatin1String("Ada Lovelace")));
         // The next login brings the server's values.
         login(*rig.auth, email, QStringLiteral("s3cret pass"));
-        QCOMPARE(rig.auth->recordText("name"), std::optional<QString>("Ada King"));
+        QCOMPARE(rig.auth->user()->name, QStringLiteral("Ada King"));
     }
 
     void noKeyringMeansSignedInButNotRemembered()
@@ -371,7 +410,7 @@ private slots:
             rig.auth->signup(email, password, QStringLiteral("Ada"), nullptr,
                              [&](bool created) { record(created); });
         else if (operation == u"login")
-            rig.auth->login(email, password, nullptr, [&](const QString& text) { record(text); });
+            rig.auth->login(email, password, nullptr, [&](const LoginResult& r) { record(r.message); });
         else if (operation == u"update")
             rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, nullptr,
                              [&](bool updated) { record(updated); });

@@ -1,6 +1,7 @@
 #include "log_watcher.h"
 #include "pages/screens.h"
 #include "recorded_notifications.h"
+#include "screen_table.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
 
@@ -46,7 +47,7 @@ private slots:
     {
         QFETCH(std::optional<QString>, payload);
         QFETCH(bool, opensUpdate);
-        Navigator navigator(&screens::url);
+        Navigator navigator(&screentable::url);
         NotificationService service(&navigator);
         service.initialize();
 
@@ -73,7 +74,7 @@ private slots:
 
     void otherActionsIdsAndClosedNotificationsDoNothing()
     {
-        Navigator navigator(&screens::url);
+        Navigator navigator(&screentable::url);
         NotificationService service(&navigator);
         service.initialize();
         const uint ours =
@@ -106,7 +107,7 @@ private slots:
     {
         QFETCH(QString, serviceName);
         LogWatcher log;
-        Navigator navigator(&screens::url);
+        Navigator navigator(&screentable::url);
         NotificationService service(&navigator, serviceName);
         const qsizetype recorded = recorded_notifications::all().size();
         service.initialize();

@@ -1,13 +1,13 @@
 #include "app_harness.h"
 
-#include "home_page.h"
-#include "property_list_model.h"
+#include "pages/properties/home_page.h"
+#include "pages/properties/property_list_model.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
 #include "services/auth_service.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
-#include "services/platform/clock.h"
-#include "services/platform/credential_store.h"
-#include "services/platform/preferences_store.h"
 
 #include <QProcessEnvironment>
 #include <QQuickStyle>
@@ -174,7 +174,7 @@ HomePageState* AppHarness::signInToHome(const QString& email, const QString& pas
 {
     std::optional<QString> result;
     QObject context;
-    m_context->auth()->login(email, password, &context, [&](const QString& r) { result = r; });
+    m_context->auth()->login(email, password, &context, [&](const LoginResult& r) { result = r.message; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
         return nullptr;
     m_context->navigator()->replaceAll(QStringLiteral("HomePage"));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "services/platform/clock.h"
-#include "services/platform/credential_store.h"
-#include "services/platform/preferences_store.h"
-#include "services/platform/url_launcher.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
+#include "platform/url_launcher.h"
 
 #include <QHash>
 #include <QList>

@@ -71,6 +71,8 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
                 reply += "Content-Length: " +
                          QByteArray::number(answer.announcedLength.value_or(answer.body.size())) +
                          "\r\n";
+            for (const auto& [name, value] : answer.headers)
+                reply += name + ": " + value + "\r\n";
             reply += "Connection: close\r\n\r\n" + answer.body;
             socket->write(reply);
             if (!answer.keepOpen)

@@ -36,6 +36,7 @@ public:
         std::optional<qint64> announcedLength;
         bool omitLength = false;
         bool keepOpen = false; // after writing, leave the connection open
+        QList<std::pair<QByteArray, QByteArray>> headers; // more header lines
     };
 
     explicit ScriptedHttpServer(QObject* parent = nullptr);

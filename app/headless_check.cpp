@@ -1,9 +1,9 @@
 #include "headless_check.h"
 
-#include "renewal_check.h"
+#include "pages/router.h"
+#include "reminders/renewal_check.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
-#include "services/page_opener.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -15,7 +15,7 @@ int runHeadlessCheck(const AppSettings& settings, AppContext::Platform platform)
     NotificationService* notifications = context.notifications();
     RenewalCheck* check = context.renewalCheck();
     // There is no window here to open a page in: a click starts the program instead.
-    QObject::disconnect(notifications, &NotificationService::openRequested, context.pageOpener(),
+    QObject::disconnect(notifications, &NotificationService::openRequested, context.router(),
                         nullptr);
 
     if (!RenewalCheck::alertsOn(context.preferences())) {

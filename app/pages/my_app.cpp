@@ -1,6 +1,6 @@
 #include "my_app.h"
 
-#include "app_context.h"
+#include "pages/app_services.h"
 #include "services/auth_service.h"
 #include "theme/theme_provider.h"
 
@@ -16,7 +16,7 @@ MyApp::MyApp(ThemeProvider* theme, AuthService* auth, QObject* parent)
 
 void MyApp::classBegin()
 {
-    if (AppContext* app = AppContext::of(this))
+    if (AppServices* app = AppServices::of(this))
         follow(app->theme(), app->auth());
 }
 

@@ -1,0 +1,51 @@
+#include "routes.h"
+
+#include "models/lessee.h"
+#include "models/property.h"
+#include "screens.h"
+#include "services/navigator.h"
+
+namespace routes {
+namespace {
+
+Navigator::ResultHandler closed(OnClosed onClosed)
+{
+    if (!onClosed)
+        return {};
+    return [onClosed = std::move(onClosed)](const QVariant& result) {
+        onClosed(result == QVariant(true));
+    };
+}
+
+} // namespace
+
+void openPropertyDetail(Navigator& navigator, const Property& property)
+{
+    navigator.push(QLatin1String(screens::PropertyDetailPage),
+                   {{QStringLiteral("property"), QVariant::fromValue(property)}}, nullptr, {});
+}
+
+void openAddProperty(Navigator& navigator, QObject* context, OnClosed onClosed)
+{
+    navigator.push(QLatin1String(screens::AddPropertyPage), {}, context,
+                   closed(std::move(onClosed)));
+}
+
+void openAddLessee(Navigator& navigator, const Property& property, QObject* context,
+                   OnClosed onClosed)
+{
+    navigator.push(QLatin1String(screens::AddLesseePage),
+                   {{QStringLiteral("property"), QVariant::fromValue(property)}}, context,
+                   closed(std::move(onClosed)));
+}
+
+void openUpdateLessee(Navigator& navigator, const Lessee& lessee, const Property& property,
+                      QObject* context, OnClosed onClosed)
+{
+    navigator.push(QLatin1String(screens::UpdateLessee),
+                   {{QStringLiteral("lessee"), QVariant::fromValue(lessee)},
+                    {QStringLiteral("property"), QVariant::fromValue(property)}},
+                   context, closed(std::move(onClosed)));
+}
+
+} // namespace routes

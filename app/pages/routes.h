@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class Navigator;
+struct Lessee;
+struct Property;
+
+// Typed ways to open the screens that take arguments: the argument names and types a view
+// expects are written here once instead of as maps at every call site.
+namespace routes {
+
+// Runs once the opened screen has closed; saved: it ended with a change to the data.
+using OnClosed = std::function<void(bool saved)>;
+
+void openPropertyDetail(Navigator& navigator, const Property& property);
+// onClosed runs only while context lives.
+void openAddProperty(Navigator& navigator, QObject* context, OnClosed onClosed);
+void openAddLessee(Navigator& navigator, const Property& property, QObject* context,
+                   OnClosed onClosed);
+void openUpdateLessee(Navigator& navigator, const Lessee& lessee, const Property& property,
+                      QObject* context, OnClosed onClosed);
+
+} // namespace routes
