@@ -108,7 +108,7 @@ int runDomivo(int argc, char* argv[])
     sinceMain.start();
     setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Domivo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.domivo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.domivo.Domivo"));
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -116,11 +116,11 @@ int runDomivo(int argc, char* argv[])
         preferSoftwareRendererWithoutGpu();
     QFontDatabase::addApplicationFont(
         QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
-    // The same icon the desktop file names (com.domivo), from our resources: a window manager
+    // The same icon the desktop file names (com.domivo.Domivo), from our resources: a window manager
     // that does not look the desktop file up still shows it, also before installation.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo-%1.png").arg(size),
+        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),
                      QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
 

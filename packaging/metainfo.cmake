@@ -1,4 +1,4 @@
-# Writes the AppStream metainfo from com.domivo.metainfo.xml.in. Included by the build, and run
+# Writes the AppStream metainfo from com.domivo.Domivo.metainfo.xml.in. Included by the build, and run
 # on its own by the tests (cmake -DDOMIVO_SCREENSHOT_URL=... -DDOMIVO_METAINFO_OUT=... -P).
 # Screenshots are listed only when DOMIVO_SCREENSHOT_URL names where the pictures of
 # `make screenshots` are published: a software centre fetches them, and AppStream accepts only
@@ -30,4 +30,4 @@ if(DOMIVO_SCREENSHOT_URL)
   string(APPEND block "  </screenshots>")
   set(DOMIVO_METAINFO_SCREENSHOTS "${block}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/com.domivo.metainfo.xml.in ${DOMIVO_METAINFO_OUT} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/com.domivo.Domivo.metainfo.xml.in ${DOMIVO_METAINFO_OUT} @ONLY)

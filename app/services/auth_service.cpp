@@ -111,6 +111,15 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
     }
 
     const QString address = email.value->toString();
+    if (m_session.email() == address) {
+        // The stored login is the one held (the window was rebuilt): the session goes on, its
+        // token and password with it.
+        QTimer::singleShot(0, this, guarded(context, [this, done] {
+                               emit loginReady();
+                               done(true);
+                           }));
+        return;
+    }
     m_session.begin(address, *user, {});
     m_api->setToken({});
     m_hasPassword = false;
@@ -346,11 +355,6 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
                         user.name = name;
                         user.currency = currency;
                         m_session.setUser(user);
-                        if (const QString error = m_preferences->setValue(
-                                QLatin1String(kUserDataKey),
-                                QString::fromStdString(user.toJson().dump()));
-                            !error.isEmpty())
-                            qCWarning(lcAuth) << "updated record not stored:" << error;
                         emit userChanged();
                     }
                     if (hadContext && !context)

@@ -15,8 +15,8 @@ Q_LOGGING_CATEGORY(lcNotifications, "domivo.notifications")
 
 // How the program's notification identities map onto the freedesktop service:
 // - application name "Domivo": the app_name argument of every Notify;
-// - application identifier "com.domivo": the "desktop-entry" hint (the desktop files the
-//   notification under com.domivo.desktop) and the application's desktop file name;
+// - application identifier "com.domivo.Domivo": the "desktop-entry" hint (the desktop files the
+//   notification under com.domivo.Domivo.desktop) and the application's desktop file name;
 // - activator GUID: no counterpart. The service reaches the running program by the
 //   ActionInvoked signal on the session bus, so there is nothing to register; a notification
 //   activated after the program ended does nothing, as on the platforms with an activator;

@@ -26,7 +26,7 @@ class NotificationService : public QObject
 public:
     static constexpr auto kStandardService = "org.freedesktop.Notifications";
     static constexpr auto kAppName = "Domivo";
-    static constexpr auto kDesktopEntry = "com.domivo";
+    static constexpr auto kDesktopEntry = "com.domivo.Domivo";
     // Opens the update account page. The other payloads that do something are the pages a
     // reminder opens (OpenTarget::toPayload): "home" and "property:<id>".
     static constexpr auto kUpdatePayload = "update";

@@ -34,7 +34,7 @@ Dialog {
             // display scaled up to 160 %.
             Image {
                 objectName: "aboutIcon"
-                source: "../../icon/com.domivo-128.png"
+                source: "../../icon/com.domivo.Domivo-128.png"
                 Layout.preferredWidth: 80
                 Layout.preferredHeight: 80
                 fillMode: Image.PreserveAspectFit

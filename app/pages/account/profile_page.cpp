@@ -33,7 +33,7 @@ void ProfilePageState::started()
 QString ProfilePageState::name() const
 {
     const auto& user = m_auth->user();
-    return user ? user->name : QLatin1String(kNoName);
+    return user && !user->name.isEmpty() ? user->name : QLatin1String(kNoName);
 }
 
 QString ProfilePageState::email() const

@@ -22,7 +22,7 @@ void UpdateAccountState::attached(AppServices& app)
     m_messageBar = app.messageBar();
     // Once, from the record held now; later changes to it do not reach an open page.
     const auto& user = m_auth->user();
-    m_name = user ? user->name : QLatin1String(kDefaultName);
+    m_name = user && !user->name.isEmpty() ? user->name : QLatin1String(kDefaultName);
     m_currency =
         user && !user->currency.isEmpty() ? user->currency : QLatin1String(kDefaultCurrency);
     m_openedName = m_name;

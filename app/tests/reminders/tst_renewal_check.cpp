@@ -129,7 +129,7 @@ private slots:
                  u"Cy Quiet · Quay — DUE SOON (2 days left)"_qs); // 2½ days, whole days count
         QCOMPARE(shown.value(u"app_name").toString(), u"Domivo"_qs);
         QCOMPARE(shown.value(u"hints").toObject().value(u"desktop-entry").toString(),
-                 u"com.domivo"_qs);
+                 u"com.domivo.Domivo"_qs);
         QCOMPARE(shown.value(u"actions").toArray().size(), 2); // the click
 
         // Within 24 hours: nothing new, nothing sent.
