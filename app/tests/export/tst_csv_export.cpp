@@ -250,28 +250,30 @@ private slots:
         QTest::addColumn<QString>("seen"); // by a reader that splits at commas
         const struct
         {
+            const char* name;
             const char* text;
             const char* seen;
         } rows[] = {
-            {"Garage, North", "Garage, North"},
-            {"the \"big\" flat", "the \"big\" flat"},
-            {"line 1\nline 2", "line 1\nline 2"},
-            {"line 1\r\nline 2", "line 1\r\nline 2"},
-            {" Flat 3 ", " Flat 3 "},
-            {"=SUM(A1)", "'=SUM(A1)"},
-            {"\r=1", "'\r'=1"},
-            {"Zo\u00eb \u674e\u5a1c \U0001F3E0", "Zo\u00eb \u674e\u5a1c \U0001F3E0"},
-            {"'", "'"},
-            {"", ""},
-            {"Unit 4;=cmd|' /C calc'!A0", "Unit 4;'=cmd|' /C calc'!A0"},
-            {"Unit 4\t=cmd|' /C calc'!A0", "Unit 4\t'=cmd|' /C calc'!A0"},
-            {"note\n@SUM(1)", "note\n'@SUM(1)"},
-            {"a;\"=1\"", "a;\"'=1\""},
-            {"a; +1", "a; '+1"},
-            {"Flat 2; second floor", "Flat 2; second floor"},
+            {"comma", "Garage, North", "Garage, North"},
+            {"quotes", "the \"big\" flat", "the \"big\" flat"},
+            {"LF", "line 1\nline 2", "line 1\nline 2"},
+            {"CRLF", "line 1\r\nline 2", "line 1\r\nline 2"},
+            {"blanks around", " Flat 3 ", " Flat 3 "},
+            {"formula", "=SUM(A1)", "'=SUM(A1)"},
+            {"CR first", "\r=1", "'\r'=1"},
+            {"non-ASCII", "Zoë 李娜 🏠", "Zoë 李娜 🏠"},
+            {"lone apostrophe", "'", "'"},
+            {"empty", "", ""},
+            {"formula after a semicolon", "Unit 4;=cmd|' /C calc'!A0",
+             "Unit 4;'=cmd|' /C calc'!A0"},
+            {"formula after a tab", "Unit 4\t=cmd|' /C calc'!A0", "Unit 4\t'=cmd|' /C calc'!A0"},
+            {"formula after a line break", "note\n@SUM(1)", "note\n'@SUM(1)"},
+            {"quoted formula after a semicolon", "a;\"=1\"", "a;\"'=1\""},
+            {"formula after a semicolon and a blank", "a; +1", "a; '+1"},
+            {"words after a semicolon", "Flat 2; second floor", "Flat 2; second floor"},
         };
         for (const auto& r : rows)
-            QTest::newRow(r.text) << QString::fromUtf8(r.text) << QString::fromUtf8(r.seen);
+            QTest::newRow(r.name) << QString::fromUtf8(r.text) << QString::fromUtf8(r.seen);
     }
     void readersSeeTheText()
     {
