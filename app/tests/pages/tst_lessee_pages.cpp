@@ -955,12 +955,11 @@ private slots:
         harness->type(harness->find(QStringLiteral("unitField")), QStringLiteral("4C"));
         QQuickItem* save = harness->find(QStringLiteral("submitLesseeButton"));
         QVERIFY(save);
-        AppHarness::scrollIntoView(save);
-        const QPoint centre =
-            save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
         QSignalSpy bars(harness->app().messageBar(), &MessageBar::shown);
-        QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
+        harness->click(save);
+        QTest::mouseClick(
+            harness->window(), Qt::LeftButton, Qt::NoModifier,
+            save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
         QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
         QTRY_COMPARE(bars.size(), 1);
         QCOMPARE(bars.first().first().toString(), QStringLiteral("Lessee added successfully!"));
