@@ -333,8 +333,10 @@ private slots:
                               QString::number(i), QString::number(kEach)});
             QVERIFY(writers[i].waitForReadyRead(20'000)); // loaded, waiting for the go
         }
-        for (QProcess& writer : writers)
+        for (QProcess& writer : writers) {
             writer.write("go\n");
+            QVERIFY(writer.waitForBytesWritten(5000)); // else the first runs alone
+        }
         for (QProcess& writer : writers) {
             QVERIFY(writer.waitForFinished(60'000));
             QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
