@@ -1,29 +1,53 @@
 #include "csv_writer.h"
 
+#include <algorithm>
+
 namespace csv {
 
-QString guardFormula(const QString& text)
+namespace {
+
+bool startsFormula(QChar c)
 {
-    if (text.isEmpty())
-        return text;
-    switch (text.front().unicode()) {
+    switch (c.unicode()) {
     case u'=':
     case u'+':
     case u'-':
     case u'@':
     case u'\t':
     case u'\r':
-        return u'\'' + text;
+        return true;
     default:
-        return text;
+        return false;
     }
+}
+
+bool endsCell(QChar c)
+{
+    return c == u';' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+QString guardFormula(const QString& text)
+{
+    QString guarded;
+    guarded.reserve(text.size() + 1);
+    bool cellStart = true;
+    for (const QChar c : text) {
+        if (cellStart && startsFormula(c))
+            guarded += u'\'';
+        guarded += c;
+        cellStart = endsCell(c) || (cellStart && (c == u' ' || c == u'"'));
+    }
+    return guarded;
 }
 
 QString quoteField(const QString& text)
 {
-    const bool needsQuotes = text.contains(u',') || text.contains(u'"') || text.contains(u'\r') ||
-                             text.contains(u'\n') ||
-                             (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    const bool needsQuotes =
+        std::any_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c == u',' || c == u'"' || endsCell(c); }) ||
+        (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
     if (!needsQuotes)
         return text;
     QString quoted = text;

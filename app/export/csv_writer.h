@@ -17,12 +17,17 @@ struct Cell
 };
 using Row = QList<Cell>;
 
-// A leading apostrophe before =, +, -, @, a tab or a carriage return: a spreadsheet shows the
+// An apostrophe before =, +, -, @, a tab or a carriage return wherever a spreadsheet may begin a
+// cell: at the start of the text, and after a semicolon, tab, CR or LF in it. A spreadsheet in a
+// locale whose list separator is ";" (or a paste, split at tabs) cuts our lines there, whatever
+// our quotes say, since a quote opens a field only at its start; blanks and quotes before the
+// sign are passed over, as a reader that trims or unquotes would. The spreadsheet then shows the
 // text instead of running it as a formula (or DDE command).
 [[nodiscard]] QString guardFormula(const QString& text);
 
-// The text as one field: in double quotes, with quotes doubled, when it holds a comma, a quote,
-// CR or LF, or begins or ends with a blank (some readers trim unquoted fields).
+// The text as one field: in double quotes, with quotes doubled, when it holds a comma, a
+// semicolon, a tab, a quote, CR or LF, or begins or ends with a blank (some readers trim
+// unquoted fields).
 [[nodiscard]] QString quoteField(const QString& text);
 
 // One cell as written: user text guarded, then quoted where needed.

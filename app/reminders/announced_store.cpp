@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr auto kFileName = "announced-reminders.json";
 constexpr int kFormat = 1;
+// A record takes milliseconds; a holder that stays longer than this has hung (a crashed one's
+// lock is taken over at once, by its process id).
+constexpr int kLockWaitMs = 5000;
 
 } // namespace
 
@@ -71,6 +75,17 @@ reminders::Announced AnnouncedStore::load(const QDateTime& now) const
 QString AnnouncedStore::record(const QList<reminders::Reminder>& newlyAnnounced,
                                const QDateTime& now) const
 {
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return QStringLiteral("cannot create the folder of %1").arg(m_path);
+    // The program and the headless check may record at the same moment: without the lock, the
+    // one that writes last drops what the other added since it read.
+    QLockFile lock(m_path + QLatin1String(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        return lock.error() == QLockFile::LockFailedError
+                   ? QStringLiteral("another Domivo process kept %1 locked").arg(m_path)
+                   : QStringLiteral("cannot lock %1").arg(m_path);
+    }
+
     reminders::Announced all = load(now);
     const QDateTime at = now.toUTC();
     for (const reminders::Reminder& r : newlyAnnounced)
@@ -83,8 +98,6 @@ QString AnnouncedStore::record(const QList<reminders::Reminder>& newlyAnnounced,
                                 {u"at"_qs, it->at.toString(Qt::ISODateWithMs)}});
     const QJsonObject root{{u"format"_qs, kFormat}, {u"announced"_qs, list}};
 
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return QStringLiteral("cannot create the folder of %1").arg(m_path);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

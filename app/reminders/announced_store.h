@@ -7,7 +7,8 @@
 
 // What the renewal checks have announced in the last 24 hours, kept in a small JSON file in the
 // user's state folder ($XDG_STATE_HOME/domivo, else ~/.local/state/domivo), so that the program
-// and the headless check, in any order, do not repeat each other. Written whole and atomically;
+// and the headless check, in any order, do not repeat each other. Written whole and atomically,
+// under a lock file beside it so that two processes recording at once keep each other's entries;
 // a damaged or unreadable file counts as empty (a reminder may then come twice, but none is
 // lost).
 class AnnouncedStore

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcNotifications, "domivo.notifications")
 
@@ -86,6 +87,44 @@ void NotificationService::initialize()
         qCInfo(lcNotifications).noquote()
             << "notification service:" << reply.argumentAt<0>() << reply.argumentAt<2>();
     });
+
+    // Asked once: what a service can show does not change while it runs.
+    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        m_serviceName, path, iface, QStringLiteral("GetCapabilities"));
+    auto* asked = new QDBusPendingCallWatcher(bus.asyncCall(capabilities), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        // Without an answer, plain text: a service that cannot say so reads no markup.
+        m_bodyMarkup = !reply.isError() && reply.value().contains(QLatin1String("body-markup"));
+        const QList<std::function<void()>> waiting = std::exchange(m_waiting, {});
+        for (const auto& sendNow : waiting)
+            sendNow();
+    });
+}
+
+QString NotificationService::bodyText(const QString& body, bool markup)
+{
+    if (!markup)
+        return body;
+    QString escaped;
+    escaped.reserve(body.size());
+    for (const QChar c : body) {
+        switch (c.unicode()) {
+        case u'&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case u'<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case u'>':
+            escaped += QLatin1String("&gt;");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 void NotificationService::registerBackgroundTasks()
@@ -118,6 +157,17 @@ void NotificationService::show(const Notification& notification, QObject* contex
         QTimer::singleShot(0, this, [answer] { answer(std::nullopt); });
         return;
     }
+    if (!m_bodyMarkup) {
+        m_waiting.append([this, notification, answer] { send(notification, answer); });
+        return;
+    }
+    send(notification, answer);
+}
+
+void NotificationService::send(const Notification& notification,
+                               std::function<void(std::optional<uint>)> answer)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
     QStringList actions;
     if (notification.payload)
         actions << QLatin1String(kDefaultAction) << QString(); // the click on the notification
@@ -130,7 +180,7 @@ void NotificationService::show(const Notification& notification, QObject* contex
     // The icon by its theme name (installed under hicolor), for services that ignore the
     // desktop-entry hint.
     call << QLatin1String(kAppName) << uint(0) << QLatin1String(kDesktopEntry) << notification.title
-         << notification.body << actions << hints << int(-1);
+         << bodyText(notification.body, *m_bodyMarkup) << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, title = notification.title, payload = notification.payload,

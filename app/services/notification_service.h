@@ -3,6 +3,7 @@
 #include "open_target.h"
 
 #include <QHash>
+#include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -47,9 +48,12 @@ public:
                                  QString serviceName = QLatin1String(kStandardService),
                                  QObject* parent = nullptr);
 
-    // Subscribes to activations and asks the service who it is; returns at once and reports the
-    // outcome only in the log. Later calls do nothing.
+    // Subscribes to activations, asks the service who it is and what it can show; returns at
+    // once and reports the outcome only in the log. Later calls do nothing.
     void initialize();
+    // The body as sent: a service that lists "body-markup" reads it as markup, so there the
+    // text's &, < and > are written as entities; elsewhere it goes as it is.
+    [[nodiscard]] static QString bodyText(const QString& body, bool markup);
     // Returns at once; a failure is written to the log and nowhere else.
     void show(const Notification& notification);
     // The same, and once the service has answered (or the bus failed): the id it gave, or
@@ -70,6 +74,7 @@ private slots:
 private:
     void _handleNotificationClick(const QString& payload);
     void registerBackgroundTasks();
+    void send(const Notification& notification, std::function<void(std::optional<uint>)> answer);
 
     QPointer<Navigator> m_navigator;
     QString m_serviceName;
@@ -77,4 +82,8 @@ private:
     bool m_subscribed = false;
     // Our notifications that are still on the desktop and carry a payload, by the service's id.
     QHash<uint, QString> m_payloads;
+    // Whether the service reads bodies as markup; unknown until its capabilities are in, and
+    // what is shown until then waits in m_waiting, in order.
+    std::optional<bool> m_bodyMarkup;
+    QList<std::function<void()>> m_waiting;
 };

@@ -10,6 +10,8 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QTimer>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLesseeForm, "domivo.pages.lesseeform")
 
@@ -34,6 +36,24 @@ void LesseeFormState::attached(AppServices& app)
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
     m_clock = app.clock();
+    m_ownDepth = m_navigator->depth();
+    connect(this, &PageState::onTopChanged, this, &LesseeFormState::onNavigation);
+}
+
+void LesseeFormState::onNavigation()
+{
+    if (m_navigator->depth() < m_ownDepth) {
+        m_left = true;
+        m_whenOnTop = {};
+        return;
+    }
+    if (!m_whenOnTop || !isOnTop())
+        return;
+    // Once the navigation under way has finished: popping from inside it would nest.
+    QTimer::singleShot(0, this, [this] {
+        if (m_whenOnTop && isOnTop())
+            std::exchange(m_whenOnTop, {})();
+    });
 }
 
 void LesseeFormState::started()
@@ -150,40 +170,51 @@ void LesseeFormState::setBusy(bool loading, bool deleting)
 
 void LesseeFormState::_addLessee()
 {
-    if (m_isLoading || m_isDeleting || !validate())
+    if (m_isLoading || m_isDeleting || m_done || !validate())
         return;
     send(saveRequest(), false);
 }
 
 void LesseeFormState::_deleteLessee()
 {
-    if (!offersDelete() || m_isDeleting || !validate())
+    if (!offersDelete() || m_isLoading || m_isDeleting || m_done || !validate())
         return;
     send(deleteRequest(), true);
 }
 
 void LesseeFormState::send(const Json& request, bool deleting)
 {
-    setBusy(deleting ? m_isLoading : true, deleting ? true : m_isDeleting);
+    setBusy(!deleting, deleting);
     m_api->post(
         QLatin1String(endpoints::lessees), request, this, [this, deleting](const Json& reply) {
-            setBusy(deleting ? m_isLoading : false, deleting ? false : m_isDeleting);
-            if (!isOnTop()) {
-                qCInfo(lcLesseeForm) << "a lessee request answered after its page "
-                                        "closed; ignored";
+            setBusy(false, false);
+            // Until the page has gone, a second press would send the same lessee again.
+            m_done = ApiService::isSuccess(reply);
+            if (m_left) {
+                qCInfo(lcLesseeForm) << "a lessee request answered after its page closed; ignored";
                 return;
             }
-            if (ApiService::isSuccess(reply)) {
-                m_navigator->pop(true);
-                m_messageBar->show(deleting ? QStringLiteral("Lessee deleted successfully!")
-                                            : savedText(),
-                                   MessageBar::Kind::Success);
+            if (isOnTop()) {
+                showOutcome(deleting, reply);
                 return;
             }
-            const QString message =
-                ApiService::message(reply).value_or(QStringLiteral("unknown error"));
-            m_messageBar->show(deleting ? QStringLiteral("Failed to delete lessee: ") + message
-                                        : saveFailedText(message),
-                               MessageBar::Kind::Failure);
+            // Another screen opened over this one: the outcome waits until this one is back on
+            // top, so a save that went through is never offered again.
+            qCInfo(lcLesseeForm) << "a lessee request answered under another screen; shown later";
+            m_whenOnTop = [this, deleting, reply] { showOutcome(deleting, reply); };
         });
+}
+
+void LesseeFormState::showOutcome(bool deleting, const Json& reply)
+{
+    if (ApiService::isSuccess(reply)) {
+        m_navigator->pop(true);
+        m_messageBar->show(deleting ? QStringLiteral("Lessee deleted successfully!") : savedText(),
+                           MessageBar::Kind::Success);
+        return;
+    }
+    const QString message = ApiService::message(reply).value_or(QStringLiteral("unknown error"));
+    m_messageBar->show(deleting ? QStringLiteral("Failed to delete lessee: ") + message
+                                : saveFailedText(message),
+                       MessageBar::Kind::Failure);
 }

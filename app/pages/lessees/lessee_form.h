@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class ApiService;
 class AuthService;
@@ -102,9 +103,10 @@ public:
     Q_INVOKABLE void chooseRenewalDay(const QString& isoDay);
 
     // Validates, then sends the form (the add or the update request). The name is the one
-    // both pages have always given their save operation.
+    // both pages have always given their save operation. Nothing is sent while a request of the
+    // form is under way, nor once one has succeeded (the page is leaving, or left).
     Q_INVOKABLE void _addLessee();
-    // Validates, then sends the deletion; only where offersDelete.
+    // Validates, then sends the deletion; only where offersDelete, and as for _addLessee.
     Q_INVOKABLE void _deleteLessee();
 
     // The tile's date text, "MMMM dd, yyyy" in en_US.
@@ -149,6 +151,8 @@ private:
     void send(const Json& request, bool deleting);
     void setBusy(bool loading, bool deleting);
     void choose(QDateTime& date, const QString& isoDay);
+    void showOutcome(bool deleting, const Json& reply);
+    void onNavigation();
 
     ApiService* m_api = nullptr;
     Navigator* m_navigator = nullptr;
@@ -170,4 +174,13 @@ private:
     // The values the form opened with (prefilled or defaults): a difference is unsaved input.
     QStringList m_opened;
     [[nodiscard]] QStringList values() const;
+    // A request of this form succeeded: it sends nothing more.
+    bool m_done = false;
+    // The stack's depth with this screen on top; once the stack is shallower, this screen has
+    // left for good, and a late answer is not for whatever stands there now.
+    int m_ownDepth = 0;
+    bool m_left = false;
+    // The outcome of an answer that came while another screen covered this one; shown once this
+    // one is on top again.
+    std::function<void()> m_whenOnTop;
 };

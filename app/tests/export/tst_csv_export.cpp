@@ -83,11 +83,13 @@ CsvExport::Services servicesOf(AppContext& app)
     return {app.api(), app.auth(), app.messageBar(), app.clock()};
 }
 
-// The file as Python's csv module reads it; a failure names what went wrong.
-QList<QStringList> readBack(const QString& path, QString* error)
+// The file as Python's csv module reads it, splitting at `separator`; a failure names what went
+// wrong.
+QList<QStringList> readBack(const QString& path, QString* error, QChar separator = u',')
 {
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral(DOMIVO_READ_CSV_SCRIPT), path});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(DOMIVO_READ_CSV_SCRIPT), path, QString(separator)});
     if (!python.waitForFinished(20'000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return {};
@@ -195,8 +197,15 @@ private slots:
             {"+", "+234 803 111", true, "'+234 803 111"},
             {"-", "-2+3", true, "'-2+3"},
             {"@", "@SUM(1)", true, "'@SUM(1)"},
-            {"tab", "\t=1", true, "'\t=1"},
-            {"CR first", "\r=1", true, "\"'\r=1\""},
+            {"tab", "\t=1", true, "\"'\t'=1\""},
+            {"CR first", "\r=1", true, "\"'\r'=1\""},
+            {"blank then formula", " =1", true, "\" '=1\""},
+            {"semicolon", "Flat 2; top", true, "\"Flat 2; top\""},
+            {"tab inside", "Flat 2\ttop", true, "\"Flat 2\ttop\""},
+            {"formula after a semicolon", "Unit 4;=cmd|' /C calc'!A0", true,
+             "\"Unit 4;'=cmd|' /C calc'!A0\""},
+            {"formula after a line break", "ok\n-1+2", true, "\"ok\n'-1+2\""},
+            {"quoted formula after a semicolon", "a;\"@x\"", true, "\"a;\"\"'@x\"\"\""},
             {"formula with comma", "=1,2", true, "\"'=1,2\""},
             {"formula with quotes", "=HYPERLINK(\"x\")", true, "\"'=HYPERLINK(\"\"x\"\")\""},
             {"non-ASCII", "Zoë 李娜 🏠", true, "Zoë 李娜 🏠"},
@@ -232,38 +241,74 @@ private slots:
         QCOMPARE(csv::document({}), QByteArray("\xEF\xBB\xBF"));
     }
 
-    // What a spreadsheet tool reads is what was meant: the text, with the guard's apostrophe.
-    void pythonReadsTheSameRows()
+    // What a spreadsheet tool reads is what was meant: the text, with the guard's apostrophe
+    // wherever a cell could begin. Each text sits between two other cells, as in the rent book,
+    // where it is never the first cell of its line.
+    void readersSeeTheText_data()
     {
-        const QStringList texts{
-            QStringLiteral("Garage, North"),
-            QStringLiteral("the \"big\" flat"),
-            QStringLiteral("line 1\nline 2"),
-            QStringLiteral("line 1\r\nline 2"),
-            QStringLiteral(" Flat 3 "),
-            QStringLiteral("=SUM(A1)"),
-            QStringLiteral("\r=1"),
-            QStringLiteral("Zoë 李娜 🏠"),
-            QStringLiteral("'"),
-            QString(),
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("seen"); // by a reader that splits at commas
+        const struct
+        {
+            const char* name;
+            const char* text;
+            const char* seen;
+        } rows[] = {
+            {"comma", "Garage, North", "Garage, North"},
+            {"quotes", "the \"big\" flat", "the \"big\" flat"},
+            {"LF", "line 1\nline 2", "line 1\nline 2"},
+            {"CRLF", "line 1\r\nline 2", "line 1\r\nline 2"},
+            {"blanks around", " Flat 3 ", " Flat 3 "},
+            {"formula", "=SUM(A1)", "'=SUM(A1)"},
+            {"CR first", "\r=1", "'\r'=1"},
+            {"non-ASCII", "Zoë 李娜 🏠", "Zoë 李娜 🏠"},
+            {"lone apostrophe", "'", "'"},
+            {"empty", "", ""},
+            {"formula after a semicolon", "Unit 4;=cmd|' /C calc'!A0",
+             "Unit 4;'=cmd|' /C calc'!A0"},
+            {"formula after a tab", "Unit 4\t=cmd|' /C calc'!A0", "Unit 4\t'=cmd|' /C calc'!A0"},
+            {"formula after a line break", "note\n@SUM(1)", "note\n'@SUM(1)"},
+            {"quoted formula after a semicolon", "a;\"=1\"", "a;\"'=1\""},
+            {"formula after a semicolon and a blank", "a; +1", "a; '+1"},
+            {"words after a semicolon", "Flat 2; second floor", "Flat 2; second floor"},
         };
-        csv::Row row;
-        QStringList expected;
-        for (const QString& t : texts) {
-            row << csv::Cell{t, true};
-            expected << csv::guardFormula(t);
-        }
-        row << csv::Cell{QStringLiteral("-3"), false};
-        expected << QStringLiteral("-3");
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << QString::fromUtf8(r.text) << QString::fromUtf8(r.seen);
+    }
+    void readersSeeTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, seen);
+        const csv::Row row{
+            {QStringLiteral("Harbour View"), true}, {text, true}, {QStringLiteral("-3"), false}};
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("cells.csv")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(csv::document({row, row}));
         file.close();
+
         QString error;
-        const auto read = readBack(file.fileName(), &error);
+        const QStringList expected{QStringLiteral("Harbour View"), seen, QStringLiteral("-3")};
+        QCOMPARE(readBack(file.fileName(), &error), (QList<QStringList>{expected, expected}));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(read, (QList<QStringList>{expected, expected}));
+
+        // A spreadsheet whose list separator is ";" (or a paste, split at tabs) cuts the lines
+        // elsewhere, but no cell it makes begins with a formula, blanks and quotes passed over.
+        for (const QChar separator : {u';', u'\t'}) {
+            const auto read = readBack(file.fileName(), &error, separator);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(!read.isEmpty());
+            for (const QStringList& cells : read) {
+                for (const QString& cell : cells) {
+                    const QString start = cell.trimmed().remove(u'"');
+                    QVERIFY2(start.isEmpty() || !QStringLiteral("=+-@").contains(start.front()),
+                             qPrintable(QStringLiteral("split at %1, a cell reads %2")
+                                            .arg(separator == u'\t' ? QStringLiteral("tabs")
+                                                                    : QString(separator),
+                                                 cell)));
+                }
+            }
+        }
     }
 
     // --- the table ---

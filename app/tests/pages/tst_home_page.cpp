@@ -139,30 +139,45 @@ private slots:
         QCOMPARE(model->data(index, PropertyListModel::ShortAddressRole).toString(), address);
     }
 
+    // An account of its own: the currency it changes is seen by no other case, whatever order
+    // they run in or however this one ends.
     void cardsFollowTheCurrency()
     {
+        const QString email = QStringLiteral("currency@example.com");
+        const QString password = QStringLiteral("currency pass");
+        QVERIFY(m_server.signUp(email, password, QStringLiteral("Payer")));
+        const QString token = m_server.logIn(email, password);
+        QVERIFY(!token.isEmpty());
+        const Json added = m_server.call(QStringLiteral("properties.php"),
+                                         Json{{"action", "add_property"},
+                                              {"user_email", email.toStdString()},
+                                              {"property_type", "House"},
+                                              {"property_name", "Only House"},
+                                              {"renewal_period", "Yearly"},
+                                              {"renewal_amount", 1500},
+                                              {"address", "1 Coin Lane"}},
+                                         token);
+        QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
+
         AppHarness harness({m_server.root(), {}, {}});
-        signIn(harness, m_email, m_password);
+        signIn(harness, email, password);
         HomePageState* state = homeState(harness);
+        QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
         auto amount = [state] {
             auto* model = state->properties();
-            return model->data(model->index(0), PropertyListModel::AmountLineRole).toString();
+            return model->rowCount() == 1
+                       ? model->data(model->index(0), PropertyListModel::AmountLineRole).toString()
+                       : QString();
         };
         QCOMPARE(amount(), QStringLiteral("$1,500.0 per period"));
         std::optional<bool> updated;
         QObject context;
-        harness.app().auth()->update(QStringLiteral("Owner"), QStringLiteral("NGN"), m_email,
+        harness.app().auth()->update(QStringLiteral("Payer"), QStringLiteral("NGN"), email,
                                      &context, [&](bool ok) { updated = ok; });
         QTRY_VERIFY(updated.has_value());
         QVERIFY(*updated);
         QCOMPARE(amount(), QStringLiteral("₦1,500.0 per period"));
-        // Put the account back for the other cases.
-        updated.reset();
-        harness.app().auth()->update(QStringLiteral("Owner"), QStringLiteral("USD"), m_email,
-                                     &context, [&](bool ok) { updated = ok; });
-        QTRY_VERIFY(updated.has_value());
-        QVERIFY(*updated);
     }
 
     void typeSymbols_data()

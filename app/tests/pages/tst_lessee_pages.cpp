@@ -14,11 +14,15 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
 #include "services/navigator.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -85,6 +89,69 @@ std::unique_ptr<AppContext> contextFor(const ScriptedHttpServer& server)
     platform.clock = std::make_unique<FixedClock>(pinnedNow());
     return std::make_unique<AppContext>(settings, std::move(platform));
 }
+
+// A lessee form as the detail page opens it, on top of the stack, without a view: the program's
+// services against `root` with a settings file and keyring entry of their own and the clock
+// pinned. The add form is for property `id`; the update form for lessee `id` of property "7".
+struct FormFixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<LesseeFormState> form;
+    std::unique_ptr<QSignalSpy> bars;
+    Navigator* navigator = nullptr;
+
+    FormFixture(const QUrl& root, bool update, qint64 id = 7)
+    {
+        AppSettings settings;
+        settings.serverRoot = root;
+        AppContext::Platform platform;
+        platform.preferences =
+            std::make_unique<SettingsPreferencesStore>(dir.filePath(QStringLiteral("Domivo.conf")));
+        platform.credentials = std::make_unique<KeychainCredentialStore>(
+            QStringLiteral("Domivo-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        platform.clock = std::make_unique<FixedClock>(pinnedNow());
+        context = std::make_unique<AppContext>(settings, std::move(platform));
+        bars = std::make_unique<QSignalSpy>(context->messageBar(), &MessageBar::shown);
+        navigator = context->navigator();
+        navigator->push(QStringLiteral("PropertyDetailPage"));
+        if (update) {
+            navigator->push(QStringLiteral("UpdateLessee"));
+            auto state = std::make_unique<UpdateLesseeState>();
+            state->attach(*context);
+            state->setLessee(
+                *Lessee::fromMap(lessee("Ann", "0803", "Flat 2", "2028-01-01", {}, {}, id)));
+            form = std::move(state);
+        } else {
+            navigator->push(QStringLiteral("AddLesseePage"));
+            auto state = std::make_unique<AddLesseePageState>();
+            state->attach(*context);
+            Property property = fixtureProperty();
+            property.id = QString::number(id);
+            state->setPropertyRecord(property);
+            state->setName(QStringLiteral("Kemi"));
+            state->setPhone(QStringLiteral("0803 555"));
+            state->setUnitInfo(QStringLiteral("Flat 9"));
+            form = std::move(state);
+        }
+        form->start();
+    }
+
+    // Signs the program in, as the screens are reached; false when that did not happen in time.
+    bool signIn(const QString& email, const QString& password)
+    {
+        QObject waiting;
+        context->auth()->login(email, password, &waiting, [](const QString&) {});
+        return QTest::qWaitFor([&] { return context->auth()->signedIn(); }, 20'000);
+    }
+
+    [[nodiscard]] bool busy() const { return form->isLoading() || form->isDeleting(); }
+    [[nodiscard]] QString bar(qsizetype i) const { return bars->at(i).at(0).toString(); }
+    [[nodiscard]] MessageBar::Kind barKind(qsizetype i) const
+    {
+        return bars->at(i).at(1).value<MessageBar::Kind>();
+    }
+};
 
 // A page state with its services, the scripted server and the pinned clock, without a view.
 struct DetailFixture
@@ -491,12 +558,176 @@ private slots:
         QTRY_COMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().body, body);
         if (update) {
-            form->_deleteLessee();
+            // A form whose save went through sends nothing more: the deletion from a fresh one.
+            QTRY_VERIFY(!form->isLoading());
+            auto state = std::make_unique<UpdateLesseeState>();
+            state->attach(context);
+            state->setLessee(
+                *Lessee::fromMap(lessee("Ann", "1", "Flat", "2028-01-01", {}, {}, lesseeId)));
+            state->start();
+            state->_deleteLessee();
             QTRY_COMPARE(server.requests().size(), 2);
             QCOMPARE(server.requests().at(1).body,
                      QByteArray(R"({"action":"delete_lessee","lessee_id":)") +
                          QByteArray::fromStdString(lesseeId.dump()) + "}");
         }
+    }
+
+    // A refusal or a network error: the form stays as typed, says what failed, is free again,
+    // and the same press tries once more.
+    void saveFailuresKeepTheForm_data()
+    {
+        QTest::addColumn<bool>("realServer"); // else a scripted one that drops the connection
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("add, refused by the server")
+            << true << false << false << QStringLiteral("Failed to add lessee");
+        QTest::newRow("update, refused by the server")
+            << true << true << false << QStringLiteral("Failed to update lessee: ");
+        QTest::newRow("delete, refused by the server")
+            << true << true << true << QStringLiteral("Failed to delete lessee: ");
+        QTest::newRow("add, network error")
+            << false << false << false << QStringLiteral("Failed to add lessee");
+        QTest::newRow("update, network error")
+            << false << true << false << QStringLiteral("Failed to update lessee: Network error: ");
+        QTest::newRow("delete, network error")
+            << false << true << true << QStringLiteral("Failed to delete lessee: Network error: ");
+    }
+    void saveFailuresKeepTheForm()
+    {
+        QFETCH(bool, realServer);
+        QFETCH(bool, update);
+        QFETCH(bool, deleting);
+        QFETCH(QString, bar);
+        ScriptedHttpServer dropping;
+        ScriptedHttpServer::Answer reset;
+        reset.reset = true;
+        dropping.answerWith(reset);
+        // No property or lessee of the real server has this id.
+        FormFixture f(realServer ? m_server.root() : dropping.root(), update, 987'654'321);
+        if (realServer)
+            QVERIFY(f.signIn(m_email, m_password));
+        QSignalSpy answered(f.context->network(), &QNetworkAccessManager::finished);
+        const QString name = f.form->name();
+        const int depth = f.navigator->depth();
+        const auto press = [&] { deleting ? f.form->_deleteLessee() : f.form->_addLessee(); };
+
+        press();
+        QVERIFY(f.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(f.bars->size(), 1, 20'000);
+        // Where the text ends in a blank, the server's reason follows it.
+        QVERIFY2(bar.endsWith(u' ') ? f.bar(0).startsWith(bar) && f.bar(0).size() > bar.size()
+                                    : f.bar(0) == bar,
+                 qPrintable(f.bar(0)));
+        QCOMPARE(f.barKind(0), MessageBar::Kind::Failure);
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(!f.busy());
+        QCOMPARE(f.navigator->depth(), depth);
+        QVERIFY(f.form->isOnTop());
+        QCOMPARE(f.form->name(), name);
+
+        press();
+        QVERIFY(f.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(f.bars->size(), 2, 20'000);
+        QCOMPARE(answered.size(), 2);
+        QCOMPARE(f.navigator->depth(), depth);
+    }
+
+    // The answer comes once the form is no longer on top. A form that has left never pops or
+    // messages what stands there now, even the same kind of form opened in its place. A form
+    // that another screen covers (a reminder's property opened over it) shows the outcome once
+    // it is on top again; a save that went through closes it then and is never sent again.
+    void answersAfterTheFormLostTheTop_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("saved");
+        for (const char* move : {"back", "back and reopened", "covered"}) {
+            QTest::addRow("%s, saved", move) << QString::fromLatin1(move) << true;
+            QTest::addRow("%s, refused", move) << QString::fromLatin1(move) << false;
+        }
+    }
+    void answersAfterTheFormLostTheTop()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, saved);
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer answer;
+        answer.body = saved ? QByteArray(R"({"success":true})")
+                            : QByteArray(R"({"success":false,"message":"Database is down"})");
+        answer.delayMs = 300;
+        server.answerWith(answer);
+        FormFixture f(server.root(), false);
+        f.form->_addLessee();
+        QTRY_COMPARE(server.requests().size(), 1);
+
+        if (move.startsWith(u"back"))
+            f.navigator->pop();
+        if (move == u"back and reopened")
+            f.navigator->push(QStringLiteral("AddLesseePage"));
+        if (move == u"covered")
+            f.navigator->push(QStringLiteral("PropertyDetailPage"));
+        const int depth = f.navigator->depth();
+        const QString page = f.navigator->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 10'000);
+        QCOMPARE(f.navigator->depth(), depth);
+        QCOMPARE(f.navigator->currentPage(), page);
+        QCOMPARE(f.bars->size(), 0);
+
+        if (move == u"covered") {
+            f.navigator->pop(); // the covering screen closes
+            QTRY_COMPARE(f.bars->size(), 1);
+            if (saved) {
+                QCOMPARE(f.navigator->depth(), depth - 2);
+                QCOMPARE(f.navigator->currentPage(), QStringLiteral("PropertyDetailPage"));
+                QCOMPARE(f.bars->size(), 1);
+                QCOMPARE(f.bar(0), QStringLiteral("Lessee added successfully!"));
+                QCOMPARE(f.barKind(0), MessageBar::Kind::Success);
+            } else {
+                QVERIFY(f.form->isOnTop());
+                QCOMPARE(f.bars->size(), 1);
+                QCOMPARE(f.bar(0), QStringLiteral("Failed to add lessee"));
+                QCOMPARE(f.barKind(0), MessageBar::Kind::Failure);
+            }
+        }
+        if (saved) {
+            f.form->_addLessee();
+            QVERIFY(!f.busy());
+        }
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // However the presses come, one save sends one request.
+    void oneSaveSendsOnce_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("presses");
+        QTest::newRow("save twice at once") << false << "save save";
+        QTest::newRow("save again as the saved page leaves") << false << "save answered save";
+        QTest::newRow("update again as the saved page leaves") << true << "save answered save";
+        QTest::newRow("delete while saving") << true << "save delete";
+        QTest::newRow("save while deleting") << true << "delete save";
+        QTest::newRow("delete again as the page leaves") << true << "delete answered delete";
+    }
+    void oneSaveSendsOnce()
+    {
+        QFETCH(bool, update);
+        QFETCH(QString, presses);
+        ScriptedHttpServer server;
+        FormFixture f(server.root(), update);
+        for (const QString& press : presses.split(u' ')) {
+            if (press == u"answered")
+                QTRY_COMPARE(f.bars->size(), 1);
+            else if (press == u"save")
+                f.form->_addLessee();
+            else
+                f.form->_deleteLessee();
+        }
+        QTRY_COMPARE(f.bars->size(), 1);
+        QCOMPARE(f.barKind(0), MessageBar::Kind::Success);
+        QVERIFY(!f.busy());
+        QCOMPARE(f.navigator->currentPage(), QStringLiteral("PropertyDetailPage"));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void requiredFieldsAndDates()
@@ -709,6 +940,36 @@ private slots:
         QTRY_COMPARE(bars.size(), 3);
         QCOMPARE(bars.last().first().toString(), QStringLiteral("Lessee deleted successfully!"));
         QTRY_COMPARE(detail->totalLessees(), 0);
+    }
+
+    // A double click on Save, as a hurried hand gives it, stores one lessee.
+    void doubleClickOnSaveStoresOneLessee()
+    {
+        const QString propertyId = addProperty("Apartment", "Double Click Flats");
+        QVERIFY(!propertyId.isEmpty());
+        auto harness = openDetail(QStringLiteral("Double Click Flats"));
+        QVERIFY(harness);
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QVERIFY(harness->waitFor(QStringLiteral("addLesseePage")));
+        harness->type(harness->waitFor(QStringLiteral("lesseeNameField")), QStringLiteral("Tobi"));
+        harness->type(harness->find(QStringLiteral("phoneField")), QStringLiteral("0803 777"));
+        harness->type(harness->find(QStringLiteral("unitField")), QStringLiteral("4C"));
+        QQuickItem* save = harness->find(QStringLiteral("submitLesseeButton"));
+        QVERIFY(save);
+        QSignalSpy bars(harness->app().messageBar(), &MessageBar::shown);
+        harness->click(save);
+        QTest::mouseClick(
+            harness->window(), Qt::LeftButton, Qt::NoModifier,
+            save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        QVERIFY(harness->waitFor(QStringLiteral("propertyDetailPage")));
+        QTRY_COMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().first().toString(), QStringLiteral("Lessee added successfully!"));
+
+        const Json reply = call(
+            "lessees.php",
+            Json{{"action", "get_lessees"}, {"property_id", propertyId.toStdString()}}, m_token);
+        QVERIFY(ApiService::isSuccess(reply));
+        QCOMPARE(reply["lessees"].size(), size_t(1));
     }
 
     void pickerCancelKeepsAndConfirmChanges()

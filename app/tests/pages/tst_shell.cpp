@@ -132,8 +132,7 @@ private slots:
     // colour that differs between the palettes passes through the values between them.
     void theLiveThemeBlendsEveryColour()
     {
-        AppHarness harness(
-            {QUrl(QStringLiteral("http://127.0.0.1:9/")), {{QStringLiteral("theme"), false}}, {}});
+        AppHarness harness({closedLoopbackRoot(), {{QStringLiteral("theme"), false}}, {}});
         QVERIFY(harness.waitFor(QStringLiteral("onboardingPage")));
         PaletteBlend* palette = harness.app().palette();
         QVERIFY(QTest::qWaitFor([&] { return palette->colors() == lightMode(); }, 5000));

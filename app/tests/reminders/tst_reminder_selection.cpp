@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -318,6 +319,69 @@ private slots:
         QVERIFY(!store.record({reminder(u"7"_qs, u"1"_qs, u"due"_qs)}, kNow).isEmpty());
     }
 
+    // The program and the headless check, each recording what it announced at the same time:
+    // every entry of both is in the file afterwards.
+    void twoProcessesLoseNoEntry()
+    {
+        QTemporaryDir dir;
+        const AnnouncedStore store(dir.filePath(u"state/announced.json"_qs));
+        constexpr int kEach = 100;
+        QProcess writers[2];
+        for (int i = 0; i < 2; ++i) {
+            writers[i].start(QCoreApplication::applicationFilePath(),
+                             {QString::fromLatin1(kRecordArgument), store.filePath(),
+                              QString::number(i), QString::number(kEach)});
+            QVERIFY(writers[i].waitForReadyRead(20'000)); // loaded, waiting for the go
+        }
+        for (QProcess& writer : writers) {
+            writer.write("go\n");
+            QVERIFY(writer.waitForBytesWritten(5000)); // else the first runs alone
+        }
+        for (QProcess& writer : writers) {
+            QVERIFY(writer.waitForFinished(60'000));
+            QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        }
+        const Announced read = store.load(kNow);
+        QStringList missing;
+        for (int i = 0; i < 2; ++i)
+            for (int n = 0; n < kEach; ++n)
+                if (!read.contains(u"%1/%2"_qs.arg(i).arg(n)))
+                    missing << u"%1/%2"_qs.arg(i).arg(n);
+        QVERIFY2(missing.isEmpty(), qPrintable(u"lost: "_qs + missing.join(u' ')));
+        QCOMPARE(read.size(), 2 * kEach);
+        // Nothing but the file is left in its folder once both are done.
+        QCOMPARE(QDir(dir.filePath(u"state"_qs))
+                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"announced.json"_qs});
+    }
+
+public:
+    static constexpr auto kRecordArgument = "--record-announced";
+
+    // One writer of twoProcessesLoseNoEntry: says it is ready, waits for a line on its input,
+    // then records `count` entries "<property>/<n>", one record each.
+    static int recordMany(const QString& path, const QString& property, int count)
+    {
+        QFile out;
+        QFile in;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !in.open(stdin, QIODevice::ReadOnly))
+            return 2;
+        out.write("ready\n");
+        out.flush();
+        (void)in.readLine();
+        const AnnouncedStore store(path);
+        for (int n = 0; n < count; ++n) {
+            const QString error =
+                store.record({reminder(property, QString::number(n), u"due"_qs)}, kNow);
+            if (!error.isEmpty()) {
+                qCritical("record failed: %s", qPrintable(error));
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+private slots:
     void stateFolderFollowsXdg()
     {
         const QByteArray saved = qgetenv("XDG_STATE_HOME");
@@ -339,6 +403,9 @@ private slots:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], AnnouncedStoreTest::kRecordArgument) == 0)
+        return AnnouncedStoreTest::recordMany(QString::fromLocal8Bit(argv[2]),
+                                              QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     int status = 0;
     {
         ReminderSelectionTest t;

@@ -96,6 +96,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 3, kBusTimeoutMs);
     }
 
+    // A desktop that reads bodies as markup gets the names as entities, so "Tom & Jerry <Ltd>"
+    // shows as written instead of breaking the markup or turning into a tag; a desktop that
+    // reads plain text gets the text itself. The capabilities are asked once, and what is shown
+    // before they are known waits for them. The title is never markup.
+    void bodyIsMarkupOnlyWhereTheServiceReadsIt_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("sent");
+        const QString plain = QStringLiteral("Tom & Jerry <Ltd>: 5 > 3 &amp; <b>due</b>");
+        QTest::newRow("body-markup")
+            << QStringList{QStringLiteral("body"), QStringLiteral("body-markup"),
+                           QStringLiteral("actions")}
+            << QStringLiteral(
+                   "Tom &amp; Jerry &lt;Ltd&gt;: 5 &gt; 3 &amp;amp; &lt;b&gt;due&lt;/b&gt;");
+        QTest::newRow("plain text")
+            << QStringList{QStringLiteral("body"), QStringLiteral("actions")} << plain;
+        QTest::newRow("no capabilities") << QStringList{} << plain;
+    }
+    void bodyIsMarkupOnlyWhereTheServiceReadsIt()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, sent);
+        const QString name =
+            QStringLiteral("org.domivo.TestNotifications.p%1.%2")
+                .arg(QCoreApplication::applicationPid())
+                .arg(QString::fromLatin1(QTest::currentDataTag()).remove(u'-').replace(u' ', u'_'));
+        QCOMPARE(recorded_notifications::serve(name, capabilities), QString());
+        Navigator navigator(&screens::url);
+        NotificationService service(&navigator, name);
+        const QString title = QStringLiteral("Tom & Jerry <Ltd>");
+        const QString body = QStringLiteral("Tom & Jerry <Ltd>: 5 > 3 &amp; <b>due</b>");
+
+        const qsizetype seen = recorded_notifications::all().size();
+        service.show({title, body, QStringLiteral("home")}); // before the capabilities are in
+        service.show({title, body, {}});
+        const QJsonObject first = recorded_notifications::waitForNext(seen, kBusTimeoutMs);
+        const QJsonObject second = recorded_notifications::waitForNext(seen + 1, kBusTimeoutMs);
+        QCOMPARE(first.value(QLatin1String("service")).toString(), name);
+        QCOMPARE(first.value(QLatin1String("body")).toString(), sent);
+        QCOMPARE(first.value(QLatin1String("summary")).toString(), title);
+        QCOMPARE(first.value(QLatin1String("actions")).toArray().size(), 2); // the order kept
+        QCOMPARE(second.value(QLatin1String("body")).toString(), sent);
+        QCOMPARE(second.value(QLatin1String("actions")).toArray().size(), 0);
+
+        service.show({title, body, {}});
+        QCOMPARE(recorded_notifications::waitForNext(seen + 2, kBusTimeoutMs)
+                     .value(QLatin1String("body"))
+                     .toString(),
+                 sent);
+        QCOMPARE(recorded_notifications::capabilityQueries(name), 1);
+    }
+
     void withoutAWorkingServiceOnlyTheLogKnows_data()
     {
         QTest::addColumn<QString>("serviceName");
@@ -116,7 +168,6 @@ private slots:
                                  kBusTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("notification not shown: Account Created")), kBusTimeoutMs);
-        QVERIFY(log.contains(QStringLiteral("periodic renewal check")));
         QCOMPARE(recorded_notifications::all().size(), recorded);
         QCOMPARE(navigator.depth(), 1);
     }

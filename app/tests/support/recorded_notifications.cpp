@@ -65,15 +65,44 @@ QJsonObject waitForNext(qsizetype seen, const QString& bodyContains, int timeout
     return found;
 }
 
+namespace {
+
+QDBusMessage testCall(const QString& service, const QString& method)
+{
+    return QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                          QStringLiteral("org.domivo.TestNotifications"), method);
+}
+
+QString errorOf(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+}
+
+} // namespace
+
 QString activate(uint id, const QString& actionKey)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.domivo.TestNotifications"), QStringLiteral("Activate"));
+    QDBusMessage call =
+        testCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Activate"));
     call << id << actionKey;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+    return errorOf(QDBusConnection::sessionBus().call(call));
+}
+
+QString serve(const QString& name, const QStringList& capabilities)
+{
+    QDBusMessage call =
+        testCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Serve"));
+    call << name << capabilities;
+    return errorOf(QDBusConnection::sessionBus().call(call));
+}
+
+qint64 capabilityQueries(const QString& name)
+{
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(testCall(name, QStringLiteral("CapabilityQueries")));
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())
+        return -1;
+    return reply.arguments().constFirst().toUInt();
 }
 
 } // namespace recorded_notifications

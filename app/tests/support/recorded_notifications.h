@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The notifications the test environment's notification service received (scripts/test-env,
 // scripts/notification-recorder), and a way to activate one as a click on the desktop would.
@@ -27,5 +28,11 @@ namespace recorded_notifications {
 [[nodiscard]] qsizetype countSince(qsizetype seen, const QString& bodyContains);
 // Emits ActionInvoked(id, actionKey) from the notification service; empty text on success.
 [[nodiscard]] QString activate(uint id, const QString& actionKey = QStringLiteral("default"));
+
+// A recording service of its own under `name` (each record names it in "service"), listing these
+// capabilities; empty text once it owns the name, else why not.
+[[nodiscard]] QString serve(const QString& name, const QStringList& capabilities);
+// How often the service under `name` was asked for its capabilities; -1 when it cannot say.
+[[nodiscard]] qint64 capabilityQueries(const QString& name);
 
 } // namespace recorded_notifications
