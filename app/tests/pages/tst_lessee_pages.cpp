@@ -9,13 +9,13 @@
 #include "pages/properties/home_page.h"
 #include "pages/properties/property_detail_page.h"
 #include "pages/properties/property_list_model.h"
+#include "platform/credential_store.h"
+#include "platform/preferences_store.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
-#include "platform/credential_store.h"
-#include "platform/preferences_store.h"
 #include "services/navigator.h"
 
 #include <QNetworkAccessManager>
@@ -141,7 +141,7 @@ struct FormFixture
     bool signIn(const QString& email, const QString& password)
     {
         QObject waiting;
-        context->auth()->login(email, password, &waiting, [](const QString&) {});
+        context->auth()->login(email, password, &waiting, [](const LoginResult&) {});
         return QTest::qWaitFor([&] { return context->auth()->signedIn(); }, 20'000);
     }
 

@@ -123,7 +123,7 @@ private slots:
                 .arg(QCoreApplication::applicationPid())
                 .arg(QString::fromLatin1(QTest::currentDataTag()).remove(u'-').replace(u' ', u'_'));
         QCOMPARE(recorded_notifications::serve(name, capabilities), QString());
-        Navigator navigator(&screens::url);
+        Navigator navigator(&screentable::url);
         NotificationService service(&navigator, name);
         const QString title = QStringLiteral("Tom & Jerry <Ltd>");
         const QString body = QStringLiteral("Tom & Jerry <Ltd>: 5 > 3 &amp; <b>due</b>");
