@@ -17,15 +17,23 @@ class NotificationServiceTest : public QObject
     // The recording service is a Python program on a shared, busy machine: be patient with it.
     static constexpr int kBusTimeoutMs = 20'000;
 
-    // Shows a notification and returns the id the desktop gave it (0 when it never arrived).
-    static uint showAndWait(NotificationService& service,
-                            const NotificationService::Notification& notification)
+    // Shows a notification and returns what the desktop recorded (empty when it never arrived),
+    // once the service knows the id too: the service's answer and a click's signal reach the
+    // program by different paths, and a click that overtakes the answer finds no payload.
+    static QJsonObject showAndWait(NotificationService& service,
+                                   const NotificationService::Notification& notification)
     {
         const qsizetype seen = recorded_notifications::all().size();
-        service.show(notification);
-        return uint(recorded_notifications::waitForNext(seen, kBusTimeoutMs)
-                        .value(QLatin1String("id"))
-                        .toInt());
+        std::optional<std::optional<uint>> id;
+        QObject context;
+        service.show(notification, &context, [&](std::optional<uint> shown) { id = shown; });
+        if (!QTest::qWaitFor([&] { return id.has_value(); }, kBusTimeoutMs) || !*id)
+            return {};
+        return recorded_notifications::waitForNext(seen, kBusTimeoutMs);
+    }
+    static uint idOf(const QJsonObject& recorded)
+    {
+        return uint(recorded.value(QLatin1String("id")).toInt());
     }
 
 private slots:
@@ -51,20 +59,18 @@ private slots:
         NotificationService service(&navigator);
         service.initialize();
 
-        const qsizetype seen = recorded_notifications::all().size();
-        service.show({QStringLiteral("Title"), QStringLiteral("Body"), payload});
-        const QJsonObject shown = recorded_notifications::waitForNext(seen, kBusTimeoutMs);
+        const QJsonObject shown =
+            showAndWait(service, {QStringLiteral("Title"), QStringLiteral("Body"), payload});
         QVERIFY(!shown.isEmpty());
         // Only a notification with a payload offers the click.
         QCOMPARE(shown.value(QLatin1String("actions")).toArray().size(), payload ? 2 : 0);
-        QVERIFY(recorded_notifications::activate(uint(shown.value(QLatin1String("id")).toInt()))
-                    .isEmpty());
+        QVERIFY(recorded_notifications::activate(idOf(shown)).isEmpty());
 
         if (!opensUpdate) {
             // Signals arrive in order: once a later "update" click has been routed, the first
             // click has been handled too.
-            const uint marker =
-                showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")});
+            const uint marker = idOf(
+                showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")}));
             QVERIFY(marker != 0);
             QVERIFY(recorded_notifications::activate(marker).isEmpty());
         }
@@ -78,7 +84,7 @@ private slots:
         NotificationService service(&navigator);
         service.initialize();
         const uint ours =
-            showAndWait(service, {QStringLiteral("Ours"), {}, QStringLiteral("update")});
+            idOf(showAndWait(service, {QStringLiteral("Ours"), {}, QStringLiteral("update")}));
         QVERIFY(ours != 0);
         // Another program's notification; an action key that is not the click (the desktop
         // closes the notification with it); then a click on the closed notification.
@@ -86,12 +92,12 @@ private slots:
         QVERIFY(recorded_notifications::activate(ours, QStringLiteral("reply")).isEmpty());
         QVERIFY(recorded_notifications::activate(ours).isEmpty());
         const uint marker =
-            showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")});
+            idOf(showAndWait(service, {QStringLiteral("Marker"), {}, QStringLiteral("update")}));
         QVERIFY(recorded_notifications::activate(marker).isEmpty());
         // Only the marker's click pushed.
         QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 2, kBusTimeoutMs);
         const uint again =
-            showAndWait(service, {QStringLiteral("Again"), {}, QStringLiteral("update")});
+            idOf(showAndWait(service, {QStringLiteral("Again"), {}, QStringLiteral("update")}));
         QVERIFY(recorded_notifications::activate(again).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 3, kBusTimeoutMs);
     }
