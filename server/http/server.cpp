@@ -89,6 +89,19 @@ private:
 
 thread_local Backend* t_hashBackend = nullptr;
 
+// A byte count as a person reads it: "64 KiB", "2 MiB", else "1,500 bytes".
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return withThousands(static_cast<std::int64_t>(bytes / (kKiB * kKiB))) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return withThousands(static_cast<std::int64_t>(bytes / kKiB)) + " KiB";
+    }
+    return withThousands(static_cast<std::int64_t>(bytes)) + " bytes";
+}
+
 // Runs an io_context until it runs out of work or is stopped. An exception that escapes a handler
 // ends that handler's work (its connection closes) but not the thread, and so not the process: it
 // is logged and the loop goes on serving everything else.
@@ -317,7 +330,10 @@ private:
     void tooLarge()
     {
         m_keepAlive = false;
-        sendJson(413, failureBody("The request body is too large (at most 64 KiB)."), "-");
+        sendJson(413,
+                 failureBody("The request body is too large (at most " +
+                             sizeText(m_server.options.maxBodyBytes) + ")."),
+                 "-");
     }
 
     void onRequest()

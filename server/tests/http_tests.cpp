@@ -804,6 +804,35 @@ TEST(Limits, AClientThatKeepsSendingAfterARefusalIsCutOffAfterTheLingerTime)
     EXPECT_LT(seconds, 5.0);
 }
 
+TEST(Limits, TheTooLargeReplyNamesTheConfiguredLimit)
+{
+    TempDir dir;
+    struct Case
+    {
+        std::size_t limit;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {64 * 1024, "64 KiB"},
+        {8 * 1024, "8 KiB"},
+        {2 * 1024 * 1024, "2 MiB"},
+        {1500, "1,500 bytes"},
+    };
+    for (const auto& c : cases) {
+        server::ServerOptions options;
+        options.maxBodyBytes = c.limit;
+        TestServer server("sqlite:" + (dir.path() / "body.db").string(), options);
+        const std::string over = std::string(c.limit + 1, ' ');
+        const HttpResult r = httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", over);
+        expectFailure(r, 413, c.shown);
+        EXPECT_EQ(r.json()["message"], "The request body is too large (at most " + c.shown + ").");
+        // Just under the limit the body is read and judged as JSON.
+        const std::string under = std::string(c.limit, ' ');
+        expectFailure(httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", under), 400,
+                      c.shown + " under");
+    }
+}
+
 TEST(Tls, ServesHttpsWithTheGivenCertificate)
 {
     namespace asio = boost::asio;
