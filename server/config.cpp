@@ -58,6 +58,13 @@ std::string usage()
            "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
            "port),\n"
            "                        for a reverse proxy on this host; repeatable\n"
+           "  --signups-per-hour N  accounts one client address may create per hour "
+           "(default 10;\n"
+           "                        0: no limit)\n"
+           "  --client-ip-header NAME\n"
+           "                        the header in which a reverse proxy on this host names the "
+           "client\n"
+           "                        (X-Real-IP); for the sign-up limit\n"
            "  --help                show this text\n"
            "Without TLS the server only listens on loopback addresses.\n";
 }
@@ -91,7 +98,8 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
             return c;
         }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
-                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host";
+                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host" ||
+                           name == "--signups-per-hour" || name == "--client-ip-header";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -122,6 +130,22 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                        "hyphens)";
             }
             c.allowHosts.push_back(value);
+        } else if (name == "--signups-per-hour") {
+            long long n = 0;
+            if (!parseNumber(value, 0, 1'000'000, n)) {
+                return "--signups-per-hour must be a whole number from 0 to 1000000";
+            }
+            c.signupsPerHour = static_cast<int>(n);
+        } else if (name == "--client-ip-header") {
+            const bool token =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9') || ch == '-';
+                });
+            if (!token) {
+                return "--client-ip-header takes a header name (letters, digits, hyphens)";
+            }
+            c.clientIpHeader = value;
         } else if (name == "--tls-cert") {
             c.tlsCert = value;
         } else {

@@ -19,6 +19,8 @@ struct Config
     std::string tlsCert;
     std::string tlsKey;
     std::vector<std::string> allowHosts; // --allow-host, repeatable
+    int signupsPerHour = 10;             // per client address; 0: no limit
+    std::string clientIpHeader;          // the header a local reverse proxy names the client in
     bool help = false;
 };
 

@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     options.tlsCertFile = config.tlsCert;
     options.tlsKeyFile = config.tlsKey;
     options.allowedHosts = config.allowHosts;
+    options.clientAddressHeader = config.clientIpHeader;
+    options.policy.maxSignupsPerAddress = config.signupsPerHour;
     auto log = std::make_shared<RequestLog>();
     Server server(options,
                   ServerDeps{factory, std::make_shared<Argon2idHasher>(), systemClock, log});

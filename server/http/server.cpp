@@ -39,12 +39,13 @@ public:
         , m_policy(policy)
     {}
 
-    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
+    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                 std::string_view client)
     {
         if (!open()) {
             return databaseUnavailable();
         }
-        return m_dispatcher->handle(endpoint, body, authorization);
+        return m_dispatcher->handle(endpoint, body, authorization, client);
     }
 
     void purge()
@@ -54,10 +55,11 @@ public:
                 return;
             }
             const Purged purged = m_dispatcher->purge();
-            if (purged.tokens > 0 || purged.loginFailures > 0) {
-                m_deps.log->message(
-                    "purged " + std::to_string(purged.tokens) + " expired sessions and " +
-                    std::to_string(purged.loginFailures) + " old login-failure counts");
+            if (purged.tokens > 0 || purged.loginFailures > 0 || purged.signupCounts > 0) {
+                m_deps.log->message("purged " + std::to_string(purged.tokens) +
+                                    " expired sessions, " + std::to_string(purged.loginFailures) +
+                                    " old login-failure counts and " +
+                                    std::to_string(purged.signupCounts) + " old sign-up counts");
             }
         } catch (const std::exception& e) {
             m_deps.log->message(std::string("purge failed: ") + e.what());
@@ -216,6 +218,8 @@ public:
 
     void start()
     {
+        beast::error_code ec;
+        m_peer = lowest().socket().remote_endpoint(ec).address();
         if constexpr (kTls) {
             lowest().expires_after(m_server.options.headerTimeout);
             m_stream.async_handshake(ssl::stream_base::server,
@@ -358,10 +362,13 @@ private:
             std::string body = std::move(req.body());
             std::string authorization(req[http::field::authorization]);
             if (*endpoint == Endpoint::Auth) {
-                hashPoolHandle(std::move(body), std::move(authorization));
+                const auto& header = m_server.options.clientAddressHeader;
+                const bool forwarded = !header.empty() && req.count(header) == 1;
+                hashPoolHandle(std::move(body), std::move(authorization),
+                               clientAddressKey(m_peer, forwarded ? req[header] : ""));
                 return;
             }
-            Reply reply = m_worker.backend.handle(*endpoint, body, authorization);
+            Reply reply = m_worker.backend.handle(*endpoint, body, authorization, {});
             sendJson(reply.status, std::move(reply.body), reply.action);
             return;
         }
@@ -379,7 +386,7 @@ private:
 
     // Account actions hash or verify passwords: they run on the hashing threads and the reply
     // comes back to this connection's thread.
-    void hashPoolHandle(std::string body, std::string authorization)
+    void hashPoolHandle(std::string body, std::string authorization, std::string client)
     {
         if (m_server.pendingHashes.fetch_add(1) >= m_server.options.maxPendingHashes) {
             --m_server.pendingHashes;
@@ -387,13 +394,14 @@ private:
             return;
         }
         asio::post(m_server.hashIoc, [self = this->shared_from_this(), body = std::move(body),
-                                      authorization = std::move(authorization)]() mutable {
+                                      authorization = std::move(authorization),
+                                      client = std::move(client)]() mutable {
             struct Done
             {
                 std::atomic<std::size_t>& pending;
                 ~Done() { --pending; }
             } done{self->m_server.pendingHashes};
-            Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization);
+            Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization, client);
             auto executor = self->m_stream.get_executor();
             asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
                 self->sendJson(reply.status, std::move(reply.body), reply.action);
@@ -499,6 +507,7 @@ private:
     std::string m_target;
     std::string_view m_action = "-";
     bool m_keepAlive = false;
+    asio::ip::address m_peer;
 };
 
 void Server::Impl::loadTls()

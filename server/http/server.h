@@ -28,6 +28,9 @@ struct ServerOptions
     // Host names a plain-HTTP loopback listener answers besides its own loopback names, with any
     // port: those a reverse proxy on the same host passes on. See HostCheck.
     std::vector<std::string> allowedHosts;
+    // The header a reverse proxy on this host names the client in (X-Real-IP); empty: none is
+    // trusted. Only the sign-up limit uses the client's address.
+    std::string clientAddressHeader;
     std::size_t maxConnections = 4096;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;

@@ -63,6 +63,14 @@ CREATE TABLE lessees (
 );
 CREATE INDEX lessees_property ON lessees(property_id, id);
 )sql",
+    // Accounts created per client address, for the sign-up limit.
+    R"sql(
+CREATE TABLE signup_counts (
+    address      text PRIMARY KEY,
+    accounts     integer NOT NULL,
+    window_start bigint NOT NULL
+);
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -76,9 +84,9 @@ struct Sql
     std::string text;
 };
 
-const std::array<Sql, 21>& statements()
+const std::array<Sql, 24>& statements()
 {
-    static const std::array<Sql, 21> sql = {{
+    static const std::array<Sql, 24> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -108,6 +116,13 @@ const std::array<Sql, 21>& statements()
          "DELETE FROM tokens WHERE user_id = $1 AND hash NOT IN (SELECT hash FROM tokens WHERE "
          "user_id = $1 ORDER BY created_at DESC, hash DESC LIMIT $2)"},
         {"purge_failures", "DELETE FROM login_failures WHERE window_start + $2 <= $1"},
+        {"get_signups", "SELECT accounts, window_start FROM signup_counts WHERE address = $1"},
+        {"record_signup",
+         "INSERT INTO signup_counts AS s(address, accounts, window_start) VALUES($1, 1, $2) "
+         "ON CONFLICT (address) DO UPDATE SET "
+         "accounts = CASE WHEN s.window_start + $3 <= $2 THEN 1 ELSE s.accounts + 1 END, "
+         "window_start = CASE WHEN s.window_start + $3 <= $2 THEN $2 ELSE s.window_start END"},
+        {"purge_signups", "DELETE FROM signup_counts WHERE window_start + $2 <= $1"},
         // The limits are counted in the inserting statement. Under concurrent inserts for one
         // account each statement counts from its own snapshot, so a burst of parallel requests
         // can pass a limit by at most their number: the limits guard resources, not accounts.
@@ -296,6 +311,26 @@ public:
         run("clear_failures", p);
     }
 
+    Signups signups(std::string_view address) override
+    {
+        Params p;
+        p.text(address);
+        Result r = run("get_signups", p);
+        if (r.rows() == 0) {
+            return {};
+        }
+        return {static_cast<int>(r.integer(0, 0)), r.integer(0, 1)};
+    }
+
+    void recordSignup(std::string_view address, std::int64_t now, std::int64_t window) override
+    {
+        Params p;
+        p.text(address);
+        p.integer(now);
+        p.integer(window);
+        run("record_signup", p);
+    }
+
     void insertToken(const NewToken& t) override
     {
         Params p;
@@ -345,7 +380,8 @@ public:
         run("trim_tokens", trim);
     }
 
-    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) override
+    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow,
+                        std::int64_t signupWindow) override
     {
         Purged purged;
         Params tokens;
@@ -355,6 +391,10 @@ public:
         failures.integer(now);
         failures.integer(failureWindow);
         purged.loginFailures = run("purge_failures", failures).affected();
+        Params signups;
+        signups.integer(now);
+        signups.integer(signupWindow);
+        purged.signupCounts = run("purge_signups", signups).affected();
         return purged;
     }
 

@@ -23,11 +23,16 @@ Json HttpResult::json() const
 }
 
 HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                       const std::string& body, const std::map<std::string, std::string>& headers)
+                       const std::string& body, const std::map<std::string, std::string>& headers,
+                       const std::string& source)
 {
     asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.expires_after(std::chrono::seconds(30));
+    if (!source.empty()) {
+        stream.socket().open(tcp::v4());
+        stream.socket().bind(tcp::endpoint(asio::ip::make_address(source), 0));
+    }
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1:" + std::to_string(port)); // as Qt and curl send it

@@ -25,9 +25,12 @@ struct HttpResult
 };
 
 // A plain blocking HTTP/1.1 client: one connection per request, like the desktop client.
+// `source` binds the client's end to another loopback address (127.0.0.2, ...), so that the
+// server sees another client.
 HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
                        const std::string& body,
-                       const std::map<std::string, std::string>& headers = {});
+                       const std::map<std::string, std::string>& headers = {},
+                       const std::string& source = {});
 // Sends bytes as they are and returns whatever the server answers before closing.
 std::string rawExchange(std::uint16_t port, const std::string& bytes);
 

@@ -306,6 +306,34 @@ TEST(Router, HostCheckAcceptsOnlyThisServersLoopbackNames)
     EXPECT_FALSE(web.allows("rent.example.com"));
 }
 
+TEST(Router, ClientAddressKeysCountAHostOnceAndTrustOnlyALocalProxy)
+{
+    namespace ip = boost::asio::ip;
+    struct Case
+    {
+        const char* peer;
+        const char* forwarded;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"192.0.2.7", "", "192.0.2.7"},
+        {"192.0.2.7", "198.51.100.1", "192.0.2.7"}, // a remote peer cannot name another client
+        {"127.0.0.1", "", "127.0.0.1"},
+        {"127.0.0.1", "198.51.100.1", "198.51.100.1"},
+        {"127.0.0.1", " 198.51.100.1 ", "198.51.100.1"},
+        {"::1", "198.51.100.1", "198.51.100.1"},
+        {"127.0.0.1", "not an address", "127.0.0.1"},
+        {"127.0.0.1", "198.51.100.1, 10.0.0.1", "127.0.0.1"},
+        {"2001:db8:1:2:3:4:5:6", "", "2001:db8:1:2::/64"},
+        {"127.0.0.1", "2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+        {"::ffff:192.0.2.7", "", "192.0.2.7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clientAddressKey(ip::make_address(c.peer), c.forwarded), c.key)
+            << c.peer << " / " << c.forwarded;
+    }
+}
+
 TEST(Config, DefaultsAndListenForms)
 {
     const test::TempDir data;
@@ -340,6 +368,21 @@ TEST(Config, DefaultsAndListenForms)
               (std::vector<std::string>{"rent.example.com", "b.example"}));
     for (const char* bad : {"", "a.example:443", "a b", "*"}) {
         EXPECT_EQ(parseArgs({"--allow-host", bad}, env).index(), 1u) << bad;
+    }
+    EXPECT_EQ(c.signupsPerHour, 10);
+    EXPECT_TRUE(c.clientIpHeader.empty());
+    auto limited = parseArgs(
+        {"--signups-per-hour", "0", "--client-ip-header", "X-Real-IP", "--db", "sqlite:/tmp/x.db"},
+        env);
+    ASSERT_EQ(limited.index(), 0u) << std::get<1>(limited);
+    EXPECT_EQ(std::get<Config>(limited).signupsPerHour, 0);
+    EXPECT_EQ(std::get<Config>(limited).clientIpHeader, "X-Real-IP");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--signups-per-hour", "-1"},
+          {"--signups-per-hour", "ten"},
+          {"--client-ip-header", "X-Real-IP: 1"},
+          {"--client-ip-header", ""}}) {
+        EXPECT_EQ(parseArgs(bad, env).index(), 1u) << bad[0] << " " << bad[1];
     }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
     ASSERT_EQ(plain.index(), 1u);
