@@ -53,6 +53,10 @@ std::string usage()
            "  --db URL              sqlite:PATH or postgresql://... (default "
            "sqlite:$XDG_DATA_HOME/domivo-server/domivo.db)\n"
            "  --workers N           request threads (default: number of cores)\n"
+           "  --db-connect-timeout SECONDS\n"
+           "                        PostgreSQL: longest wait to open a connection (default 5)\n"
+           "  --db-query-timeout SECONDS\n"
+           "                        PostgreSQL: longest wait for one statement (default 10)\n"
            "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
            "  --tls-key FILE        PEM private key\n"
            "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
@@ -99,7 +103,8 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
         }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
                            name == "--tls-cert" || name == "--tls-key" || name == "--allow-host" ||
-                           name == "--signups-per-hour" || name == "--client-ip-header";
+                           name == "--signups-per-hour" || name == "--client-ip-header" ||
+                           name == "--db-connect-timeout" || name == "--db-query-timeout";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -130,6 +135,13 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                        "hyphens)";
             }
             c.allowHosts.push_back(value);
+        } else if (name == "--db-connect-timeout" || name == "--db-query-timeout") {
+            long long n = 0;
+            if (!parseNumber(value, 1, 3600, n)) {
+                return name + " must be a whole number of seconds from 1 to 3600";
+            }
+            (name == "--db-connect-timeout" ? c.dbConnectTimeout : c.dbQueryTimeout) =
+                std::chrono::seconds(n);
         } else if (name == "--signups-per-hour") {
             long long n = 0;
             if (!parseNumber(value, 0, 1'000'000, n)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/ip/address.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@ struct Config
     std::uint16_t port = 8787;
     std::string db; // sqlite:PATH or postgresql://...
     int workers = 0;
+    std::chrono::seconds dbConnectTimeout{5}; // PostgreSQL: to open a connection
+    std::chrono::seconds dbQueryTimeout{10};  // PostgreSQL: for each statement
     std::string tlsCert;
     std::string tlsKey;
     std::vector<std::string> allowHosts; // --allow-host, repeatable

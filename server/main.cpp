@@ -62,7 +62,8 @@ int main(int argc, char** argv)
 
     StoreFactory factory;
     try {
-        factory = openStore(config.db);
+        factory =
+            openStore(config.db, StoreOptions{config.dbConnectTimeout, config.dbQueryTimeout});
     } catch (const std::exception& e) {
         return fail(e.what());
     }

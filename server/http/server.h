@@ -37,6 +37,9 @@ struct ServerOptions
     std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
     std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers
     std::chrono::seconds bodyTimeout{15};   // to read the whole body
+    // How long a request may wait for a free database (or password-hashing) thread before it is
+    // answered 503: with the database stopped, every thread may be waiting for it.
+    std::chrono::milliseconds queueTimeout{5000};
     // How often expired sessions and stale login-failure counts are deleted (first at start).
     std::chrono::milliseconds purgeInterval{std::chrono::hours(1)};
     // After a reply that ends the connection, what the client still sends is read and dropped for

@@ -213,8 +213,9 @@ private:
 class PostgresStore final : public Store
 {
 public:
-    explicit PostgresStore(std::string url)
+    PostgresStore(std::string url, const StoreOptions& options)
         : m_url(std::move(url))
+        , m_options(options)
     {
         connect();
     }
@@ -607,13 +608,15 @@ private:
     }
 
     std::string m_url;
+    StoreOptions m_options;
     PGconn* m_conn = nullptr;
     bool m_prepared = false;
 };
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate)
+std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate,
+                                         const StoreOptions& options)
 {
-    auto store = std::make_unique<PostgresStore>(url);
+    auto store = std::make_unique<PostgresStore>(url, options);
     if (migrate) {
         store->migrate();
     }

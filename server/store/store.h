@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,10 +199,19 @@ public:
 
 using StoreFactory = std::function<std::unique_ptr<Store>()>;
 
+// How long a database server may keep a request waiting. SQLite is a file in this process and
+// keeps its own busy timeout; these bound the waits on a PostgreSQL server, which may be slow,
+// unreachable or stopped.
+struct StoreOptions
+{
+    std::chrono::milliseconds connectTimeout{5000}; // to open a connection
+    std::chrono::milliseconds queryTimeout{10000};  // for each statement
+};
+
 // Parses `sqlite:PATH` or `postgresql://...` / `postgres://...`, prepares the schema once, and
 // returns a factory that opens one more connection per call. Throws StoreError with a one-line
 // reason when the database cannot be opened or migrated.
-StoreFactory openStore(const std::string& url);
+StoreFactory openStore(const std::string& url, const StoreOptions& options = {});
 
 // Brings the schema to the newest of `migrations`, running each statement through `exec` inside
 // the caller's transaction; `readVersion` gives the stored version, -1 when there is none yet.

@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <utility> // Boost 1.74 asio uses std::exchange without including it
+#include <utility>
+#include <vector> // Boost 1.74 asio uses std::exchange without including it
 
 namespace domivo::test {
 
@@ -56,7 +57,8 @@ class TestServer
 public:
     // `log` receives the server's log lines; by default they are dropped.
     explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {},
-                        std::shared_ptr<const server::RequestLog> log = nullptr);
+                        std::shared_ptr<const server::RequestLog> log = nullptr,
+                        const server::StoreOptions& storeOptions = {});
     ~TestServer();
 
     [[nodiscard]] std::uint16_t port() const { return m_port; }
@@ -91,6 +93,8 @@ public:
     [[nodiscard]] const std::string& error() const { return m_error; }
     // A fresh, empty database in the cluster; returns its URL.
     std::string freshDatabase();
+    // The cluster's server processes: the postmaster and everything it started.
+    [[nodiscard]] std::vector<int> processes() const;
     void stop();
 
 private:
