@@ -150,7 +150,7 @@ void writeLessee(JsonWriter& w, const LesseeView& l)
 
 Reply databaseUnavailable()
 {
-    return failure(503, "The server cannot reach its database right now. Please try again.");
+    return failure(503, "The database is not available, try again shortly.");
 }
 
 std::int64_t systemClock()

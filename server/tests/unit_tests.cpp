@@ -369,6 +369,13 @@ TEST(Config, DefaultsAndListenForms)
     for (const char* bad : {"", "a.example:443", "a b", "*"}) {
         EXPECT_EQ(parseArgs({"--allow-host", bad}, env).index(), 1u) << bad;
     }
+    EXPECT_EQ(c.dbConnectTimeout, std::chrono::seconds(5));
+    EXPECT_EQ(c.dbQueryTimeout, std::chrono::seconds(10));
+    auto patient =
+        parseArgs({"--db-connect-timeout", "2", "--db-query-timeout=30", "--db", "sqlite:/x"}, env);
+    ASSERT_EQ(patient.index(), 0u) << std::get<1>(patient);
+    EXPECT_EQ(std::get<Config>(patient).dbConnectTimeout, std::chrono::seconds(2));
+    EXPECT_EQ(std::get<Config>(patient).dbQueryTimeout, std::chrono::seconds(30));
     EXPECT_EQ(c.signupsPerHour, 10);
     EXPECT_TRUE(c.clientIpHeader.empty());
     auto limited = parseArgs(
@@ -381,7 +388,9 @@ TEST(Config, DefaultsAndListenForms)
          {std::vector<std::string>{"--signups-per-hour", "-1"},
           {"--signups-per-hour", "ten"},
           {"--client-ip-header", "X-Real-IP: 1"},
-          {"--client-ip-header", ""}}) {
+          {"--client-ip-header", ""},
+          {"--db-connect-timeout", "0"},
+          {"--db-query-timeout", "1.5"}}) {
         EXPECT_EQ(parseArgs(bad, env).index(), 1u) << bad[0] << " " << bad[1];
     }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
@@ -409,8 +418,8 @@ TEST(Dispatcher, DatabaseTroubleHasOneReply)
     const Reply r = databaseUnavailable();
     EXPECT_EQ(r.status, 503u);
     EXPECT_EQ(Json::parse(r.body),
-              Json::parse(R"({"success":false,"message":"The server cannot reach its database )"
-                          R"(right now. Please try again."})"));
+              Json::parse(R"({"success":false,"message":"The database is not available, try )"
+                          R"(again shortly."})"));
 }
 
 } // namespace
