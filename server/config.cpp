@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "port_file.h"
+
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
@@ -69,6 +71,9 @@ std::string usage()
            "                        the header in which a reverse proxy on this host names the "
            "client\n"
            "                        (X-Real-IP); for the sign-up limit\n"
+           "  --publish-port        write the port listened on to "
+           "$XDG_RUNTIME_DIR/domivo/server-port\n"
+           "                        (for this user's desktop program; use with port 0)\n"
            "  --help                show this text\n"
            "Without TLS the server only listens on loopback addresses.\n";
 }
@@ -100,6 +105,17 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
         if (name == "--help" || name == "-h") {
             c.help = true;
             return c;
+        }
+        if (name == "--publish-port") {
+            if (hasValue) {
+                return "--publish-port takes no value";
+            }
+            const char* runtime = env("XDG_RUNTIME_DIR");
+            if (runtime == nullptr || *runtime != '/') {
+                return "--publish-port needs XDG_RUNTIME_DIR (the user's runtime folder)";
+            }
+            c.portFile = (std::filesystem::path(runtime) / kPortFolder / kPortFileName).string();
+            continue;
         }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
                            name == "--tls-cert" || name == "--tls-key" || name == "--allow-host" ||

@@ -24,6 +24,7 @@ struct Config
     std::vector<std::string> allowHosts; // --allow-host, repeatable
     int signupsPerHour = 10;             // per client address; 0: no limit
     std::string clientIpHeader;          // the header a local reverse proxy names the client in
+    std::string portFile; // --publish-port: $XDG_RUNTIME_DIR/domivo/server-port, else empty
     bool help = false;
 };
 

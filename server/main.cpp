@@ -1,6 +1,7 @@
 // domivo-server: the rent book's backend.
 #include "config.h"
 #include "http/server.h"
+#include "port_file.h"
 #include "security/passwords.h"
 
 #include <csignal>
@@ -87,6 +88,15 @@ int main(int argc, char** argv)
         return fail(e.what());
     }
 
+    const std::uint16_t port = server.port();
+    if (!config.portFile.empty()) {
+        try {
+            publishPort(config.portFile, port);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+    }
+
     std::thread signalWaiter([&server, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
@@ -99,6 +109,9 @@ int main(int argc, char** argv)
                  std::to_string(config.workers) + " workers");
 
     server.run();
+    if (!config.portFile.empty()) {
+        withdrawPort(config.portFile, port);
+    }
     log->message("stopped");
     // The waiter is still blocked in sigwait when run() ends for another reason; wake it.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
