@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "port_file.h"
+
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
@@ -53,11 +55,25 @@ std::string usage()
            "  --db URL              sqlite:PATH or postgresql://... (default "
            "sqlite:$XDG_DATA_HOME/domivo-server/domivo.db)\n"
            "  --workers N           request threads (default: number of cores)\n"
+           "  --db-connect-timeout SECONDS\n"
+           "                        PostgreSQL: longest wait to open a connection (default 5)\n"
+           "  --db-query-timeout SECONDS\n"
+           "                        PostgreSQL: longest wait for one statement (default 10)\n"
            "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
            "  --tls-key FILE        PEM private key\n"
            "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
            "port),\n"
            "                        for a reverse proxy on this host; repeatable\n"
+           "  --signups-per-hour N  accounts one client address may create per hour "
+           "(default 10;\n"
+           "                        0: no limit)\n"
+           "  --client-ip-header NAME\n"
+           "                        the header in which a reverse proxy on this host names the "
+           "client\n"
+           "                        (X-Real-IP); for the sign-up limit\n"
+           "  --publish-port        write the port listened on to "
+           "$XDG_RUNTIME_DIR/domivo/server-port\n"
+           "                        (for this user's desktop program; use with port 0)\n"
            "  --help                show this text\n"
            "Without TLS the server only listens on loopback addresses.\n";
 }
@@ -90,8 +106,21 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
             c.help = true;
             return c;
         }
+        if (name == "--publish-port") {
+            if (hasValue) {
+                return "--publish-port takes no value";
+            }
+            const char* runtime = env("XDG_RUNTIME_DIR");
+            if (runtime == nullptr || *runtime != '/') {
+                return "--publish-port needs XDG_RUNTIME_DIR (the user's runtime folder)";
+            }
+            c.portFile = (std::filesystem::path(runtime) / kPortFolder / kPortFileName).string();
+            continue;
+        }
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
-                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host";
+                           name == "--tls-cert" || name == "--tls-key" || name == "--allow-host" ||
+                           name == "--signups-per-hour" || name == "--client-ip-header" ||
+                           name == "--db-connect-timeout" || name == "--db-query-timeout";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -122,6 +151,29 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                        "hyphens)";
             }
             c.allowHosts.push_back(value);
+        } else if (name == "--db-connect-timeout" || name == "--db-query-timeout") {
+            long long n = 0;
+            if (!parseNumber(value, 1, 3600, n)) {
+                return name + " must be a whole number of seconds from 1 to 3600";
+            }
+            (name == "--db-connect-timeout" ? c.dbConnectTimeout : c.dbQueryTimeout) =
+                std::chrono::seconds(n);
+        } else if (name == "--signups-per-hour") {
+            long long n = 0;
+            if (!parseNumber(value, 0, 1'000'000, n)) {
+                return "--signups-per-hour must be a whole number from 0 to 1000000";
+            }
+            c.signupsPerHour = static_cast<int>(n);
+        } else if (name == "--client-ip-header") {
+            const bool token =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9') || ch == '-';
+                });
+            if (!token) {
+                return "--client-ip-header takes a header name (letters, digits, hyphens)";
+            }
+            c.clientIpHeader = value;
         } else if (name == "--tls-cert") {
             c.tlsCert = value;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/ip/address.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,9 +17,14 @@ struct Config
     std::uint16_t port = 8787;
     std::string db; // sqlite:PATH or postgresql://...
     int workers = 0;
+    std::chrono::seconds dbConnectTimeout{5}; // PostgreSQL: to open a connection
+    std::chrono::seconds dbQueryTimeout{10};  // PostgreSQL: for each statement
     std::string tlsCert;
     std::string tlsKey;
     std::vector<std::string> allowHosts; // --allow-host, repeatable
+    int signupsPerHour = 10;             // per client address; 0: no limit
+    std::string clientIpHeader;          // the header a local reverse proxy names the client in
+    std::string portFile; // --publish-port: $XDG_RUNTIME_DIR/domivo/server-port, else empty
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 // domivo-server: the rent book's backend.
 #include "config.h"
 #include "http/server.h"
+#include "port_file.h"
 #include "security/passwords.h"
 
 #include <csignal>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
 
     StoreFactory factory;
     try {
-        factory = openStore(config.db);
+        factory =
+            openStore(config.db, StoreOptions{config.dbConnectTimeout, config.dbQueryTimeout});
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
     options.tlsCertFile = config.tlsCert;
     options.tlsKeyFile = config.tlsKey;
     options.allowedHosts = config.allowHosts;
+    options.clientAddressHeader = config.clientIpHeader;
+    options.policy.maxSignupsPerAddress = config.signupsPerHour;
     auto log = std::make_shared<RequestLog>();
     Server server(options,
                   ServerDeps{factory, std::make_shared<Argon2idHasher>(), systemClock, log});
@@ -82,6 +86,15 @@ int main(int argc, char** argv)
         bound = server.listen();
     } catch (const std::exception& e) {
         return fail(e.what());
+    }
+
+    const std::uint16_t port = server.port();
+    if (!config.portFile.empty()) {
+        try {
+            publishPort(config.portFile, port);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
     }
 
     std::thread signalWaiter([&server, stopSignals] {
@@ -96,6 +109,9 @@ int main(int argc, char** argv)
                  std::to_string(config.workers) + " workers");
 
     server.run();
+    if (!config.portFile.empty()) {
+        withdrawPort(config.portFile, port);
+    }
     log->message("stopped");
     // The waiter is still blocked in sigwait when run() ends for another reason; wake it.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);

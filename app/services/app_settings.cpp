@@ -2,7 +2,10 @@
 
 #include "platform/preferences_store.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,25 @@ std::optional<QString> lookup(const Source& source, const QStringList& arguments
             return read.value->toString();
     }
     return std::nullopt;
+}
+
+// The local server this user's own `make run` or user unit started: the port it published in
+// the runtime folder, which only this user can read, so that on a shared computer the program
+// never reaches another user's server. Without that file, the fixed default.
+QString localServerRoot(const QProcessEnvironment& environment)
+{
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.startsWith(u'/')) {
+        QFile file(runtime + u'/' + QLatin1String(AppSettings::kLocalServerPortFile));
+        // A file someone else placed (a runtime folder that is not private) is not believed.
+        if (file.open(QIODevice::ReadOnly) && QFileInfo(file).ownerId() == ::getuid()) {
+            bool ok = false;
+            const uint port = QString::fromLatin1(file.read(16)).trimmed().toUInt(&ok);
+            if (ok && port > 0 && port <= 65535)
+                return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        }
+    }
+    return QLatin1String(AppSettings::kDefaultServerRoot);
 }
 
 // The run's mode from the command line; empty error when the options agree.
@@ -118,7 +140,7 @@ AppSettings::Loaded AppSettings::load(const QStringList& arguments,
     }
 
     const QString rootText = lookup(kServerRoot, arguments, environment, store)
-                                 .value_or(QLatin1String(kDefaultServerRoot))
+                                 .value_or(localServerRoot(environment))
                                  .trimmed();
     s.serverRoot = QUrl(rootText, QUrl::StrictMode);
     if (!s.serverRoot.path().endsWith(QLatin1Char('/')))

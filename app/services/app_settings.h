@@ -47,6 +47,9 @@ struct AppSettings
     Retry retry;
 
     static constexpr auto kDefaultServerRoot = "http://127.0.0.1:8787/";
+    // Where this user's local server publishes the port it took, under $XDG_RUNTIME_DIR; when
+    // present it replaces the default's port.
+    static constexpr auto kLocalServerPortFile = "domivo/server-port";
     static constexpr auto kDefaultCommunityUrl = "https://whatsapp.com/channel/domivo";
 
     struct Loaded;

@@ -25,7 +25,8 @@ session_start() { # build-dir
     kill "$xvfb" 2>/dev/null || true
   done
   [ -n "$up" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  "$session_build/server/domivo-server" --listen 127.0.0.1:0 \
+  # Every account of the session is made from this machine: no sign-up limit.
+  "$session_build/server/domivo-server" --listen 127.0.0.1:0 --signups-per-hour 0 \
     --db "sqlite:$session_work/db.sqlite" >"$session_work/server.out" 2>/dev/null &
   session_pids+=($!)
   for _ in $(seq 1 100); do grep -q listening "$session_work/server.out" && break; sleep 0.1; done

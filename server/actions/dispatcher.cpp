@@ -28,12 +28,18 @@ constexpr const char* kLesseeNotFound = "Lessee not found.";
 
 std::string withThousands(std::int64_t n)
 {
-    std::string digits = std::to_string(n);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0 && digits[i - 1] != '-';
-         i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
+    // Written forwards: inserting into the middle trips a false -Wrestrict in GCC 12.
+    const std::string digits = std::to_string(n);
+    const std::size_t sign = digits.front() == '-' ? 1 : 0;
+    const std::size_t count = digits.size() - sign;
+    std::string out = digits.substr(0, sign);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[sign + i];
     }
-    return digits;
+    return out;
 }
 
 namespace {
@@ -144,7 +150,7 @@ void writeLessee(JsonWriter& w, const LesseeView& l)
 
 Reply databaseUnavailable()
 {
-    return failure(503, "The server cannot reach its database right now. Please try again.");
+    return failure(503, "The database is not available, try again shortly.");
 }
 
 std::int64_t systemClock()
@@ -168,10 +174,11 @@ Dispatcher::Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, 
     , m_policy(policy)
 {}
 
-Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
+Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                         std::string_view client)
 {
     try {
-        return dispatch(endpoint, body, authorization);
+        return dispatch(endpoint, body, authorization, client);
     } catch (const StoreError&) {
         return databaseUnavailable();
     } catch (const std::exception&) {
@@ -179,7 +186,8 @@ Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_v
     }
 }
 
-Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization)
+Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                           std::string_view client)
 {
     if (!nestingWithin(body, kMaxDepth)) {
         return failure(400, "The request is nested too deeply.");
@@ -218,7 +226,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
     Request request{object, RequestReader(object), {}};
     if (endpoint == Endpoint::Auth && (name == "login" || name == "signup")) {
         request.action = name == "login" ? std::string_view("login") : "signup";
-        Reply reply = name == "login" ? login(request) : signup(request);
+        Reply reply = name == "login" ? login(request) : signup(request, client);
         reply.action = request.action;
         return reply;
     }
@@ -320,7 +328,7 @@ Reply Dispatcher::login(Request& r)
     return reply;
 }
 
-Reply Dispatcher::signup(Request& r)
+Reply Dispatcher::signup(Request& r, std::string_view client)
 {
     std::string_view email;
     std::string_view password;
@@ -328,6 +336,21 @@ Reply Dispatcher::signup(Request& r)
     if (!r.fields.email("email", email) || !r.fields.password("password", password) ||
         !r.fields.text("name", {limits::kAccountName, false, true}, name)) {
         return invalid(r.fields);
+    }
+    // Only accounts actually created count; checked before the costly hash. Parallel sign-ups
+    // from one address can pass the limit by at most their number, as with the other limits.
+    const std::int64_t now = m_clock();
+    const bool limited = m_policy.maxSignupsPerAddress > 0;
+    if (limited) {
+        const Signups done = m_store.signups(client);
+        if (done.accounts >= m_policy.maxSignupsPerAddress &&
+            now < done.windowStart + m_policy.signupWindow) {
+            const auto minutes = (done.windowStart + m_policy.signupWindow - now + 59) / 60;
+            std::string message = "Too many accounts were created from this address. Try again in ";
+            message += std::to_string(minutes);
+            message += minutes == 1 ? " minute." : " minutes.";
+            return failure(429, message);
+        }
     }
     const std::string emailNorm = normaliseEmail(email);
     if (m_store.findUserByEmail(emailNorm)) {
@@ -337,6 +360,9 @@ Reply Dispatcher::signup(Request& r)
     const std::string created = timestamp();
     if (!m_store.createUser(NewUser{email, emailNorm, trim(name), hash, created})) {
         return failure(409, "An account with this e-mail address already exists.");
+    }
+    if (limited) {
+        m_store.recordSignup(client, now, m_policy.signupWindow);
     }
     Reply reply = successMessage("Account created successfully.");
     reply.status = 201;
@@ -528,7 +554,7 @@ Reply Dispatcher::deleteLessee(Request& r, const Caller& s)
 
 Purged Dispatcher::purge()
 {
-    return m_store.purgeExpired(m_clock(), m_policy.loginFailureWindow);
+    return m_store.purgeExpired(m_clock(), m_policy.loginFailureWindow, m_policy.signupWindow);
 }
 
 std::string Dispatcher::timestamp() const

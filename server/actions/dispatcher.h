@@ -25,6 +25,9 @@ struct Policy
     int maxTokensPerUser = 20;
     int maxLoginFailures = 5;
     std::int64_t loginFailureWindow = 15 * 60;
+    // Accounts one client address may create per window; 0: no limit.
+    int maxSignupsPerAddress = 10;
+    std::int64_t signupWindow = 3600;
     // What one account may hold: beyond these an add is refused with a message saying so.
     std::int64_t maxPropertiesPerUser = 10'000;
     std::int64_t maxLesseesPerProperty = 10'000;
@@ -50,7 +53,9 @@ class Dispatcher
 public:
     Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {});
 
-    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization);
+    // `client` names who sent the request for the sign-up limit (see clientAddressKey).
+    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                 std::string_view client = {});
     // Deletes expired sessions and login-failure counts whose window has passed. Run now and
     // then (the server does it hourly); requests never need these rows.
     Purged purge();
@@ -66,11 +71,12 @@ private:
     };
     struct Request;
 
-    Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization);
+    Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                   std::string_view client);
     bool authenticate(std::string_view authorization, Caller& caller, Reply& reply);
 
     Reply login(Request& r);
-    Reply signup(Request& r);
+    Reply signup(Request& r, std::string_view client);
     Reply logout(Request& r, const Caller& s);
     Reply updateUser(Request& r, const Caller& s);
     Reply getProperties(Request& r, const Caller& s);

@@ -80,4 +80,33 @@ bool HostCheck::allows(std::string_view host) const
            port.size() <= 5 && value == m_port;
 }
 
+std::string clientAddressKey(const boost::asio::ip::address& peer, std::string_view forwarded)
+{
+    namespace ip = boost::asio::ip;
+    ip::address client = peer;
+    while (!forwarded.empty() && (forwarded.front() == ' ' || forwarded.front() == '\t')) {
+        forwarded.remove_prefix(1);
+    }
+    while (!forwarded.empty() && (forwarded.back() == ' ' || forwarded.back() == '\t')) {
+        forwarded.remove_suffix(1);
+    }
+    if (peer.is_loopback() && !forwarded.empty()) {
+        boost::system::error_code ec;
+        const auto named = ip::make_address(std::string(forwarded), ec);
+        if (!ec) {
+            client = named;
+        }
+    }
+    if (client.is_v4()) {
+        return client.to_string();
+    }
+    const auto v6 = client.to_v6();
+    if (v6.is_v4_mapped()) {
+        return ip::make_address_v4(ip::v4_mapped, v6).to_string();
+    }
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return ip::address_v6(bytes).to_string() + "/64";
+}
+
 } // namespace domivo::server

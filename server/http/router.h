@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ private:
     std::uint16_t m_port;
     std::vector<std::string> m_extraNames;
 };
+
+// The key the sign-up limit counts a client under: its IPv4 address, or the /64 network of an
+// IPv6 address (one host commonly holds a whole /64). Behind a reverse proxy on this host every
+// connection comes from loopback; then `forwarded`, the value of the header the operator named
+// for it (X-Real-IP as nginx sets it), names the client. It is believed only from a loopback
+// peer, so a client elsewhere cannot choose its own key.
+std::string clientAddressKey(const boost::asio::ip::address& peer, std::string_view forwarded);
 
 // The support page, compiled into the binary.
 std::string_view contactPage();

@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -29,22 +30,31 @@ namespace {
 constexpr std::string_view kJson = "application/json; charset=utf-8";
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
 
+constexpr const char* kBusy = "The server is busy. Please try again in a moment.";
+
 // One database connection and dispatcher, owned by exactly one thread. Opened on first use so
-// that a database that is down at that moment costs a 503, not the process.
+// that a database that is down at that moment costs a 503, not the process. `trouble` tells
+// every thread whether the database answered the last request that needed it.
 class Backend
 {
 public:
-    Backend(const ServerDeps& deps, const Policy& policy)
+    Backend(const ServerDeps& deps, const Policy& policy, std::atomic<bool>& trouble)
         : m_deps(deps)
         , m_policy(policy)
+        , m_trouble(trouble)
     {}
 
-    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization)
+    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                 std::string_view client)
     {
         if (!open()) {
+            m_trouble = true;
             return databaseUnavailable();
         }
-        return m_dispatcher->handle(endpoint, body, authorization);
+        Reply reply = m_dispatcher->handle(endpoint, body, authorization, client);
+        // The dispatcher answers 503 only when the database failed.
+        m_trouble = reply.status == 503;
+        return reply;
     }
 
     void purge()
@@ -54,10 +64,11 @@ public:
                 return;
             }
             const Purged purged = m_dispatcher->purge();
-            if (purged.tokens > 0 || purged.loginFailures > 0) {
-                m_deps.log->message(
-                    "purged " + std::to_string(purged.tokens) + " expired sessions and " +
-                    std::to_string(purged.loginFailures) + " old login-failure counts");
+            if (purged.tokens > 0 || purged.loginFailures > 0 || purged.signupCounts > 0) {
+                m_deps.log->message("purged " + std::to_string(purged.tokens) +
+                                    " expired sessions, " + std::to_string(purged.loginFailures) +
+                                    " old login-failure counts and " +
+                                    std::to_string(purged.signupCounts) + " old sign-up counts");
             }
         } catch (const std::exception& e) {
             m_deps.log->message(std::string("purge failed: ") + e.what());
@@ -83,11 +94,26 @@ private:
 
     const ServerDeps& m_deps;
     const Policy& m_policy;
+    std::atomic<bool>& m_trouble;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Dispatcher> m_dispatcher;
 };
 
-thread_local Backend* t_hashBackend = nullptr;
+// The backend of the pool thread running the current job.
+thread_local Backend* t_backend = nullptr;
+
+// A byte count as a person reads it: "64 KiB", "2 MiB", else "1,500 bytes".
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return withThousands(static_cast<std::int64_t>(bytes / (kKiB * kKiB))) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return withThousands(static_cast<std::int64_t>(bytes / kKiB)) + " KiB";
+    }
+    return withThousands(static_cast<std::int64_t>(bytes)) + " bytes";
+}
 
 // Runs an io_context until it runs out of work or is stopped. An exception that escapes a handler
 // ends that handler's work (its connection closes) but not the thread, and so not the process: it
@@ -112,15 +138,71 @@ void runGuarded(asio::io_context& ioc, const RequestLog& log, std::string_view r
     }
 }
 
+// A thread that serves sockets: reads requests, writes replies, never waits on the database.
 struct Worker
 {
-    Worker(const ServerDeps& deps, const Policy& policy)
-        : backend(deps, policy)
-    {}
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> guard{ioc.get_executor()};
-    Backend backend;
     std::thread thread;
+};
+
+// Threads that run the requests' database work (or password hashing), each with a backend of
+// its own, fed through one queue.
+struct Pool
+{
+    asio::io_context ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+    std::vector<std::unique_ptr<Backend>> backends;
+    std::vector<std::thread> threads;
+    std::atomic<std::size_t> pending{0}; // jobs queued or running
+
+    void start(int count, const ServerDeps& deps, const Policy& policy, std::atomic<bool>& trouble,
+               std::string_view role)
+    {
+        guard.emplace(ioc.get_executor());
+        for (int i = 0; i < std::max(1, count); ++i) {
+            backends.push_back(std::make_unique<Backend>(deps, policy, trouble));
+            threads.emplace_back([this, backend = backends.back().get(), &log = *deps.log, role] {
+                t_backend = backend;
+                runGuarded(ioc, log, role);
+            });
+        }
+    }
+
+    void stop()
+    {
+        guard.reset();
+        ioc.stop();
+        for (auto& t : threads) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+};
+
+// One request handed to a pool. Either a pool thread starts it, or the connection gives up
+// waiting for one; whichever claims it first decides, so it never runs after its 503 was sent.
+struct Job
+{
+    enum State { kQueued, kRunning, kAbandoned };
+
+    Job(std::string b, std::string a, std::string c)
+        : body(std::move(b))
+        , authorization(std::move(a))
+        , client(std::move(c))
+    {}
+
+    bool claim(State to)
+    {
+        int expected = kQueued;
+        return state.compare_exchange_strong(expected, to);
+    }
+
+    std::atomic<int> state{kQueued};
+    std::string body;
+    std::string authorization;
+    std::string client;
 };
 
 std::optional<Endpoint> endpointOf(Target t)
@@ -155,8 +237,8 @@ struct Server::Impl
     ServerOptions options;
     ServerDeps deps;
     std::atomic<std::size_t> connections{0};
-    std::atomic<std::size_t> pendingHashes{0};
     std::atomic<std::size_t> inFlight{0}; // replies being written
+    std::atomic<bool> databaseTrouble{false};
     std::optional<ssl::context> tls;
     // Set by listen() for plain HTTP on loopback: Host headers must name this server.
     std::optional<HostCheck> hostCheck;
@@ -168,12 +250,10 @@ struct Server::Impl
     std::vector<std::unique_ptr<Worker>> workers;
     std::size_t nextWorker = 0;
 
-    // Declared after the workers so that it is torn down first: its queued jobs hold sessions
-    // whose sockets belong to the workers' io_contexts.
-    asio::io_context hashIoc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> hashGuard;
-    std::vector<std::unique_ptr<Backend>> hashBackends;
-    std::vector<std::thread> hashThreads;
+    // Declared after the workers so that they are torn down first: their queued jobs hold
+    // sessions whose sockets belong to the workers' io_contexts.
+    Pool database; // the actions on properties and lessees, and the purge
+    Pool hashing;  // the account actions, which hash or verify passwords
 
     bool finished = false;
     std::atomic<bool> stopped{false};
@@ -181,7 +261,7 @@ struct Server::Impl
     void loadTls();
     void accept();
     void schedulePurge(std::chrono::milliseconds delay);
-    template <typename Stream> void launch(Worker& worker, tcp::socket socket);
+    template <typename Stream> void launch(tcp::socket socket);
     void shutdown();
 };
 
@@ -192,17 +272,19 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
 public:
-    Connection(Server::Impl& server, Worker& worker, Stream stream)
+    Connection(Server::Impl& server, Stream stream)
         : m_server(server)
-        , m_worker(worker)
         , m_stream(std::move(stream))
         , m_buffer(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096)
+        , m_queueWait(m_stream.get_executor())
     {}
 
     ~Connection() { --m_server.connections; }
 
     void start()
     {
+        beast::error_code ec;
+        m_peer = lowest().socket().remote_endpoint(ec).address();
         if constexpr (kTls) {
             lowest().expires_after(m_server.options.headerTimeout);
             m_stream.async_handshake(ssl::stream_base::server,
@@ -317,7 +399,10 @@ private:
     void tooLarge()
     {
         m_keepAlive = false;
-        sendJson(413, failureBody("The request body is too large (at most 64 KiB)."), "-");
+        sendJson(413,
+                 failureBody("The request body is too large (at most " +
+                             sizeText(m_server.options.maxBodyBytes) + ")."),
+                 "-");
     }
 
     void onRequest()
@@ -342,11 +427,16 @@ private:
             std::string body = std::move(req.body());
             std::string authorization(req[http::field::authorization]);
             if (*endpoint == Endpoint::Auth) {
-                hashPoolHandle(std::move(body), std::move(authorization));
+                const auto& header = m_server.options.clientAddressHeader;
+                const bool forwarded = !header.empty() && req.count(header) == 1;
+                inPool(
+                    m_server.hashing, m_server.options.maxPendingHashes, *endpoint,
+                    std::make_shared<Job>(std::move(body), std::move(authorization),
+                                          clientAddressKey(m_peer, forwarded ? req[header] : "")));
                 return;
             }
-            Reply reply = m_worker.backend.handle(*endpoint, body, authorization);
-            sendJson(reply.status, std::move(reply.body), reply.action);
+            inPool(m_server.database, std::numeric_limits<std::size_t>::max(), *endpoint,
+                   std::make_shared<Job>(std::move(body), std::move(authorization), ""));
             return;
         }
         if (target == Target::Contact) {
@@ -361,25 +451,42 @@ private:
         sendJson(404, failureBody("Not found."), "-");
     }
 
-    // Account actions hash or verify passwords: they run on the hashing threads and the reply
-    // comes back to this connection's thread.
-    void hashPoolHandle(std::string body, std::string authorization)
+    // Runs a request on one of `pool`'s threads; the reply comes back to this connection's
+    // thread. A request that finds no free thread within the queue limit is answered 503 at once
+    // and never runs: with the database stopped, every pool thread may be waiting for it.
+    void inPool(Pool& pool, std::size_t maxPending, Endpoint endpoint, std::shared_ptr<Job> job)
     {
-        if (m_server.pendingHashes.fetch_add(1) >= m_server.options.maxPendingHashes) {
-            --m_server.pendingHashes;
-            sendJson(503, failureBody("The server is busy. Please try again in a moment."), "-");
+        if (pool.pending.fetch_add(1) >= maxPending) {
+            --pool.pending;
+            sendJson(503, failureBody(kBusy), "-");
             return;
         }
-        asio::post(m_server.hashIoc, [self = this->shared_from_this(), body = std::move(body),
-                                      authorization = std::move(authorization)]() mutable {
+        const bool database = &pool == &m_server.database;
+        m_queueWait.expires_after(m_server.options.queueTimeout);
+        m_queueWait.async_wait(
+            [self = this->shared_from_this(), job, database](beast::error_code ec) {
+                if (ec || !job->claim(Job::kAbandoned)) {
+                    return;
+                }
+                // Only the hashing threads are busy for reasons of their own.
+                Reply reply = database || self->m_server.databaseTrouble
+                                  ? databaseUnavailable()
+                                  : Reply{503, failureBody(kBusy)};
+                self->sendJson(reply.status, std::move(reply.body), "-");
+            });
+        asio::post(pool.ioc, [self = this->shared_from_this(), job, endpoint, &pool]() mutable {
             struct Done
             {
                 std::atomic<std::size_t>& pending;
                 ~Done() { --pending; }
-            } done{self->m_server.pendingHashes};
-            Reply reply = t_hashBackend->handle(Endpoint::Auth, body, authorization);
+            } done{pool.pending};
+            if (!job->claim(Job::kRunning)) {
+                return;
+            }
+            Reply reply = t_backend->handle(endpoint, job->body, job->authorization, job->client);
             auto executor = self->m_stream.get_executor();
             asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
+                self->m_queueWait.cancel();
                 self->sendJson(reply.status, std::move(reply.body), reply.action);
             });
         });
@@ -473,7 +580,6 @@ private:
     }
 
     Server::Impl& m_server;
-    Worker& m_worker;
     Stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
@@ -483,6 +589,8 @@ private:
     std::string m_target;
     std::string_view m_action = "-";
     bool m_keepAlive = false;
+    asio::ip::address m_peer;
+    asio::steady_timer m_queueWait; // how long a request waits for a pool thread
 };
 
 void Server::Impl::loadTls()
@@ -507,13 +615,12 @@ void Server::Impl::loadTls()
     }
 }
 
-template <typename Stream> void Server::Impl::launch(Worker& worker, tcp::socket socket)
+template <typename Stream> void Server::Impl::launch(tcp::socket socket)
 {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket)))->start();
+        std::make_shared<Connection<Stream>>(*this, Stream(std::move(socket)))->start();
     } else {
-        std::make_shared<Connection<Stream>>(*this, worker, Stream(std::move(socket), *tls))
-            ->start();
+        std::make_shared<Connection<Stream>>(*this, Stream(std::move(socket), *tls))->start();
     }
 }
 
@@ -541,11 +648,11 @@ void Server::Impl::accept()
         } else {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            asio::post(worker.ioc, [this, &worker, socket = std::move(socket)]() mutable {
+            asio::post(worker.ioc, [this, socket = std::move(socket)]() mutable {
                 if (tls) {
-                    launch<beast::ssl_stream<beast::tcp_stream>>(worker, std::move(socket));
+                    launch<beast::ssl_stream<beast::tcp_stream>>(std::move(socket));
                 } else {
-                    launch<beast::tcp_stream>(worker, std::move(socket));
+                    launch<beast::tcp_stream>(std::move(socket));
                 }
             });
         }
@@ -553,8 +660,8 @@ void Server::Impl::accept()
     });
 }
 
-// The purge runs on the first request thread, with that thread's database connection; the timer
-// lives with the acceptor so that stop() ends it.
+// The purge runs on a database thread like any request; the timer lives with the acceptor so
+// that stop() ends it.
 void Server::Impl::schedulePurge(std::chrono::milliseconds delay)
 {
     purgeTimer.expires_after(delay);
@@ -562,8 +669,7 @@ void Server::Impl::schedulePurge(std::chrono::milliseconds delay)
         if (ec || stopped) {
             return;
         }
-        Worker& worker = *workers.front();
-        asio::post(worker.ioc, [&worker] { worker.backend.purge(); });
+        asio::post(database.ioc, [] { t_backend->purge(); });
         schedulePurge(options.purgeInterval);
     });
 }
@@ -576,17 +682,12 @@ void Server::Impl::shutdown()
     finished = true;
     // Let requests already taken finish (hashing and writing their replies) for a moment.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((pendingHashes > 0 || inFlight > 0) && std::chrono::steady_clock::now() < deadline &&
-           !workers.empty()) {
+    while ((hashing.pending > 0 || database.pending > 0 || inFlight > 0) &&
+           std::chrono::steady_clock::now() < deadline && !workers.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    hashGuard.reset();
-    hashIoc.stop();
-    for (auto& t : hashThreads) {
-        if (t.joinable()) {
-            t.join();
-        }
-    }
+    hashing.stop();
+    database.stop();
     for (auto& w : workers) {
         w->guard.reset();
         w->ioc.stop();
@@ -647,20 +748,15 @@ void Server::run()
     auto& s = *m_impl;
     const int workerCount = std::max(1, s.options.workers);
     for (int i = 0; i < workerCount; ++i) {
-        s.workers.push_back(std::make_unique<Worker>(s.deps, s.options.policy));
+        s.workers.push_back(std::make_unique<Worker>());
     }
     for (auto& w : s.workers) {
         w->thread = std::thread(
             [&ioc = w->ioc, &log = *s.deps.log] { runGuarded(ioc, log, "request thread"); });
     }
-    s.hashGuard.emplace(s.hashIoc.get_executor());
-    for (int i = 0; i < std::max(1, s.options.hashThreads); ++i) {
-        s.hashBackends.push_back(std::make_unique<Backend>(s.deps, s.options.policy));
-        s.hashThreads.emplace_back([&s, backend = s.hashBackends.back().get()] {
-            t_hashBackend = backend;
-            runGuarded(s.hashIoc, *s.deps.log, "hashing thread");
-        });
-    }
+    s.database.start(workerCount, s.deps, s.options.policy, s.databaseTrouble, "database thread");
+    s.hashing.start(s.options.hashThreads, s.deps, s.options.policy, s.databaseTrouble,
+                    "hashing thread");
     if (!s.stopped) {
         s.accept();
         s.schedulePurge(std::chrono::milliseconds(0));

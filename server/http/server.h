@@ -28,12 +28,18 @@ struct ServerOptions
     // Host names a plain-HTTP loopback listener answers besides its own loopback names, with any
     // port: those a reverse proxy on the same host passes on. See HostCheck.
     std::vector<std::string> allowedHosts;
+    // The header a reverse proxy on this host names the client in (X-Real-IP); empty: none is
+    // trusted. Only the sign-up limit uses the client's address.
+    std::string clientAddressHeader;
     std::size_t maxConnections = 4096;
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;
     std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
     std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers
     std::chrono::seconds bodyTimeout{15};   // to read the whole body
+    // How long a request may wait for a free database (or password-hashing) thread before it is
+    // answered 503: with the database stopped, every thread may be waiting for it.
+    std::chrono::milliseconds queueTimeout{5000};
     // How often expired sessions and stale login-failure counts are deleted (first at start).
     std::chrono::milliseconds purgeInterval{std::chrono::hours(1)};
     // After a reply that ends the connection, what the client still sends is read and dropped for

@@ -2,10 +2,14 @@
 
 #include "store/postgres_params.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <string_view>
 #include <utility>
 
@@ -63,6 +67,14 @@ CREATE TABLE lessees (
 );
 CREATE INDEX lessees_property ON lessees(property_id, id);
 )sql",
+    // Accounts created per client address, for the sign-up limit.
+    R"sql(
+CREATE TABLE signup_counts (
+    address      text PRIMARY KEY,
+    accounts     integer NOT NULL,
+    window_start bigint NOT NULL
+);
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -76,9 +88,9 @@ struct Sql
     std::string text;
 };
 
-const std::array<Sql, 21>& statements()
+const std::array<Sql, 24>& statements()
 {
-    static const std::array<Sql, 21> sql = {{
+    static const std::array<Sql, 24> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -108,6 +120,13 @@ const std::array<Sql, 21>& statements()
          "DELETE FROM tokens WHERE user_id = $1 AND hash NOT IN (SELECT hash FROM tokens WHERE "
          "user_id = $1 ORDER BY created_at DESC, hash DESC LIMIT $2)"},
         {"purge_failures", "DELETE FROM login_failures WHERE window_start + $2 <= $1"},
+        {"get_signups", "SELECT accounts, window_start FROM signup_counts WHERE address = $1"},
+        {"record_signup",
+         "INSERT INTO signup_counts AS s(address, accounts, window_start) VALUES($1, 1, $2) "
+         "ON CONFLICT (address) DO UPDATE SET "
+         "accounts = CASE WHEN s.window_start + $3 <= $2 THEN 1 ELSE s.accounts + 1 END, "
+         "window_start = CASE WHEN s.window_start + $3 <= $2 THEN $2 ELSE s.window_start END"},
+        {"purge_signups", "DELETE FROM signup_counts WHERE window_start + $2 <= $1"},
         // The limits are counted in the inserting statement. Under concurrent inserts for one
         // account each statement counts from its own snapshot, so a burst of parallel requests
         // can pass a limit by at most their number: the limits guard resources, not accounts.
@@ -198,12 +217,13 @@ private:
 class PostgresStore final : public Store
 {
 public:
-    explicit PostgresStore(std::string url)
+    PostgresStore(std::string url, const StoreOptions& options)
         : m_url(std::move(url))
+        , m_options(options)
     {
         connect();
     }
-    ~PostgresStore() override { PQfinish(m_conn); }
+    ~PostgresStore() override { drop(); }
 
     void migrate()
     {
@@ -215,7 +235,12 @@ public:
                 [this] { return schemaVersion(); });
             exec("COMMIT");
         } catch (...) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            if (m_conn != nullptr) {
+                try {
+                    exec("ROLLBACK");
+                } catch (const StoreError&) {
+                }
+            }
             throw;
         }
         prepareAll();
@@ -223,7 +248,10 @@ public:
 
     int schemaVersion() override
     {
-        Result r(PQexec(m_conn, "SELECT version FROM schema_version"));
+        if (m_conn == nullptr) {
+            connect();
+        }
+        Result r = await(PQsendQuery(m_conn, "SELECT version FROM schema_version"), "query");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || r.rows() == 0) {
             return -1;
         }
@@ -296,6 +324,26 @@ public:
         run("clear_failures", p);
     }
 
+    Signups signups(std::string_view address) override
+    {
+        Params p;
+        p.text(address);
+        Result r = run("get_signups", p);
+        if (r.rows() == 0) {
+            return {};
+        }
+        return {static_cast<int>(r.integer(0, 0)), r.integer(0, 1)};
+    }
+
+    void recordSignup(std::string_view address, std::int64_t now, std::int64_t window) override
+    {
+        Params p;
+        p.text(address);
+        p.integer(now);
+        p.integer(window);
+        run("record_signup", p);
+    }
+
     void insertToken(const NewToken& t) override
     {
         Params p;
@@ -345,7 +393,8 @@ public:
         run("trim_tokens", trim);
     }
 
-    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) override
+    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow,
+                        std::int64_t signupWindow) override
     {
         Purged purged;
         Params tokens;
@@ -355,6 +404,10 @@ public:
         failures.integer(now);
         failures.integer(failureWindow);
         purged.loginFailures = run("purge_failures", failures).affected();
+        Params signups;
+        signups.integer(now);
+        signups.integer(signupWindow);
+        purged.signupCounts = run("purge_signups", signups).affected();
         return purged;
     }
 
@@ -460,36 +513,155 @@ public:
     }
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // Opens the connection without blocking: every wait is a poll() under the connect limit, so a
+    // server that accepts and then says nothing (stopped, overloaded, a dead link) costs at most
+    // that long. The connection stays non-blocking for the statements as well.
     void connect()
     {
-        if (m_conn != nullptr) {
-            PQfinish(m_conn);
+        drop();
+        const char* const keys[] = {"dbname", "client_encoding", nullptr};
+        const char* const values[] = {m_url.c_str(), "UTF8", nullptr};
+        m_conn = PQconnectStartParams(keys, values, 1);
+        if (m_conn == nullptr) {
+            throw StoreError("cannot connect to PostgreSQL: out of memory");
         }
-        m_conn = PQconnectdb(m_url.c_str());
+        const Deadline deadline = std::chrono::steady_clock::now() + m_options.connectTimeout;
+        PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
+        while (PQstatus(m_conn) != CONNECTION_BAD && polled != PGRES_POLLING_OK &&
+               polled != PGRES_POLLING_FAILED) {
+            if (!wait(polled == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+                drop();
+                throw StoreError("cannot connect to PostgreSQL: no answer within " +
+                                 std::to_string(m_options.connectTimeout.count()) + " ms");
+            }
+            polled = PQconnectPoll(m_conn);
+        }
         if (PQstatus(m_conn) != CONNECTION_OK) {
-            std::string message = PQerrorMessage(m_conn);
-            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-                message.pop_back();
-            }
-            for (auto& c : message) {
-                if (c == '\n') {
-                    c = ' ';
-                }
-            }
+            std::string message = errorText();
+            drop();
             throw StoreError("cannot connect to PostgreSQL: " + message);
         }
+        PQsetnonblocking(m_conn, 1);
         // Notices (such as "already exists, skipping" from the migration) are not errors.
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
-        PQsetClientEncoding(m_conn, "UTF8");
-        exec("SET statement_timeout = 10000");
+        // The server gives up on a statement at the same limit, so one this side stopped waiting
+        // for does not run on there.
+        exec("SET statement_timeout = " + std::to_string(m_options.queryTimeout.count()));
         m_prepared = false;
+    }
+
+    // Closes the connection, if any. Non-blocking, so closing never waits on a stalled server;
+    // the server ends that session's work when it notices (or at its statement timeout).
+    void drop()
+    {
+        if (m_conn != nullptr) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        m_prepared = false;
+    }
+
+    // Waits until the connection's socket is ready for `events`; false once `deadline` passes.
+    bool wait(short events, Deadline deadline)
+    {
+        const int fd = PQsocket(m_conn);
+        if (fd < 0) {
+            return true; // nothing to wait on: libpq reports the failure on its next call
+        }
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                return false;
+            }
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+            if (n > 0 || (n < 0 && errno != EINTR)) {
+                return true;
+            }
+        }
+    }
+
+    // Collects the outcome of the statement just sent, waiting at most the query limit. A
+    // connection that does not answer in time is dropped: it may be mid-reply, and a server that
+    // is stopped would never finish it. The next call opens a new one.
+    Result await(int sent, const char* what)
+    {
+        if (sent == 0) {
+            lost(what);
+        }
+        const Deadline deadline = std::chrono::steady_clock::now() + m_options.queryTimeout;
+        for (;;) {
+            const int flushed = PQflush(m_conn);
+            if (flushed == 0) {
+                break;
+            }
+            if (flushed < 0 || !wait(POLLOUT | POLLIN, deadline)) {
+                flushed < 0 ? lost(what) : timedOut(what);
+            }
+            if (PQconsumeInput(m_conn) == 0) {
+                lost(what);
+            }
+        }
+        PGresult* outcome = nullptr;
+        for (;;) {
+            while (PQisBusy(m_conn) != 0) {
+                if (!wait(POLLIN, deadline)) {
+                    PQclear(outcome);
+                    timedOut(what);
+                }
+                if (PQconsumeInput(m_conn) == 0) {
+                    PQclear(outcome);
+                    lost(what);
+                }
+            }
+            PGresult* next = PQgetResult(m_conn);
+            if (next == nullptr) {
+                break;
+            }
+            // Of several results (a script), the first failure or else the last one counts.
+            if (outcome != nullptr && isFailure(outcome)) {
+                PQclear(next);
+            } else {
+                PQclear(outcome);
+                outcome = next;
+            }
+        }
+        if (outcome == nullptr) {
+            lost(what);
+        }
+        return Result(outcome);
+    }
+
+    static bool isFailure(const PGresult* r)
+    {
+        const auto status = PQresultStatus(r);
+        return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    }
+
+    [[noreturn]] void timedOut(const char* what)
+    {
+        drop();
+        throw StoreError(std::string("postgresql ") + what + ": no answer within " +
+                         std::to_string(m_options.queryTimeout.count()) +
+                         " ms; connection dropped");
+    }
+
+    [[noreturn]] void lost(const char* what)
+    {
+        std::string message = errorText();
+        drop();
+        throw StoreError(std::string("postgresql ") + what + ": " + message);
     }
 
     void prepareAll()
     {
         for (const auto& s : statements()) {
-            Result r(PQprepare(m_conn, s.name, s.text.c_str(), 0, nullptr));
+            Result r = await(PQsendPrepare(m_conn, s.name, s.text.c_str(), 0, nullptr), "prepare");
             if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
                 fail("prepare");
             }
@@ -499,14 +671,8 @@ private:
 
     void ensureConnected()
     {
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            PQreset(m_conn);
-            if (PQstatus(m_conn) != CONNECTION_OK) {
-                throw StoreError("PostgreSQL connection lost");
-            }
-            PQsetClientEncoding(m_conn, "UTF8");
-            exec("SET statement_timeout = 10000");
-            m_prepared = false;
+        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+            connect();
         }
         if (!m_prepared) {
             prepareAll();
@@ -516,32 +682,46 @@ private:
     Result run(const char* name, Params& p)
     {
         ensureConnected();
-        Result r(PQexecPrepared(m_conn, name, p.count(), p.values(), p.lengths(), p.formats(), 0));
+        Result r = await(
+            PQsendQueryPrepared(m_conn, name, p.count(), p.values(), p.lengths(), p.formats(), 0),
+            "query");
         check(r);
         return r;
     }
 
     void exec(const std::string& sql)
     {
-        Result r(PQexec(m_conn, sql.c_str()));
-        check(r);
+        if (m_conn == nullptr) {
+            throw StoreError("postgresql query: connection lost");
+        }
+        check(await(PQsendQuery(m_conn, sql.c_str()), "query"));
     }
 
     void check(const Result& r)
     {
-        const auto status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (isFailure(r.get())) {
             fail("query");
         }
     }
 
     [[noreturn]] void fail(const char* what)
     {
-        std::string message = PQerrorMessage(m_conn);
+        throw StoreError(std::string("postgresql ") + what + ": " + errorText());
+    }
+
+    // libpq's last error on one line.
+    std::string errorText() const
+    {
+        std::string message = m_conn != nullptr ? PQerrorMessage(m_conn) : "no connection";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
             message.pop_back();
         }
-        throw StoreError(std::string("postgresql ") + what + ": " + message);
+        for (auto& c : message) {
+            if (c == '\n') {
+                c = ' ';
+            }
+        }
+        return message;
     }
 
     static void lesseeParams(Params& p, const LesseeFields& f)
@@ -567,13 +747,15 @@ private:
     }
 
     std::string m_url;
+    StoreOptions m_options;
     PGconn* m_conn = nullptr;
     bool m_prepared = false;
 };
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate)
+std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate,
+                                         const StoreOptions& options)
 {
-    auto store = std::make_unique<PostgresStore>(url);
+    auto store = std::make_unique<PostgresStore>(url, options);
     if (migrate) {
         store->migrate();
     }

@@ -9,6 +9,7 @@ namespace domivo::server {
 
 // One libpq connection. With `migrate`, brings the schema to the current version under an
 // advisory lock, so several servers starting at once against one database agree.
-std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate);
+std::unique_ptr<Store> openPostgresStore(const std::string& url, bool migrate,
+                                         const StoreOptions& options);
 
 } // namespace domivo::server

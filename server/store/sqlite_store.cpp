@@ -68,6 +68,14 @@ CREATE INDEX properties_list ON properties(user_id, id, property_type, property_
                                            renewal_period, renewal_amount, address, created_at);
 DROP INDEX properties_user;
 )sql",
+    // Accounts created per client address, for the sign-up limit.
+    R"sql(
+CREATE TABLE signup_counts (
+    address      TEXT PRIMARY KEY,
+    accounts     INTEGER NOT NULL,
+    window_start INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql",
 };
 
 enum StatementId {
@@ -85,6 +93,9 @@ enum StatementId {
     kPurgeExpired,
     kTrimTokens,
     kPurgeFailures,
+    kGetSignups,
+    kRecordSignup,
+    kPurgeSignups,
     kAddProperty,
     kListProperties,
     kOwnedProperty,
@@ -120,6 +131,12 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "DELETE FROM tokens WHERE user_id = ?1 AND hash NOT IN "
     "(SELECT hash FROM tokens WHERE user_id = ?1 ORDER BY created_at DESC, hash DESC LIMIT ?2)",
     "DELETE FROM login_failures WHERE window_start + ?2 <= ?1",
+    "SELECT accounts, window_start FROM signup_counts WHERE address = ?",
+    "INSERT INTO signup_counts(address, accounts, window_start) VALUES(?1, 1, ?2) "
+    "ON CONFLICT(address) DO UPDATE SET "
+    "accounts = CASE WHEN window_start + ?3 <= ?2 THEN 1 ELSE accounts + 1 END, "
+    "window_start = CASE WHEN window_start + ?3 <= ?2 THEN ?2 ELSE window_start END",
+    "DELETE FROM signup_counts WHERE window_start + ?2 <= ?1",
     // Counted and inserted in one statement: writes of this process are serialised, and SQLite
     // has one writer at a time, so the count cannot change in between.
     "INSERT INTO properties(user_id, property_type, property_name, renewal_period, "
@@ -267,6 +284,26 @@ public:
         s.done();
     }
 
+    Signups signups(std::string_view address) override
+    {
+        Statement s(*this, kGetSignups);
+        s.bind(1, address);
+        if (!s.step()) {
+            return {};
+        }
+        return {static_cast<int>(s.integer(0)), s.integer(1)};
+    }
+
+    void recordSignup(std::string_view address, std::int64_t now, std::int64_t window) override
+    {
+        auto lock = writeLock();
+        Statement s(*this, kRecordSignup);
+        s.bind(1, address);
+        s.bind(2, now);
+        s.bind(3, window);
+        s.done();
+    }
+
     void insertToken(const NewToken& token) override
     {
         auto lock = writeLock();
@@ -325,7 +362,8 @@ public:
         tx.commit();
     }
 
-    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) override
+    Purged purgeExpired(std::int64_t now, std::int64_t failureWindow,
+                        std::int64_t signupWindow) override
     {
         auto lock = writeLock();
         Transaction tx(*this);
@@ -342,6 +380,13 @@ public:
             s.bind(2, failureWindow);
             s.done();
             purged.loginFailures = sqlite3_changes(m_db);
+        }
+        {
+            Statement s(*this, kPurgeSignups);
+            s.bind(1, now);
+            s.bind(2, signupWindow);
+            s.done();
+            purged.signupCounts = sqlite3_changes(m_db);
         }
         tx.commit();
         return purged;

@@ -5,7 +5,7 @@
 
 namespace domivo::server {
 
-StoreFactory openStore(const std::string& url)
+StoreFactory openStore(const std::string& url, const StoreOptions& options)
 {
     constexpr std::string_view kSqlite = "sqlite:";
     if (url.starts_with(kSqlite)) {
@@ -18,8 +18,8 @@ StoreFactory openStore(const std::string& url)
         return [path, lock] { return openSqliteStore(path, lock, false); };
     }
     if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
-        openPostgresStore(url, true);
-        return [url] { return openPostgresStore(url, false); };
+        openPostgresStore(url, true, options);
+        return [url, options] { return openPostgresStore(url, false, options); };
     }
     throw StoreError("--db must be sqlite:PATH or postgresql://...");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,11 +66,19 @@ struct LoginFailures
     std::int64_t windowStart = 0;
 };
 
+// Accounts created from one client address within the current window.
+struct Signups
+{
+    int accounts = 0;
+    std::int64_t windowStart = 0;
+};
+
 // What a periodic purge removed.
 struct Purged
 {
     std::int64_t tokens = 0;
     std::int64_t loginFailures = 0;
+    std::int64_t signupCounts = 0;
 };
 
 struct PropertyFields
@@ -145,6 +154,10 @@ public:
                                     std::int64_t window) = 0;
     virtual void clearLoginFailures(std::string_view emailNorm) = 0;
 
+    // Sign-up limit, kept per client address (see clientAddressKey) like the login throttle.
+    virtual Signups signups(std::string_view address) = 0;
+    virtual void recordSignup(std::string_view address, std::int64_t now, std::int64_t window) = 0;
+
     // Session tokens, by the hash of the token.
     virtual void insertToken(const NewToken& token) = 0;
     virtual std::optional<TokenOwner> findToken(std::string_view hash) = 0;
@@ -152,9 +165,11 @@ public:
     virtual void deleteToken(std::string_view hash) = 0;
     // Drops expired tokens everywhere and keeps only the newest `keep` of one user.
     virtual void pruneTokens(std::int64_t userId, std::int64_t now, int keep) = 0;
-    // Deletes every token expired at `now` (idle or absolute) and every login-failure count whose
-    // window of `failureWindow` seconds has passed: rows no request can use any more.
-    virtual Purged purgeExpired(std::int64_t now, std::int64_t failureWindow) = 0;
+    // Deletes every token expired at `now` (idle or absolute), every login-failure count whose
+    // window of `failureWindow` seconds has passed and every sign-up count whose window of
+    // `signupWindow` seconds has passed: rows no request can use any more.
+    virtual Purged purgeExpired(std::int64_t now, std::int64_t failureWindow,
+                                std::int64_t signupWindow) = 0;
 
     // Properties, in insertion order. addProperty returns nullopt when the user already has
     // `maxProperties`.
@@ -184,10 +199,19 @@ public:
 
 using StoreFactory = std::function<std::unique_ptr<Store>()>;
 
+// How long a database server may keep a request waiting. SQLite is a file in this process and
+// keeps its own busy timeout; these bound the waits on a PostgreSQL server, which may be slow,
+// unreachable or stopped.
+struct StoreOptions
+{
+    std::chrono::milliseconds connectTimeout{5000}; // to open a connection
+    std::chrono::milliseconds queryTimeout{10000};  // for each statement
+};
+
 // Parses `sqlite:PATH` or `postgresql://...` / `postgres://...`, prepares the schema once, and
 // returns a factory that opens one more connection per call. Throws StoreError with a one-line
 // reason when the database cannot be opened or migrated.
-StoreFactory openStore(const std::string& url);
+StoreFactory openStore(const std::string& url, const StoreOptions& options = {});
 
 // Brings the schema to the newest of `migrations`, running each statement through `exec` inside
 // the caller's transaction; `readVersion` gives the stored version, -1 when there is none yet.

@@ -804,6 +804,98 @@ TEST(Limits, AClientThatKeepsSendingAfterARefusalIsCutOffAfterTheLingerTime)
     EXPECT_LT(seconds, 5.0);
 }
 
+TEST(Limits, AccountCreationIsLimitedPerClientAddress)
+{
+    TempDir dir;
+    TestServer server("sqlite:" + (dir.path() / "signups.db").string());
+    const auto signup = [&server](const std::string& email, const std::string& from) {
+        const Json body = {
+            {"action", "signup"}, {"email", email}, {"password", kPassword}, {"name", "N"}};
+        return httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body.dump(), {}, from);
+    };
+    for (int i = 0; i < 10; ++i) {
+        const std::string email = "s" + std::to_string(i) + "@example.com";
+        EXPECT_EQ(signup(email, "127.0.0.1").status, 201u) << email;
+        if (i == 0) {
+            // Refused sign-ups create nothing and are not counted.
+            EXPECT_EQ(signup(email, "127.0.0.1").status, 409u);
+        }
+    }
+    const HttpResult refused = signup("s10@example.com", "127.0.0.1");
+    expectFailure(refused, 429, "eleventh account");
+    EXPECT_TRUE(std::regex_match(refused.json()["message"].get<std::string>(),
+                                 std::regex("Too many accounts were created from this address\\. "
+                                            "Try again in [0-9]+ minutes?\\.")))
+        << refused.body;
+    expectFailure(
+        server.post("auth",
+                    {{"action", "login"}, {"email", "s10@example.com"}, {"password", kPassword}}),
+        401, "the refused account does not exist");
+    // A header naming another client is not believed unless the server was told to.
+    const Json spoofed = {
+        {"action", "signup"}, {"email", "s11@example.com"}, {"password", kPassword}, {"name", "N"}};
+    expectFailure(httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", spoofed.dump(),
+                              {{"X-Real-IP", "192.0.2.9"}}),
+                  429, "spoofed address");
+    // Another client is not held back by this one.
+    EXPECT_EQ(signup("elsewhere@example.com", "127.0.0.2").status, 201u);
+    // Once the hour is over the address may create accounts again.
+    server.advanceClock(3600);
+    EXPECT_EQ(signup("s10@example.com", "127.0.0.1").status, 201u);
+}
+
+TEST(Limits, BehindALocalProxyTheSignupLimitCountsTheAddressItNames)
+{
+    TempDir dir;
+    server::ServerOptions options;
+    options.clientAddressHeader = "X-Real-IP";
+    options.policy.maxSignupsPerAddress = 1;
+    TestServer server("sqlite:" + (dir.path() / "proxied.db").string(), options);
+    const auto signup = [&server](const std::string& email, const std::string& client) {
+        const Json body = {
+            {"action", "signup"}, {"email", email}, {"password", kPassword}, {"name", "N"}};
+        return httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", body.dump(),
+                           {{"X-Real-IP", client}})
+            .status;
+    };
+    EXPECT_EQ(signup("a@example.com", "192.0.2.1"), 201u);
+    EXPECT_EQ(signup("b@example.com", "192.0.2.1"), 429u);
+    EXPECT_EQ(signup("c@example.com", "192.0.2.2"), 201u);
+    // One IPv6 host usually holds a whole /64.
+    EXPECT_EQ(signup("d@example.com", "2001:db8:1:2::10"), 201u);
+    EXPECT_EQ(signup("e@example.com", "2001:db8:1:2:ffff::1"), 429u);
+    EXPECT_EQ(signup("f@example.com", "2001:db8:1:3::10"), 201u);
+}
+
+TEST(Limits, TheTooLargeReplyNamesTheConfiguredLimit)
+{
+    TempDir dir;
+    struct Case
+    {
+        std::size_t limit;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {64 * 1024, "64 KiB"},
+        {8 * 1024, "8 KiB"},
+        {2 * 1024 * 1024, "2 MiB"},
+        {1500, "1,500 bytes"},
+    };
+    for (const auto& c : cases) {
+        server::ServerOptions options;
+        options.maxBodyBytes = c.limit;
+        TestServer server("sqlite:" + (dir.path() / "body.db").string(), options);
+        const std::string over = std::string(c.limit + 1, ' ');
+        const HttpResult r = httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", over);
+        expectFailure(r, 413, c.shown);
+        EXPECT_EQ(r.json()["message"], "The request body is too large (at most " + c.shown + ").");
+        // Just under the limit the body is read and judged as JSON.
+        const std::string under = std::string(c.limit, ' ');
+        expectFailure(httpRequest(server.port(), "POST", "/domivo/zelto/auth.php", under), 400,
+                      c.shown + " under");
+    }
+}
+
 TEST(Tls, ServesHttpsWithTheGivenCertificate)
 {
     namespace asio = boost::asio;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
@@ -244,6 +245,93 @@ TEST(Program, DefaultsToADatabaseInTheUsersDataFolder)
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "domivo-server" / "domivo.db"));
     server.signal(SIGTERM);
     EXPECT_EQ(server.wait(), 0);
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, EachUsersLocalServerPublishesItsOwnPortInItsRuntimeFolder)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    // Two landlords on one computer, each with a runtime folder of their own (0700, as systemd
+    // makes them). The second has a file left by a server that crashed, in a folder once opened up.
+    struct User
+    {
+        fs::path runtime;
+        std::unique_ptr<Child> server;
+        std::uint16_t port = 0;
+    };
+    std::vector<User> users(2);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        auto& u = users[i];
+        u.runtime = dir.path() / ("run-" + std::to_string(i));
+        fs::create_directory(u.runtime);
+        fs::permissions(u.runtime, fs::perms::owner_all);
+        if (i == 1) {
+            fs::create_directory(u.runtime / "domivo");
+            fs::permissions(u.runtime / "domivo",
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+            std::ofstream(u.runtime / "domivo" / "server-port") << "8787\n";
+        }
+        u.server = std::make_unique<Child>(
+            std::vector<std::string>{"--listen", "127.0.0.1:0", "--publish-port", "--db",
+                                     "sqlite:" +
+                                         (dir.path() / (std::to_string(i) + ".db")).string()},
+            std::vector<std::string>{"XDG_RUNTIME_DIR=" + u.runtime.string()});
+        u.port = u.server->waitForPort();
+        ASSERT_NE(u.port, 0);
+    }
+    EXPECT_NE(users[0].port, users[1].port);
+    for (const auto& u : users) {
+        const fs::path file = u.runtime / "domivo" / "server-port";
+        EXPECT_EQ(readFile(file), std::to_string(u.port) + "\n") << file;
+        EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        // Nothing else is left in the folder (no temporary files).
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+        EXPECT_EQ(httpRequest(u.port, "GET", "/domivo/contact.html", "").status, 200u);
+    }
+    // A stopped server takes its port back, so nobody is sent to a port someone else may take.
+    for (auto& u : users) {
+        u.server->signal(SIGTERM);
+        EXPECT_EQ(u.server->wait(), 0);
+        EXPECT_FALSE(fs::exists(u.runtime / "domivo" / "server-port"));
+    }
+
+    // Without a runtime folder, or with one the user does not own, the server does not start.
+    const fs::path foreign = dir.path() / "foreign";
+    fs::create_directories(foreign / "domivo");
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown((foreign / "domivo").c_str(), 65534, 65534), 0);
+    } else {
+        fs::permissions(foreign / "domivo", fs::perms::owner_all); // cannot give it away: skip
+    }
+    struct Refusal
+    {
+        std::string runtime;
+        std::string expected;
+    };
+    std::vector<Refusal> refusals = {{"", "needs XDG_RUNTIME_DIR"},
+                                     {"relative/run", "needs XDG_RUNTIME_DIR"}};
+    if (root) {
+        refusals.push_back({foreign.string(), "belongs to another user"});
+    }
+    for (const auto& r : refusals) {
+        Child server({"--listen", "127.0.0.1:0", "--publish-port", "--db",
+                      "sqlite:" + (dir.path() / "refused.db").string()},
+                     {"XDG_RUNTIME_DIR=" + r.runtime});
+        const int status = server.wait();
+        const std::string err = server.drainErr();
+        EXPECT_NE(status, 0) << err;
+        EXPECT_NE(status, -1) << err;
+        EXPECT_NE(err.find(r.expected), std::string::npos) << err;
+    }
 }
 
 TEST(Program, DataSurvivesARestart)

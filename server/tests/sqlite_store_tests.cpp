@@ -63,16 +63,17 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_exec(
         db,
         "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
-        "UPDATE schema_version SET version = 1",
+        "DROP TABLE signup_counts; UPDATE schema_version SET version = 1",
         nullptr, nullptr, nullptr);
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 2);
+    EXPECT_EQ(store->schemaVersion(), 3);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
               "0");
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'signup_counts'"), "1");
     std::vector<std::string> names;
     store->listProperties(
         1, [&](const server::PropertyView& p) { names.emplace_back(p.propertyName); });

@@ -123,6 +123,24 @@ TEST_P(StoreContract, LoginFailuresCountWithinAWindow)
     EXPECT_EQ(s.loginFailures("x@example.com").failures, 0);
 }
 
+TEST_P(StoreContract, SignupsCountPerAddressWithinAWindow)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    EXPECT_EQ(s.signups("192.0.2.1").accounts, 0);
+    s.recordSignup("192.0.2.1", 1000, 3600);
+    s.recordSignup("192.0.2.1", 2000, 3600);
+    s.recordSignup("2001:db8::/64", 2000, 3600);
+    EXPECT_EQ(s.signups("192.0.2.1").accounts, 2);
+    EXPECT_EQ(s.signups("192.0.2.1").windowStart, 1000);
+    EXPECT_EQ(s.signups("2001:db8::/64").accounts, 1);
+    // The window has passed: counting starts again.
+    s.recordSignup("192.0.2.1", 4600, 3600);
+    EXPECT_EQ(s.signups("192.0.2.1").accounts, 1);
+    EXPECT_EQ(s.signups("192.0.2.1").windowStart, 4600);
+}
+
 TEST_P(StoreContract, TokensAreFoundByHashTouchedAndPruned)
 {
     auto o = open(GetParam());
@@ -268,7 +286,7 @@ TEST_P(StoreContract, AddsStopAtTheLimitsPerAccountAndPerProperty)
     EXPECT_TRUE(s.addLessee(ann, house, lessee("Three"), "2026-01-01 00:00:00", 2));
 }
 
-TEST_P(StoreContract, PurgeDeletesExpiredTokensAndPastLoginFailureWindows)
+TEST_P(StoreContract, PurgeDeletesExpiredTokensAndPastThrottleWindows)
 {
     auto o = open(GetParam());
     ASSERT_TRUE(o.store);
@@ -279,17 +297,23 @@ TEST_P(StoreContract, PurgeDeletesExpiredTokensAndPastLoginFailureWindows)
     s.insertToken(NewToken{"live", user, 0, 1001, 5000});
     s.recordLoginFailure("old@example.com", 100, 900);    // window ended at 1000
     s.recordLoginFailure("recent@example.com", 500, 900); // window ends at 1400
-    const auto purged = s.purgeExpired(1000, 900);
+    s.recordSignup("192.0.2.1", 0, 1000);                 // window ended at 1000
+    s.recordSignup("192.0.2.2", 1, 1000);                 // window ends at 1001
+    const auto purged = s.purgeExpired(1000, 900, 1000);
     EXPECT_EQ(purged.tokens, 2);
     EXPECT_EQ(purged.loginFailures, 1);
+    EXPECT_EQ(purged.signupCounts, 1);
+    EXPECT_EQ(s.signups("192.0.2.1").accounts, 0);
+    EXPECT_EQ(s.signups("192.0.2.2").accounts, 1);
     EXPECT_FALSE(s.findToken("idle"));
     EXPECT_FALSE(s.findToken("absolute"));
     EXPECT_TRUE(s.findToken("live"));
     EXPECT_EQ(s.loginFailures("old@example.com").failures, 0);
     EXPECT_EQ(s.loginFailures("recent@example.com").failures, 1);
-    const auto again = s.purgeExpired(1000, 900);
+    const auto again = s.purgeExpired(1000, 900, 1000);
     EXPECT_EQ(again.tokens, 0);
     EXPECT_EQ(again.loginFailures, 0);
+    EXPECT_EQ(again.signupCounts, 0);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -23,11 +25,16 @@ Json HttpResult::json() const
 }
 
 HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                       const std::string& body, const std::map<std::string, std::string>& headers)
+                       const std::string& body, const std::map<std::string, std::string>& headers,
+                       const std::string& source)
 {
     asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.expires_after(std::chrono::seconds(30));
+    if (!source.empty()) {
+        stream.socket().open(tcp::v4());
+        stream.socket().bind(tcp::endpoint(asio::ip::make_address(source), 0));
+    }
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1:" + std::to_string(port)); // as Qt and curl send it
@@ -106,13 +113,14 @@ std::uint16_t freePort()
 }
 
 TestServer::TestServer(const std::string& dbUrl, server::ServerOptions options,
-                       std::shared_ptr<const server::RequestLog> log)
+                       std::shared_ptr<const server::RequestLog> log,
+                       const server::StoreOptions& storeOptions)
 {
     server::initSodium();
     options.host = "127.0.0.1";
     options.port = 0;
     server::ServerDeps deps;
-    deps.storeFactory = server::openStore(dbUrl);
+    deps.storeFactory = server::openStore(dbUrl, storeOptions);
     deps.hasher = std::make_shared<server::Argon2idHasher>();
     deps.clock = [this] { return server::systemClock() + m_offset.load(); };
     deps.log = log ? std::move(log) : std::make_shared<server::RequestLog>([](std::string_view) {});
@@ -224,6 +232,38 @@ std::string PgCluster::freshDatabase()
     const std::string bindir = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
     runCommand(bindir + "/createdb -h " + m_dir + " -p " + port + " -U domivo " + name);
     return url;
+}
+
+std::vector<int> PgCluster::processes() const
+{
+    std::vector<int> pids;
+    std::ifstream pidFile(m_dir + "/data/postmaster.pid");
+    int postmaster = 0;
+    if (m_dir.empty() || !(pidFile >> postmaster) || postmaster <= 0) {
+        return pids;
+    }
+    pids.push_back(postmaster);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold spaces and parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        int parent = 0;
+        if (rest >> state >> parent && parent == postmaster) {
+            pids.push_back(std::stoi(name));
+        }
+    }
+    return pids;
 }
 
 void PgCluster::stop()

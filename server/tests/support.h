@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <utility> // Boost 1.74 asio uses std::exchange without including it
+#include <utility>
+#include <vector> // Boost 1.74 asio uses std::exchange without including it
 
 namespace domivo::test {
 
@@ -25,9 +26,12 @@ struct HttpResult
 };
 
 // A plain blocking HTTP/1.1 client: one connection per request, like the desktop client.
+// `source` binds the client's end to another loopback address (127.0.0.2, ...), so that the
+// server sees another client.
 HttpResult httpRequest(std::uint16_t port, const std::string& method, const std::string& target,
                        const std::string& body,
-                       const std::map<std::string, std::string>& headers = {});
+                       const std::map<std::string, std::string>& headers = {},
+                       const std::string& source = {});
 // Sends bytes as they are and returns whatever the server answers before closing.
 std::string rawExchange(std::uint16_t port, const std::string& bytes);
 
@@ -53,7 +57,8 @@ class TestServer
 public:
     // `log` receives the server's log lines; by default they are dropped.
     explicit TestServer(const std::string& dbUrl, server::ServerOptions options = {},
-                        std::shared_ptr<const server::RequestLog> log = nullptr);
+                        std::shared_ptr<const server::RequestLog> log = nullptr,
+                        const server::StoreOptions& storeOptions = {});
     ~TestServer();
 
     [[nodiscard]] std::uint16_t port() const { return m_port; }
@@ -88,6 +93,8 @@ public:
     [[nodiscard]] const std::string& error() const { return m_error; }
     // A fresh, empty database in the cluster; returns its URL.
     std::string freshDatabase();
+    // The cluster's server processes: the postmaster and everything it started.
+    [[nodiscard]] std::vector<int> processes() const;
     void stop();
 
 private:

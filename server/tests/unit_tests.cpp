@@ -306,6 +306,34 @@ TEST(Router, HostCheckAcceptsOnlyThisServersLoopbackNames)
     EXPECT_FALSE(web.allows("rent.example.com"));
 }
 
+TEST(Router, ClientAddressKeysCountAHostOnceAndTrustOnlyALocalProxy)
+{
+    namespace ip = boost::asio::ip;
+    struct Case
+    {
+        const char* peer;
+        const char* forwarded;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"192.0.2.7", "", "192.0.2.7"},
+        {"192.0.2.7", "198.51.100.1", "192.0.2.7"}, // a remote peer cannot name another client
+        {"127.0.0.1", "", "127.0.0.1"},
+        {"127.0.0.1", "198.51.100.1", "198.51.100.1"},
+        {"127.0.0.1", " 198.51.100.1 ", "198.51.100.1"},
+        {"::1", "198.51.100.1", "198.51.100.1"},
+        {"127.0.0.1", "not an address", "127.0.0.1"},
+        {"127.0.0.1", "198.51.100.1, 10.0.0.1", "127.0.0.1"},
+        {"2001:db8:1:2:3:4:5:6", "", "2001:db8:1:2::/64"},
+        {"127.0.0.1", "2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+        {"::ffff:192.0.2.7", "", "192.0.2.7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clientAddressKey(ip::make_address(c.peer), c.forwarded), c.key)
+            << c.peer << " / " << c.forwarded;
+    }
+}
+
 TEST(Config, DefaultsAndListenForms)
 {
     const test::TempDir data;
@@ -341,6 +369,30 @@ TEST(Config, DefaultsAndListenForms)
     for (const char* bad : {"", "a.example:443", "a b", "*"}) {
         EXPECT_EQ(parseArgs({"--allow-host", bad}, env).index(), 1u) << bad;
     }
+    EXPECT_EQ(c.dbConnectTimeout, std::chrono::seconds(5));
+    EXPECT_EQ(c.dbQueryTimeout, std::chrono::seconds(10));
+    auto patient =
+        parseArgs({"--db-connect-timeout", "2", "--db-query-timeout=30", "--db", "sqlite:/x"}, env);
+    ASSERT_EQ(patient.index(), 0u) << std::get<1>(patient);
+    EXPECT_EQ(std::get<Config>(patient).dbConnectTimeout, std::chrono::seconds(2));
+    EXPECT_EQ(std::get<Config>(patient).dbQueryTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(c.signupsPerHour, 10);
+    EXPECT_TRUE(c.clientIpHeader.empty());
+    auto limited = parseArgs(
+        {"--signups-per-hour", "0", "--client-ip-header", "X-Real-IP", "--db", "sqlite:/tmp/x.db"},
+        env);
+    ASSERT_EQ(limited.index(), 0u) << std::get<1>(limited);
+    EXPECT_EQ(std::get<Config>(limited).signupsPerHour, 0);
+    EXPECT_EQ(std::get<Config>(limited).clientIpHeader, "X-Real-IP");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--signups-per-hour", "-1"},
+          {"--signups-per-hour", "ten"},
+          {"--client-ip-header", "X-Real-IP: 1"},
+          {"--client-ip-header", ""},
+          {"--db-connect-timeout", "0"},
+          {"--db-query-timeout", "1.5"}}) {
+        EXPECT_EQ(parseArgs(bad, env).index(), 1u) << bad[0] << " " << bad[1];
+    }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
     ASSERT_EQ(plain.index(), 1u);
     EXPECT_NE(std::get<1>(plain).find("refusing"), std::string::npos);
@@ -366,8 +418,8 @@ TEST(Dispatcher, DatabaseTroubleHasOneReply)
     const Reply r = databaseUnavailable();
     EXPECT_EQ(r.status, 503u);
     EXPECT_EQ(Json::parse(r.body),
-              Json::parse(R"({"success":false,"message":"The server cannot reach its database )"
-                          R"(right now. Please try again."})"));
+              Json::parse(R"({"success":false,"message":"The database is not available, try )"
+                          R"(again shortly."})"));
 }
 
 } // namespace

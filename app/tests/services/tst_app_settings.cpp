@@ -1,6 +1,8 @@
 #include "platform/preferences_store.h"
 #include "services/app_settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +118,59 @@ private slots:
         QCOMPARE(loaded.settings.serverRoot.toString(), u"https://rent.example/base/"_qs);
         QCOMPARE(loaded.settings.supportUrl.toString(),
                  u"https://rent.example/base/domivo/contact.html"_qs);
+    }
+
+    // On a shared computer each user's local server publishes its port in that user's runtime
+    // folder: the program of each user reaches its own user's server, and an address set
+    // anywhere still wins.
+    void localServerPortComesFromTheUsersRuntimeFolder()
+    {
+        QTemporaryDir dir;
+        const auto runtime = [&dir](const QString& user, const QByteArray& published) {
+            const QString folder = dir.filePath(user);
+            QDir().mkpath(folder + u"/domivo"_qs);
+            if (!published.isNull()) {
+                // The file the server writes (domivo-server --publish-port).
+                QFile file(folder + u"/domivo/server-port"_qs);
+                if (!file.open(QIODevice::WriteOnly) || file.write(published) < 0)
+                    qFatal("cannot write %s", qPrintable(file.fileName()));
+            }
+            return folder;
+        };
+        struct Case
+        {
+            const char* name;
+            QString runtime;
+            QStringList arguments;
+            QString expected;
+        };
+        const QString fallback = QLatin1String(AppSettings::kDefaultServerRoot);
+        const Case cases[] = {
+            {"first user", runtime(u"ann"_qs, "40111\n"), {}, u"http://127.0.0.1:40111/"_qs},
+            {"second user", runtime(u"bob"_qs, "40222\n"), {}, u"http://127.0.0.1:40222/"_qs},
+            {"no server running", runtime(u"cy"_qs, QByteArray()), {}, fallback},
+            {"no runtime folder", QString(), {}, fallback},
+            {"relative runtime folder", u"ann"_qs, {}, fallback},
+            {"garbage", runtime(u"dee"_qs, "http://evil.example/"), {}, fallback},
+            {"port out of range", runtime(u"eve"_qs, "70000"), {}, fallback},
+            {"root given",
+             dir.filePath(u"ann"_qs),
+             {u"--server-root"_qs, u"https://r.example/"_qs},
+             u"https://r.example/"_qs},
+        };
+        for (const Case& c : cases) {
+            QProcessEnvironment environment;
+            if (!c.runtime.isNull())
+                environment.insert(u"XDG_RUNTIME_DIR"_qs, c.runtime);
+            const auto loaded =
+                AppSettings::load(QStringList{u"domivo"_qs} + c.arguments, environment, nullptr);
+            QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+            QVERIFY2(loaded.settings.serverRoot.toString() == c.expected,
+                     qPrintable(QLatin1String(c.name) + u": "_qs +
+                                loaded.settings.serverRoot.toString()));
+            QCOMPARE(loaded.settings.supportUrl,
+                     loaded.settings.serverRoot.resolved(QUrl(u"domivo/contact.html"_qs)));
+        }
     }
 
     // Plain http only towards this machine; every other host needs https.

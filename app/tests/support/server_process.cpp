@@ -21,7 +21,11 @@ ServerProcess::~ServerProcess()
 QString ServerProcess::start(const std::optional<Tls>& tls)
 {
     m_process.setProgram(QStringLiteral(DOMIVO_SERVER_BINARY));
-    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+    // Tests make many accounts from this one address: no sign-up limit.
+    QStringList arguments{QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:0"),
+                          QStringLiteral("--signups-per-hour"),
+                          QStringLiteral("0"),
                           QStringLiteral("--db"),
                           QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.db"))};
     if (tls)
