@@ -45,4 +45,7 @@ inline constexpr const char* note = "note";
 inline constexpr const char* lesseeId = "lessee_id";
 inline constexpr const char* rentDueDate = "rent_due_date";
 inline constexpr const char* renewalDate = "renewal_date";
+inline constexpr const char* user = "user";
+inline constexpr const char* token = "token";
+inline constexpr const char* currency = "currency";
 } // namespace keys

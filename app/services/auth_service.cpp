@@ -1,6 +1,7 @@
 #include "auth_service.h"
 
 #include "api_service.h"
+#include "models/wire_keys.h"
 #include "platform/credential_store.h"
 #include "platform/preferences_store.h"
 
@@ -159,11 +160,11 @@ void AuthService::sendLogin(const QString& email, const QString& password,
                             std::function<void(const LoginResult&)> done)
 {
     Json request = Json::object();
-    request["action"] = "login";
-    request["email"] = email.toStdString();
-    request["password"] = password.toStdString();
+    request[keys::action] = actions::login;
+    request[keys::email] = email.toStdString();
+    request[keys::password] = password.toStdString();
     m_api->postTyped(
-        QStringLiteral("auth.php"), request, this,
+        QLatin1String(endpoints::auth), request, this,
         [this, email, password, generation, done](ApiService::Transport transport,
                                                   const Json& reply) {
             using Outcome = LoginResult::Outcome;
@@ -181,7 +182,7 @@ void AuthService::sendLogin(const QString& email, const QString& password,
                 done({Outcome::Refused, ApiService::message(reply).value_or(kLoginFallback)});
                 return;
             }
-            const auto member = reply.find("user");
+            const auto member = reply.find(keys::user);
             const std::optional<UserRecord> user =
                 member != reply.end() ? UserRecord::fromJson(*member) : std::nullopt;
             if (!user) {
@@ -192,7 +193,7 @@ void AuthService::sendLogin(const QString& email, const QString& password,
                 return;
             }
             QString token;
-            if (const auto it = reply.find("token"); it != reply.end() && it->is_string())
+            if (const auto it = reply.find(keys::token); it != reply.end() && it->is_string())
                 token = QString::fromStdString(it->get<std::string>());
             if (generation && m_session.email() == email)
                 m_session.renew(*user, token);
@@ -305,13 +306,13 @@ void AuthService::signup(const QString& email, const QString& password, const QS
                          QObject* context, std::function<void(bool)> done)
 {
     Json request = Json::object();
-    request["action"] = "signup";
-    request["email"] = email.toStdString();
-    request["password"] = password.toStdString();
-    request["name"] = name.toStdString();
+    request[keys::action] = actions::signup;
+    request[keys::email] = email.toStdString();
+    request[keys::password] = password.toStdString();
+    request[keys::name] = name.toStdString();
     // The service is the request's context: a caller without one (null) still gets its answer,
     // and a caller that is gone gets none.
-    m_api->post(QStringLiteral("auth.php"), request, this,
+    m_api->post(QLatin1String(endpoints::auth), request, this,
                 [this, email, password, context = QPointer<QObject>(context),
                  hadContext = context != nullptr, done](const Json& reply) {
                     if (hadContext && !context)
@@ -339,11 +340,11 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
                          QObject* context, std::function<void(bool)> done)
 {
     Json request = Json::object();
-    request["action"] = "update_user";
-    request["email"] = email.toStdString();
-    request["name"] = name.toStdString();
-    request["currency"] = currency.toStdString();
-    m_api->post(QStringLiteral("auth.php"), request, this,
+    request[keys::action] = actions::updateUser;
+    request[keys::email] = email.toStdString();
+    request[keys::name] = name.toStdString();
+    request[keys::currency] = currency.toStdString();
+    m_api->post(QLatin1String(endpoints::auth), request, this,
                 [this, name, currency, generation = m_session.generation(),
                  context = QPointer<QObject>(context), hadContext = context != nullptr,
                  done](const Json& reply) {
@@ -371,8 +372,8 @@ void AuthService::logout(QObject* context, std::function<void()> done)
         // Ends the session on the server too. Not waited for and its outcome ignored: the user
         // is signed out here whatever the server says (an older server refuses the action).
         Json request = Json::object();
-        request["action"] = "logout";
-        m_api->post(QStringLiteral("auth.php"), request, this, [](const Json& reply) {
+        request[keys::action] = actions::logout;
+        m_api->post(QLatin1String(endpoints::auth), request, this, [](const Json& reply) {
             qCDebug(lcAuth).noquote()
                 << "server logout:" << ApiService::message(reply).value_or(QString());
         });

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "models/wire_keys.h"
+
 namespace {
 
 QString textMember(const Json& record, const char* name)
@@ -17,12 +19,12 @@ std::optional<UserRecord> UserRecord::fromJson(const Json& record)
     if (!record.is_object())
         return std::nullopt;
     UserRecord user;
-    if (const auto it = record.find("id"); it != record.end())
+    if (const auto it = record.find(keys::id); it != record.end())
         user.id = *it;
-    user.name = textMember(record, "name");
-    user.email = textMember(record, "user_email");
-    user.currency = textMember(record, "currency");
-    user.createdAt = textMember(record, "created_at");
+    user.name = textMember(record, keys::name);
+    user.email = textMember(record, keys::userEmail);
+    user.currency = textMember(record, keys::currency);
+    user.createdAt = textMember(record, keys::createdAt);
     return user;
 }
 
@@ -30,12 +32,12 @@ Json UserRecord::toJson() const
 {
     Json record = Json::object();
     if (!id.is_null())
-        record["id"] = id;
-    record["name"] = name.toStdString();
-    record["user_email"] = email.toStdString();
-    record["currency"] = currency.toStdString();
+        record[keys::id] = id;
+    record[keys::name] = name.toStdString();
+    record[keys::userEmail] = email.toStdString();
+    record[keys::currency] = currency.toStdString();
     if (!createdAt.isEmpty())
-        record["created_at"] = createdAt.toStdString();
+        record[keys::createdAt] = createdAt.toStdString();
     return record;
 }
 
