@@ -116,8 +116,8 @@ int runDomivo(int argc, char* argv[])
         preferSoftwareRendererWithoutGpu();
     QFontDatabase::addApplicationFont(
         QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
-    // The same icon the desktop file names (com.domivo.Domivo), from our resources: a window manager
-    // that does not look the desktop file up still shows it, also before installation.
+    // The same icon the desktop file names (com.domivo.Domivo), from our resources: a window
+    // manager that does not look the desktop file up still shows it, also before installation.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
         icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),

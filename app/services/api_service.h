@@ -75,9 +75,8 @@ public:
 
 private:
     void deliverLater(QObject* context, TypedCallback done, Json reply);
-    [[nodiscard]] static std::optional<Json> tryDecode(const QByteArray& body,
-                                                       const QByteArray& contentType,
-                                                       QString* error);
+    [[nodiscard]] static std::optional<Json>
+    tryDecode(const QByteArray& body, const QByteArray& contentType, QString* error);
 
     QNetworkAccessManager* m_network;
     QUrl m_serverRoot;

@@ -112,20 +112,15 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
     }
 
     const QString address = email.value->toString();
-    if (m_session.email() == address) {
-        // The stored login is the one held (the window was rebuilt): the session goes on, its
-        // token and password with it.
-        QTimer::singleShot(0, this, guarded(context, [this, done] {
-                               emit loginReady();
-                               done(true);
-                           }));
-        return;
+    // The stored login may be the one held (the window was rebuilt): then the session goes on,
+    // its token with it, and only the keyring is read again.
+    if (m_session.email() != address) {
+        m_session.begin(address, *user, {});
+        m_api->setToken({});
+        m_hasPassword = false;
+        emit userChanged();
     }
-    m_session.begin(address, *user, {});
-    m_api->setToken({});
-    m_hasPassword = false;
     const Session::Generation generation = m_session.generation();
-    emit userChanged();
 
     m_credentials->read(
         address, this,
@@ -139,7 +134,8 @@ void AuthService::checkExistingLogin(QObject* context, std::function<void(bool)>
             } else if (result.secret && current) {
                 const Secret secret = readSecretEntry(*result.secret);
                 m_hasPassword = secret.password.has_value();
-                setToken(secret.token);
+                if (m_session.token().isEmpty()) // a held token is at least as new
+                    setToken(secret.token);
             }
             if (current)
                 emit loginReady();
@@ -203,8 +199,9 @@ void AuthService::sendLogin(const QString& email, const QString& password,
             m_hasPassword = true;
             emit userChanged();
             emit loginReady();
-            remember(m_session.generation(), email, password, token, *user,
-                     [done] { done({Outcome::SignedIn, QLatin1String(kSuccessText)}); });
+            remember(m_session.generation(), email, password, token, *user, [done] {
+                done({Outcome::SignedIn, QLatin1String(kSuccessText)});
+            });
         });
 }
 
@@ -233,10 +230,10 @@ void AuthService::refreshSession(QObject* context,
         }
         sendLogin(email, *password, generation, [this, generation](const LoginResult& result) {
             using Outcome = LoginResult::Outcome;
-            const Refresh outcome = result.outcome == Outcome::SignedIn     ? Refresh::Refreshed
+            const Refresh outcome = result.outcome == Outcome::SignedIn      ? Refresh::Refreshed
                                     : result.outcome == Outcome::Unreachable ? Refresh::Unreachable
-                                    : result.message.isEmpty()              ? Refresh::NoPassword
-                                                                            : Refresh::Refused;
+                                    : result.message.isEmpty()               ? Refresh::NoPassword
+                                                                             : Refresh::Refused;
             finishRefresh(generation, outcome, result.message);
         });
     });
@@ -312,28 +309,29 @@ void AuthService::signup(const QString& email, const QString& password, const QS
     request[keys::name] = name.toStdString();
     // The service is the request's context: a caller without one (null) still gets its answer,
     // and a caller that is gone gets none.
-    m_api->post(QLatin1String(endpoints::auth), request, this,
-                [this, email, password, context = QPointer<QObject>(context),
-                 hadContext = context != nullptr, done](const Json& reply) {
-                    if (hadContext && !context)
-                        return;
-                    if (!ApiService::isSuccess(reply)) {
-                        qCInfo(lcAuth)
-                            << "signup refused:" << ApiService::message(reply).value_or(QString());
-                        done(false);
-                        return;
-                    }
-                    login(email, password, context.data(), [email, done](const LoginResult& result) {
-                        const bool loggedIn = result.signedIn();
-                        if (!loggedIn)
-                            // The caller shows one failure text for every case; the account
-                            // exists all the same, and only this line says so.
-                            qCWarning(lcAuth).noquote()
-                                << "account" << email
-                                << "was created, but the login after sign-up failed:" << result.message;
-                        done(loggedIn);
-                    });
-                });
+    m_api->post(
+        QLatin1String(endpoints::auth), request, this,
+        [this, email, password, context = QPointer<QObject>(context),
+         hadContext = context != nullptr, done](const Json& reply) {
+            if (hadContext && !context)
+                return;
+            if (!ApiService::isSuccess(reply)) {
+                qCInfo(lcAuth) << "signup refused:"
+                               << ApiService::message(reply).value_or(QString());
+                done(false);
+                return;
+            }
+            login(email, password, context.data(), [email, done](const LoginResult& result) {
+                const bool loggedIn = result.signedIn();
+                if (!loggedIn)
+                    // The caller shows one failure text for every case; the account
+                    // exists all the same, and only this line says so.
+                    qCWarning(lcAuth).noquote()
+                        << "account" << email
+                        << "was created, but the login after sign-up failed:" << result.message;
+                done(loggedIn);
+            });
+        });
 }
 
 void AuthService::update(const QString& name, const QString& currency, const QString& email,

@@ -43,10 +43,7 @@ public:
     [[nodiscard]] const std::optional<UserRecord>& user() const { return m_user; }
     [[nodiscard]] const QString& token() const { return m_token; }
     [[nodiscard]] Generation generation() const { return m_generation; }
-    [[nodiscard]] bool isCurrent(Generation generation) const
-    {
-        return generation == m_generation;
-    }
+    [[nodiscard]] bool isCurrent(Generation generation) const { return generation == m_generation; }
 
     // A new session: a new generation.
     void begin(QString email, UserRecord user, QString token);

@@ -8,10 +8,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 
-// One program per desktop session: the first launch owns the name "com.domivo.Domivo" on the session
-// bus and exports an object; a later launch hands its page (if any) to that object and ends. The
-// session bus is the user's own (the daemon admits only their processes), so the call is not
-// checked further; what it carries is parsed as strictly as a notification's payload.
+// One program per desktop session: the first launch owns the name "com.domivo.Domivo" on the
+// session bus and exports an object; a later launch hands its page (if any) to that object and
+// ends. The session bus is the user's own (the daemon admits only their processes), so the call is
+// not checked further; what it carries is parsed as strictly as a notification's payload.
 class SingleInstance : public QObject
 {
     Q_OBJECT

@@ -29,8 +29,7 @@ void UpdateAccountState::attached(AppServices& app)
     m_openedCurrency = m_currency;
     // The account is named by the record's own address, else by the address the user logged in
     // with: never by a placeholder the server cannot know.
-    m_accountEmail =
-        user && !user->email.isEmpty() ? user->email : m_auth->currentEmailText();
+    m_accountEmail = user && !user->email.isEmpty() ? user->email : m_auth->currentEmailText();
     if (m_accountEmail.isEmpty())
         qCWarning(lcUpdateAccount) << "no signed-in address: an update will be refused";
 }

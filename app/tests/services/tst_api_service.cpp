@@ -192,8 +192,17 @@ private slots:
         QFETCH(int, status);
         ScriptedHttpServer elsewhere;
         ScriptedHttpServer server;
-        const QByteArray target = elsewhere.root().resolved(QUrl(QStringLiteral("steal"))).toEncoded();
-        server.answerWith({status, "text/html", "moved", 0, false, false, {}, false, false,
+        const QByteArray target =
+            elsewhere.root().resolved(QUrl(QStringLiteral("steal"))).toEncoded();
+        server.answerWith({status,
+                           "text/html",
+                           "moved",
+                           0,
+                           false,
+                           false,
+                           {},
+                           false,
+                           false,
                            {{"Location", target}}});
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
@@ -201,9 +210,8 @@ private slots:
         std::optional<ApiService::Transport> transport;
         Json reply;
         QObject context;
-        api.postTyped(QStringLiteral("auth.php"),
-                      Json{{"action", "login"}, {"password", "secret"}}, &context,
-                      [&](ApiService::Transport t, const Json& r) {
+        api.postTyped(QStringLiteral("auth.php"), Json{{"action", "login"}, {"password", "secret"}},
+                      &context, [&](ApiService::Transport t, const Json& r) {
                           transport = t;
                           reply = r;
                       });
@@ -219,8 +227,9 @@ private slots:
     void transportIsTyped()
     {
         ScriptedHttpServer server;
-        server.queue({{200, "application/json", R"({"success":false,"message":"Network error: no"})"},
-                      {200, "text/plain", "not json"}});
+        server.queue(
+            {{200, "application/json", R"({"success":false,"message":"Network error: no"})"},
+             {200, "text/plain", "not json"}});
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
         QList<ApiService::Transport> seen;

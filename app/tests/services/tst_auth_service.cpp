@@ -84,7 +84,8 @@ class AuthServiceTest : public QObject
 
     static QString login(AuthService& auth, const QString& email, const QString& password)
     {
-        return wait<LoginResult>([&](QObject* c, auto done) { auth.login(email, password, c, done); })
+        return wait<LoginResult>(
+                   [&](QObject* c, auto done) { auth.login(email, password, c, done); })
             .message;
     }
 
@@ -274,8 +275,9 @@ private slots:
     void logoutDuringARefreshLeavesNothingBehind()
     {
         ScriptedHttpServer server;
-        const QByteArray loggedIn = R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
-                                    R"("token":"tok-late"})";
+        const QByteArray loggedIn =
+            R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
+            R"("token":"tok-late"})";
         server.queue({{200, "application/json", loggedIn},
                       {200, "application/json", loggedIn, /*delayMs*/ 1500}});
         Rig rig(server.root());
@@ -285,9 +287,8 @@ private slots:
 
         std::optional<AuthService::Refresh> outcome;
         QObject caller;
-        rig.auth->refreshSession(&caller, [&](AuthService::Refresh o, const QString&) {
-            outcome = o;
-        });
+        rig.auth->refreshSession(&caller,
+                                 [&](AuthService::Refresh o, const QString&) { outcome = o; });
         QTRY_COMPARE(server.requests().size(), 2); // the refresh's login is out
         wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
         QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
@@ -302,8 +303,8 @@ private slots:
         QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
         // A restarted program finds no login to restore.
         auto restarted = rig.restart();
-        QVERIFY(!wait<bool>(
-            [&](QObject* c, auto done) { restarted->checkExistingLogin(c, done); }));
+        QVERIFY(
+            !wait<bool>([&](QObject* c, auto done) { restarted->checkExistingLogin(c, done); }));
     }
 
     void signupWhoseLoginFailsSaysSoInTheLog()
@@ -410,7 +411,8 @@ private slots:
             rig.auth->signup(email, password, QStringLiteral("Ada"), nullptr,
                              [&](bool created) { record(created); });
         else if (operation == u"login")
-            rig.auth->login(email, password, nullptr, [&](const LoginResult& r) { record(r.message); });
+            rig.auth->login(email, password, nullptr,
+                            [&](const LoginResult& r) { record(r.message); });
         else if (operation == u"update")
             rig.auth->update(QStringLiteral("Ada King"), QStringLiteral("NGN"), email, nullptr,
                              [&](bool updated) { record(updated); });

@@ -174,7 +174,8 @@ HomePageState* AppHarness::signInToHome(const QString& email, const QString& pas
 {
     std::optional<QString> result;
     QObject context;
-    m_context->auth()->login(email, password, &context, [&](const LoginResult& r) { result = r.message; });
+    m_context->auth()->login(email, password, &context,
+                             [&](const LoginResult& r) { result = r.message; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
         return nullptr;
     m_context->navigator()->replaceAll(QStringLiteral("HomePage"));

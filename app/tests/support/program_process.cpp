@@ -35,7 +35,8 @@ QString storeLogin(const QString& configHome, const QUrl& serverRoot, const QStr
         configHome + QStringLiteral("/Domivo/Domivo.conf"));
     AppContext context(settings, std::move(platform));
     QString result;
-    context.auth()->login(email, password, nullptr, [&](const LoginResult& r) { result = r.message; });
+    context.auth()->login(email, password, nullptr,
+                          [&](const LoginResult& r) { result = r.message; });
     (void)QTest::qWaitFor([&] { return !result.isEmpty(); }, 20'000);
     if (result != QLatin1String(AuthService::kSuccessText))
         return QStringLiteral("login failed: ") + result;
