@@ -124,24 +124,16 @@ Page {
         visible: !pageState.isLoading
         spacing: 0
 
-        FormField {
+        SearchField {
             id: search
             objectName: "searchField"
             hint: "Search properties..."
-            iconName: "search"
             Layout.fillWidth: true
             Layout.margins: 12
             Layout.bottomMargin: 4
             // Every edit and every caret move filters again.
-            input.onTextChanged: pageState._filterProperties(input.text)
-            input.onCursorPositionChanged: pageState._filterProperties(input.text)
-            IconButton {
-                objectName: "clearSearchButton"
-                visible: pageState.searchQuery !== ""
-                iconName: "clear"
-                text: "Clear search"
-                onClicked: search.text = ""
-            }
+            followCaret: true
+            onSearched: (text) => pageState._filterProperties(text)
         }
 
         // Above 700 px a grid of three columns, each cell 1.4 times as wide as it is high; at 700
@@ -203,7 +195,7 @@ Page {
                     text: "Clear Search"
                     Layout.alignment: Qt.AlignHCenter
                     implicitHeight: 44
-                    onClicked: search.text = ""
+                    onClicked: search.clear()
                 }
             }
         }
