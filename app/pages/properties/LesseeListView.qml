@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Domivo
@@ -20,6 +18,9 @@ ListView {
     spacing: 10
     ScrollBar.vertical: ScrollBar {}
 
+    // The delegate and footer reach this view by its id. Bound components would tell the linter
+    // so, but Qt 6.4 then fails to create them ("Component is not ready").
+    // qmllint disable unqualified
     delegate: Item {
         id: lesseeRow
         required property int index
@@ -56,4 +57,5 @@ ListView {
         width: list.width
         height: list.endSpace
     }
+    // qmllint enable unqualified
 }

@@ -58,8 +58,8 @@ Page {
             objectName: "exportCsvButton"
             iconName: "file_download"
             text: "Export CSV"
-            // Exports the lessees as loaded: none to export before the first load.
-            enabled: !pageState.isLoading
+            // Exports the lessees as loaded: nothing before a load has succeeded.
+            enabled: pageState.loadStatus.loaded && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
             onClicked: saveDialog.openSuggested()
         }
@@ -108,7 +108,31 @@ Page {
                 lineObjectName: "renewalLine"
             }
 
+            // No list yet: what failed and Retry, in place of figures that would read as zero.
+            FailureCard {
+                objectName: "loadFailureCard"
+                visible: !pageState.loadStatus.loaded
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                text: pageState.loadStatus.failureText
+                busy: pageState.loadStatus.busy
+                onRetry: pageState._loadLessees()
+            }
+            // A reload failed: the list from before stays, and says how old it is.
+            FailureBanner {
+                objectName: "refreshFailureBanner"
+                visible: pageState.loadStatus.loaded && pageState.loadStatus.failed
+                Layout.fillWidth: true
+                Layout.leftMargin: list.side
+                Layout.rightMargin: list.side
+                text: pageState.loadStatus.failureText
+                busy: pageState.loadStatus.busy
+                onRetry: pageState._loadLessees()
+            }
+
             PropertyFigures {
+                visible: pageState.loadStatus.loaded
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side
                 Layout.rightMargin: list.side
@@ -117,6 +141,7 @@ Page {
             }
 
             RenewalSection {
+                visible: pageState.loadStatus.loaded
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side
                 Layout.rightMargin: list.side
@@ -125,6 +150,7 @@ Page {
 
             SearchField {
                 id: search
+                visible: pageState.loadStatus.loaded
                 objectName: "lesseeSearchField"
                 clearButtonName: "clearLesseeSearchButton"
                 Layout.fillWidth: true
@@ -135,6 +161,7 @@ Page {
             }
 
             LesseesHeading {
+                visible: pageState.loadStatus.loaded
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side
                 Layout.rightMargin: list.side
@@ -142,7 +169,7 @@ Page {
             }
 
             LesseesEmpty {
-                visible: pageState.lessees.count === 0
+                visible: pageState.loadStatus.loaded && pageState.lessees.count === 0
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side + 24
                 Layout.rightMargin: list.side + 24

@@ -3,6 +3,7 @@
 #include "models/lessee.h"
 #include "models/property.h"
 #include "pages/lessees/lessee_list_model.h"
+#include "pages/load_status.h"
 #include "pages/page_state.h"
 #include "renewal_timeline.h"
 
@@ -51,6 +52,8 @@ class PropertyDetailPageState : public PageState
     Q_PROPERTY(QString timelineFilterText READ timelineFilterText NOTIFY timelineFilterChanged)
     // This property's lessees as loaded, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    // Whether the list is the server's: until it is, no figures, chart or export.
+    Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] RenewalTimelineModel* timeline() { return &m_timeline; }
     [[nodiscard]] QString timelineFilterText() const { return m_timeline.filterText(); }
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
+    [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -106,7 +110,8 @@ protected:
     void started() override;
 
 private:
-    void applyReply(const Json& reply);
+    // False when the reply holds no usable list; the list shown stays as it was.
+    [[nodiscard]] bool applyReply(const Json& reply);
     void finishLoad();
     // Statuses, counts, the chart and the shown rows (`rows` narrowed by the chart's
     // selection), all from one `now`.
@@ -128,6 +133,7 @@ private:
     std::vector<QString> m_searchText;
     LesseeListModel m_model;
     RenewalTimelineModel m_timeline;
+    LoadStatus m_status{QStringLiteral("the lessees")};
     bool m_isLoading = true;
     bool m_isRefreshing = false;
     QString m_searchQuery;

@@ -9,6 +9,7 @@
 #include "pages/properties/home_page.h"
 #include "pages/properties/property_detail_page.h"
 #include "pages/properties/property_list_model.h"
+#include "pages/routes.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -119,6 +120,8 @@ struct DetailFixture
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(ScriptedHttpServer::Answer)
 
 class LesseePagesTest : public QObject
 {
@@ -382,6 +385,96 @@ private slots:
         QTRY_VERIFY(!f.page->isRefreshing());
         QCOMPARE(f.page->totalLessees(), 5);
         QCOMPARE(f.page->lessees()->count(), 5);
+    }
+
+    // A first load that fails is not an empty property: the page says what failed, offers
+    // Retry, and shows no figures, chart or export until a load succeeds.
+    void failedFirstLoadSaysWhatFailed_data()
+    {
+        QTest::addColumn<ScriptedHttpServer::Answer>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not reached") << ScriptedHttpServer::Answer{.reset = true}
+                                     << "Could not load the lessees: the server cannot be reached.";
+        QTest::newRow("refused")
+            << ScriptedHttpServer::
+                   Answer{503, "application/json",
+                          R"({"success":false,"message":"The database is not available, try again shortly."})"}
+            << "Could not load the lessees: The database is not available, try again shortly.";
+        QTest::newRow("unusable list")
+            << ScriptedHttpServer::Answer{200, "application/json",
+                                          R"({"success":true,"lessees":{"a":1}})"}
+            << "Could not load the lessees: the server's answer could not be read.";
+    }
+    void failedFirstLoadSaysWhatFailed()
+    {
+        QFETCH(ScriptedHttpServer::Answer, answer);
+        QFETCH(QString, text);
+        ScriptedHttpServer server;
+        server.answerWith(answer);
+        AppHarness::Options options{server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        PropertyDetailPageState* state = detailState(harness);
+        QVERIFY(state);
+        QQuickItem* card = harness.waitFor(QStringLiteral("loadFailureCard"));
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QQuickItem*>(QStringLiteral("failureText"))
+                     ->property("text")
+                     .toString(),
+                 text);
+        for (const char* hidden : {"lesseesEmpty", "statCards", "renewalTimeline",
+                                   "lesseeSearchField", "refreshFailureBanner"})
+            QVERIFY2(!harness.find(QLatin1String(hidden)), hidden);
+        QVERIFY(!harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+
+        // Retry, with the server back: the list, its figures and the export.
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        harness.click(harness.find(QStringLiteral("retryButton")));
+        QTRY_COMPARE(state->lessees()->count(), 5);
+        QTRY_VERIFY(!harness.find(QStringLiteral("loadFailureCard")));
+        QVERIFY(harness.find(QStringLiteral("statCards")));
+        QVERIFY(harness.find(QStringLiteral("renewalTimeline")));
+        QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+    }
+
+    // A reload that fails keeps the list and says so over it, by the button and by F5, until a
+    // reload succeeds.
+    void failedRefreshKeepsTheListAndSaysSo()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        AppHarness::Options options{server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        PropertyDetailPageState* state = detailState(harness);
+        QTRY_COMPARE(state->lessees()->count(), 5);
+        QVERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+
+        const QString text = QStringLiteral("Could not refresh: the server cannot be reached. "
+                                            "Showing the list from 10:00.");
+        server.answerWith({.reset = true});
+        harness.click(harness.find(QStringLiteral("refreshButton")));
+        QQuickItem* banner = harness.waitFor(QStringLiteral("refreshFailureBanner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->findChild<QQuickItem*>(QStringLiteral("failureBannerText"))
+                     ->property("text")
+                     .toString(),
+                 text);
+        QCOMPARE(state->lessees()->count(), 5);
+        QVERIFY(harness.find(QStringLiteral("statCards")));
+        QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+
+        // The banner's Retry with the server back clears it; F5 with the server gone again
+        // brings it back.
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        harness.click(harness.find(QStringLiteral("failureBannerRetry")));
+        QTRY_VERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+        server.answerWith({.reset = true});
+        QTest::keyClick(harness.window(), Qt::Key_F5);
+        QVERIFY(harness.waitFor(QStringLiteral("refreshFailureBanner")));
+        QCOMPARE(state->lessees()->count(), 5);
     }
 
     // --- the details dialog's call action ---
