@@ -17,6 +17,8 @@
 #include "services/message_bar.h"
 #include "services/navigator.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -506,13 +508,34 @@ private slots:
         QCOMPARE(urls.opened.size(), 1);
         QCOMPARE(urls.opened.first().toString(QUrl::FullyEncoded),
                  QStringLiteral("tel:+1%20555%200100"));
-        // A launcher that cannot: nothing opens; the reason goes to the log only.
-        urls.answer = false;
-        urls.opened.clear();
-        LogWatcher log;
-        details.call();
-        QVERIFY(urls.opened.isEmpty());
-        QVERIFY(log.contains(QStringLiteral("Could not launch tel:+1%20555%200100")));
+        QCOMPARE(details.callProblem(), QString());
+    }
+
+    // A desktop without a dialler: the dialog says so and offers the number to copy.
+    void callWithoutADiallerOffersTheNumber()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        AppHarness harness({server.root()});
+        harness.urls().answer = false;
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        harness.click(harness.waitFor(QStringLiteral("lesseeCard")));
+        QObject* dialog =
+            harness.window()->findChild<QObject*>(QStringLiteral("lesseeDetailsDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(!harness.find(QStringLiteral("callProblem")));
+        QGuiApplication::clipboard()->clear();
+        harness.click(harness.find(QStringLiteral("callButton")));
+        QQuickItem* problem = harness.waitFor(QStringLiteral("callProblemText"));
+        QVERIFY(problem);
+        QCOMPARE(problem->property("text").toString(),
+                 QStringLiteral("No program on this computer can call +234 803 111."));
+        harness.click(harness.find(QStringLiteral("copyPhoneButton")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("+234 803 111"));
+        QCOMPARE(harness.find(QStringLiteral("copyPhoneButton"))->property("text").toString(),
+                 QStringLiteral("Number copied"));
+        QVERIFY(dialog->property("opened").toBool());
     }
 
     void detailsRows()
