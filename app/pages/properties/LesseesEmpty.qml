@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Domivo
 
-// No lessee to show: none yet, or none matching the search.
+// No lessee to show: none yet, none matching the search, or none in the chart's chosen bar.
 ColumnLayout {
     id: empty
     required property PropertyDetailPageState detail
     readonly property bool searching: detail.searchQuery !== ""
+    readonly property bool barChosen: detail.timelineFilterText !== ""
     // The list is narrowed, by the search text or by a chart bar.
-    readonly property bool filtering: searching || detail.timelineFilterText !== ""
+    readonly property bool filtering: searching || barChosen
     signal clearSearchRequested()
 
     objectName: "lesseesEmpty"
@@ -26,27 +27,39 @@ ColumnLayout {
     }
     Label {
         objectName: "lesseesEmptyTitle"
-        text: empty.filtering ? "No results found" : "No Lessees Added"
+        text: empty.detail.emptyTitle
         font.pixelSize: 20
         font.bold: true
         color: Theme.textOnBackground
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         Layout.fillWidth: true
     }
     Label {
-        text: empty.filtering ? "Try adjusting your search terms"
-                              : "Add your first lessee to start tracking"
+        objectName: "lesseesEmptyLine"
+        text: empty.detail.emptyLine
         color: Theme.muted
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         Layout.fillWidth: true
     }
-    AppButton {
-        objectName: "clearLesseeSearchEmptyButton"
-        visible: empty.searching
-        text: "Clear Search"
-        implicitHeight: 44
+    Row {
         Layout.alignment: Qt.AlignHCenter
-        onClicked: empty.clearSearchRequested()
+        spacing: 12
+        AppButton {
+            objectName: "clearLesseeSearchEmptyButton"
+            visible: empty.searching
+            text: "Clear Search"
+            implicitHeight: 44
+            onClicked: empty.clearSearchRequested()
+        }
+        // Ends the chart's filter: every month again.
+        AppButton {
+            objectName: "showAllLesseesButton"
+            visible: empty.barChosen
+            text: "Show all"
+            implicitHeight: 44
+            onClicked: empty.detail.clearTimelineFilter()
+        }
     }
 }

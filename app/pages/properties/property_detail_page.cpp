@@ -200,6 +200,24 @@ void PropertyDetailPageState::redraw(std::vector<qsizetype> rows)
     emit timelineFilterChanged();
 }
 
+QString PropertyDetailPageState::emptyTitle() const
+{
+    if (!m_searchQuery.isEmpty())
+        return QStringLiteral("No results found");
+    if (m_timeline.selectedIndex() >= 0)
+        return m_timeline.emptyText();
+    return QStringLiteral("No Lessees Added");
+}
+
+QString PropertyDetailPageState::emptyLine() const
+{
+    if (!m_searchQuery.isEmpty())
+        return QStringLiteral("Try adjusting your search terms");
+    if (m_timeline.selectedIndex() >= 0)
+        return QStringLiteral("Choose another month on the chart, or show every lessee.");
+    return QStringLiteral("Add your first lessee to start tracking");
+}
+
 std::vector<qsizetype> PropertyDetailPageState::matchingRows(const QString& query) const
 {
     if (query.isEmpty())

@@ -50,6 +50,10 @@ class PropertyDetailPageState : public PageState
     // The renewal chart; a selected bar narrows the list (with the search), never the figures.
     Q_PROPERTY(RenewalTimelineModel* timeline READ timeline CONSTANT)
     Q_PROPERTY(QString timelineFilterText READ timelineFilterText NOTIFY timelineFilterChanged)
+    // What the list says when it shows no lessee: none yet, none matching the search, or none
+    // in the chart's chosen bar (which names the bar, not a search).
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY timelineFilterChanged)
+    Q_PROPERTY(QString emptyLine READ emptyLine NOTIFY timelineFilterChanged)
     // This property's lessees as loaded, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
     // Whether the list is the server's: until it is, no figures, chart or export.
@@ -81,6 +85,8 @@ public:
     [[nodiscard]] QString _formatCurrency(double amount) const;
     [[nodiscard]] RenewalTimelineModel* timeline() { return &m_timeline; }
     [[nodiscard]] QString timelineFilterText() const { return m_timeline.filterText(); }
+    [[nodiscard]] QString emptyTitle() const;
+    [[nodiscard]] QString emptyLine() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
     [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
 
