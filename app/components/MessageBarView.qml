@@ -30,9 +30,9 @@ Rectangle {
         id: row
         spacing: 10
         anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.right: action.visible ? action.left : parent.right
         anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.rightMargin: action.visible ? 4 : 16
         anchors.verticalCenter: parent.verticalCenter
         Icon {
             visible: view.success || view.failure
@@ -54,4 +54,17 @@ Rectangle {
         }
     }
     MouseArea { anchors.fill: parent; onClicked: view.bar.hide() }
+
+    // What the bar offers beside its text ("Copy address"), above the click that dismisses it.
+    LinkButton {
+        id: action
+        objectName: "messageBarAction"
+        visible: view.bar.actionText !== ""
+        text: view.bar.actionText
+        color: view.textColor
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: view.bar.triggerAction()
+    }
 }

@@ -276,10 +276,13 @@ void AuthService::remember(Session::Generation generation, const QString& email,
                 return;
             }
             qCWarning(lcAuth) << "login not remembered:" << error;
-            forgetStored(email, [this, error, done](const QString&) {
-                emit storageProblem(QStringLiteral("You are signed in, but your login could not "
-                                                   "be remembered on this computer: %1")
-                                        .arg(error));
+            forgetStored(email, [this, generation, error, done](const QString&) {
+                if (m_notRememberedTold != generation && m_session.isCurrent(generation)) {
+                    m_notRememberedTold = generation;
+                    emit storageProblem(QStringLiteral("You are signed in, but your login could "
+                                                       "not be remembered on this computer: %1")
+                                            .arg(error));
+                }
                 done();
             });
         });

@@ -111,4 +111,7 @@ private:
     // Who waits for the refresh under way (none: no refresh under way).
     std::vector<std::function<void(Refresh, const QString&)>> m_refreshWaiters;
     Session::Generation m_refreshGeneration = 0; // of the refresh under way
+    // The session that was told its login could not be remembered: told once per sign-in, not at
+    // every refresh login, where the bar would come back and hide every other message.
+    std::optional<Session::Generation> m_notRememberedTold;
 };

@@ -1,6 +1,7 @@
 #include "message_bar.h"
 
 #include <QLoggingCategory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMessages, "domivo.messages")
 
@@ -14,10 +15,17 @@ MessageBar::MessageBar(QObject* parent)
 
 void MessageBar::show(const QString& text, Kind kind)
 {
+    show(text, kind, {});
+}
+
+void MessageBar::show(const QString& text, Kind kind, Action action)
+{
     m_text = text;
     m_kind = kind;
     m_visible = true;
-    m_timer.start(kShowMs + static_cast<int>(text.size()) * 40);
+    m_action = std::move(action);
+    m_timer.start((m_action.run ? kShowWithActionMs : kShowMs) +
+                  static_cast<int>(text.size()) * 40);
     qCInfo(lcMessages).noquote() << "message:" << text;
     emit changed();
     emit shown(text, kind);
@@ -28,6 +36,16 @@ void MessageBar::hide()
     if (!m_visible)
         return;
     m_visible = false;
+    m_action = {};
     m_timer.stop();
     emit changed();
+}
+
+void MessageBar::triggerAction()
+{
+    if (!m_visible || !m_action.run)
+        return;
+    const Action action = std::exchange(m_action, {});
+    hide();
+    action.run();
 }

@@ -1,6 +1,7 @@
 #include "settings_page.h"
 
 #include "pages/app_services.h"
+#include "pages/link_opener.h"
 #include "pages/screens.h"
 #include "platform/preferences_store.h"
 #include "platform/url_launcher.h"
@@ -102,8 +103,7 @@ void SettingsPageState::openProfile()
 
 void SettingsPageState::open(const QUrl& url)
 {
-    if (!m_urls->open(url))
-        qCWarning(lcSettingsPage).noquote() << "Could not launch" << url.toString();
+    links::open(*m_urls, *m_messageBar, url);
 }
 
 void SettingsPageState::openCommunity()

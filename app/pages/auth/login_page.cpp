@@ -1,15 +1,12 @@
 #include "login_page.h"
 
 #include "pages/app_services.h"
+#include "pages/link_opener.h"
 #include "pages/screens.h"
 #include "platform/url_launcher.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcLoginPage, "domivo.pages.login")
 
 LoginPageState::LoginPageState(QObject* parent)
     : PageState(parent)
@@ -73,8 +70,7 @@ void LoginPageState::_login()
 
 void LoginPageState::_launchUrl()
 {
-    if (!m_urls->open(m_supportUrl))
-        qCWarning(lcLoginPage).noquote() << "Could not launch" << m_supportUrl.toString();
+    links::open(*m_urls, *m_messageBar, m_supportUrl);
 }
 
 void LoginPageState::openSignup()

@@ -1,16 +1,13 @@
 #include "signup_page.h"
 
 #include "pages/app_services.h"
+#include "pages/link_opener.h"
 #include "pages/screens.h"
 #include "platform/url_launcher.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSignupPage, "domivo.pages.signup")
 
 SignupPageState::SignupPageState(QObject* parent)
     : PageState(parent)
@@ -98,8 +95,7 @@ void SignupPageState::_signup()
 
 void SignupPageState::_launchUrl()
 {
-    if (!m_urls->open(m_supportUrl))
-        qCWarning(lcSignupPage).noquote() << "Could not launch" << m_supportUrl.toString();
+    links::open(*m_urls, *m_messageBar, m_supportUrl);
 }
 
 void SignupPageState::openLogin()

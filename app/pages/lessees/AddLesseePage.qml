@@ -23,53 +23,14 @@ Page {
     LesseeForm {
         anchors.fill: parent
         form: form
-        header: RaisedPanel {
+        header: PropertyHeader {
             objectName: "lesseePropertyCard"
             Layout.fillWidth: true
-            implicitHeight: propertyRow.implicitHeight + 28
-            radius: 14
-            RowLayout {
-                id: propertyRow
-                anchors.fill: parent
-                anchors.margins: 14
-                spacing: 12
-                Rectangle {
-                    Layout.preferredWidth: 44
-                    Layout.preferredHeight: 44
-                    radius: 10
-                    color: Theme.alpha(Theme.primary, 0.12)
-                    Text {
-                        anchors.centerIn: parent
-                        text: form.typeSymbol
-                        font.pixelSize: 22
-                        Accessible.ignored: true
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        Layout.fillWidth: true
-                        text: form.propertyName
-                        font.bold: true
-                        font.pixelSize: 16
-                        color: Theme.textOnSurface
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: form.propertyType
-                        color: Theme.muted
-                    }
-                    Label {
-                        objectName: "propertyLine"
-                        Layout.fillWidth: true
-                        text: form.propertyLine
-                        color: Theme.primary
-                        wrapMode: Text.Wrap
-                    }
-                }
-            }
+            compact: true
+            symbol: form.typeSymbol
+            name: form.propertyName
+            type: form.propertyType
+            line: form.propertyLine
         }
     }
 }

@@ -159,6 +159,28 @@ Dialog {
                     Accessible.onPressAction: dialog.details.call()
                 }
             }
+
+            // No dialler on this desktop: say so, and offer the number to dial by hand.
+            RowLayout {
+                objectName: "callProblem"
+                visible: dialog.details !== null && dialog.details.callProblem !== ""
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    objectName: "callProblemText"
+                    Layout.fillWidth: true
+                    text: dialog.details ? dialog.details.callProblem : ""
+                    color: Theme.textOnSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
+                LinkButton {
+                    objectName: "copyPhoneButton"
+                    text: dialog.details && dialog.details.phoneCopied ? "Number copied" : "Copy number"
+                    onClicked: dialog.details.copyPhone()
+                }
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "lessee_list_model.h"
 #include "models/lessee_status.h"
+#include "pages/link_opener.h"
 #include "platform/url_launcher.h"
 #include "status_colors.h"
 
@@ -68,7 +69,18 @@ QUrl LesseeDetailsDialogState::telUrl(const QString& phone)
 void LesseeDetailsDialogState::call()
 {
     const QUrl url = telUrl(m_lessee.phone);
-    if (!m_urls || !m_urls->canOpen(url) || !m_urls->open(url))
-        qCWarning(lcLesseeDetails).noquote()
-            << "Could not launch" << url.toString(QUrl::FullyEncoded);
+    if (m_urls && m_urls->canOpen(url) && m_urls->open(url))
+        return;
+    qCWarning(lcLesseeDetails).noquote() << "Could not launch" << url.toString(QUrl::FullyEncoded);
+    // Inside the dialog rather than on the message bar, which the dialog's scrim would cover.
+    m_callProblem = QStringLiteral("No program on this computer can call %1.").arg(m_lessee.phone);
+    m_phoneCopied = false;
+    emit callChanged();
+}
+
+void LesseeDetailsDialogState::copyPhone()
+{
+    links::copy(m_lessee.phone);
+    m_phoneCopied = true;
+    emit callChanged();
 }

@@ -29,6 +29,10 @@ class LesseeDetailsDialogState : public QObject
     Q_PROPERTY(QString statusLine READ statusLine CONSTANT)
     Q_PROPERTY(QColor statusColor READ statusColor CONSTANT)
     Q_PROPERTY(QColor statusBackground READ statusBackground CONSTANT)
+    // Why the last Call placed no call (no dialler on this desktop); empty otherwise.
+    Q_PROPERTY(QString callProblem READ callProblem NOTIFY callChanged)
+    // The number went to the clipboard after a call could not be placed.
+    Q_PROPERTY(bool phoneCopied READ phoneCopied NOTIFY callChanged)
 
 public:
     static constexpr auto kNotSpecified = "Not specified";
@@ -52,12 +56,21 @@ public:
 
     // tel: with the phone text as its path, percent-encoded as a URI path needs.
     [[nodiscard]] static QUrl telUrl(const QString& phone);
-    // Opens the dialler when the launcher can; otherwise the reason goes to the log only and
-    // the dialog stays as it is.
+    [[nodiscard]] QString callProblem() const { return m_callProblem; }
+    [[nodiscard]] bool phoneCopied() const { return m_phoneCopied; }
+
+    // Opens the dialler when the launcher can; otherwise the dialog says so (callProblem) and
+    // offers the number to copy.
     Q_INVOKABLE void call();
+    Q_INVOKABLE void copyPhone();
+
+signals:
+    void callChanged();
 
 private:
     Lessee m_lessee;
     QString m_status;
     UrlLauncher* m_urls;
+    QString m_callProblem;
+    bool m_phoneCopied = false;
 };

@@ -21,8 +21,6 @@ Page {
     }
 
     readonly property bool wide: width > 700
-    // The list (or its empty view) is on screen.
-    readonly property bool contentShown: !pageState.isLoading
     readonly property bool searching: pageState.searchQuery !== ""
 
     header: TopBar {
@@ -47,101 +45,63 @@ Page {
             objectName: "exportCsvButton"
             iconName: "file_download"
             text: "Export CSV"
-            // Nothing to export before the first list, or without a property.
-            enabled: !pageState.isLoading && pageState.totalCount > 0
+            // Nothing to export before a list has loaded, or without a property.
+            enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
                      && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
             onClicked: saveDialog.openSuggested()
         }
     }
 
+    // The first load: a spinner while it runs, or, once an attempt has failed, what failed,
+    // when the next attempt is and the way to try now; never both.
     BusyIndicator {
-        id: busy
         objectName: "homeBusy"
         anchors.centerIn: parent
-        running: pageState.isLoading
+        running: !pageState.loadStatus.loaded && !pageState.loadStatus.failed
         visible: running
     }
-
-    // While the server cannot be reached: say so, when the next attempt is, and offer it now.
-    RaisedPanel {
+    FailureCard {
         objectName: "unreachableNotice"
-        visible: pageState.isLoading && pageState.unreachable
-        anchors.top: busy.bottom
-        anchors.topMargin: 24
-        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !pageState.loadStatus.loaded && pageState.loadStatus.failed
+        anchors.centerIn: parent
         width: Math.min(parent.width - 32, 400)
-        height: notice.implicitHeight + 40
-        radius: 16
-
-        ColumnLayout {
-            id: notice
-            anchors.fill: parent
-            anchors.margins: 20
-            spacing: 8
-            Icon {
-                name: "cloud_off"
-                size: 36
-                color: Theme.muted
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Label {
-                text: "The server cannot be reached."
-                color: Theme.textOnSurface
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            Label {
-                objectName: "nextAttemptLabel"
-                text: pageState.nextAttemptText
-                color: Theme.muted
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            AppButton {
-                objectName: "tryNowButton"
-                text: "Try now"
-                iconName: "refresh"
-                implicitHeight: 44
-                Layout.topMargin: 8
-                Layout.alignment: Qt.AlignHCenter
-                onClicked: pageState.retryNow()
-            }
-        }
+        text: pageState.loadStatus.failureText
+        detail: pageState.nextAttemptText
+        busy: pageState.loadStatus.busy
+        retryText: pageState.unreachable ? "Try now" : "Retry"
+        retryName: "tryNowButton"
+        onRetry: pageState.retryNow()
     }
 
     ColumnLayout {
         anchors.fill: parent
-        visible: !pageState.isLoading
+        visible: pageState.loadStatus.loaded
         spacing: 0
 
-        FormField {
+        // A reload failed: the list from before stays, and says how old it is.
+        FailureBanner {
+            objectName: "refreshFailureBanner"
+            visible: pageState.loadStatus.failed
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 12
+            text: pageState.loadStatus.failureText
+            busy: pageState.loadStatus.busy
+            onRetry: pageState.retryNow()
+        }
+
+        SearchField {
             id: search
             objectName: "searchField"
             hint: "Search properties..."
-            iconName: "search"
             Layout.fillWidth: true
             Layout.margins: 12
             Layout.bottomMargin: 4
             // Every edit and every caret move filters again.
-            input.onTextChanged: pageState._filterProperties(input.text)
-            input.onCursorPositionChanged: pageState._filterProperties(input.text)
-            IconButton {
-                objectName: "clearSearchButton"
-                visible: pageState.searchQuery !== ""
-                iconName: "clear"
-                text: "Clear search"
-                onClicked: search.text = ""
-            }
+            followCaret: true
+            onSearched: (text) => pageState._filterProperties(text)
         }
 
         // Above 700 px a grid of three columns, each cell 1.4 times as wide as it is high; at 700
@@ -203,7 +163,7 @@ Page {
                     text: "Clear Search"
                     Layout.alignment: Qt.AlignHCenter
                     implicitHeight: 44
-                    onClicked: search.text = ""
+                    onClicked: search.clear()
                 }
             }
         }

@@ -77,10 +77,12 @@ void HomePageState::_loadProperties()
 
 void HomePageState::retryNow()
 {
-    if (!m_retryTimer.isActive())
-        return;
-    m_retryTimer.stop();
-    attempt(m_failedAttempts);
+    if (m_retryTimer.isActive()) {
+        m_retryTimer.stop();
+        attempt(m_failedAttempts);
+    } else if (!m_status.busy()) {
+        _loadProperties();
+    }
 }
 
 void HomePageState::attempt(int failedAttempts)
@@ -89,6 +91,7 @@ void HomePageState::attempt(int failedAttempts)
         m_nextAttempt = {};
         emit retryChanged();
     }
+    m_status.started();
     const int load = m_loadNumber;
     m_auth->refreshSession(
         this, [this, load, failedAttempts](AuthService::Refresh outcome, const QString& message) {
@@ -114,11 +117,16 @@ void HomePageState::fetch(int failedAttempts)
             if (load != m_loadNumber)
                 return; // a newer load is under way: its answer counts
             if (ApiService::isSuccess(reply)) {
-                applyReply(reply);
+                // A malformed list is not retried: the same reply would come again.
+                if (applyReply(reply))
+                    m_status.succeeded(m_clock->now());
+                else
+                    m_status.failed(QLatin1String(LoadStatus::kUnreadable), m_clock->now());
                 return;
             }
             const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
             qCInfo(lcHomePage).noquote() << "loading properties failed:" << message;
+            m_status.failed(LoadStatus::reasonOf(transport, reply), m_clock->now());
             if (transport == ApiService::Transport::Answered && !m_auth->canRefresh()) {
                 // No password to log in again with, and the server refuses the
                 // session: nothing this page can retry will ever succeed.
@@ -149,7 +157,7 @@ void HomePageState::savedLoginRefused(const QString& why)
     m_messageBar->show(QLatin1String(kSavedLoginInvalid), MessageBar::Kind::Failure);
 }
 
-void HomePageState::applyReply(const Json& reply)
+bool HomePageState::applyReply(const Json& reply)
 {
     const auto it = reply.find(keys::properties);
     QString error;
@@ -159,9 +167,8 @@ void HomePageState::applyReply(const Json& reply)
     else
         list = propertiesFromList(*it, &error);
     if (!list) {
-        // A malformed list is not retried: the same reply would come again.
         qCCritical(lcHomePage).noquote() << "properties reply not usable:" << error;
-        return;
+        return false;
     }
     m_allProperties = std::move(*list);
     m_searchText.clear();
@@ -179,6 +186,7 @@ void HomePageState::applyReply(const Json& reply)
         m_isLoading = false;
         emit isLoadingChanged();
     }
+    return true;
 }
 
 void HomePageState::_filterProperties(const QString& fieldText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/property.h"
+#include "pages/load_status.h"
 #include "pages/page_state.h"
 #include "property_list_model.h"
 #include "services/app_settings.h"
@@ -40,6 +41,8 @@ class HomePageState : public PageState
     Q_MOC_INCLUDE("export/csv_export.h")
     // Every property with its lessees, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    // Whether the list is the server's, and what the latest load's failure was.
+    Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
 
 public:
     explicit HomePageState(QObject* parent = nullptr);
@@ -53,6 +56,7 @@ public:
     [[nodiscard]] bool unreachable() const { return m_nextAttempt.isValid(); }
     [[nodiscard]] QString nextAttemptText() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
+    [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
 
     static constexpr auto kSavedLoginInvalid =
         "Your saved login is no longer valid. Please log in again.";
@@ -62,7 +66,8 @@ public:
     // The search field's whole text, on every edit and every caret move.
     Q_INVOKABLE void _filterProperties(const QString& fieldText);
 
-    // "Try now": the planned attempt runs at once.
+    // "Try now" / "Retry": the planned attempt runs at once; with none planned (the last answer
+    // was unusable), a new load starts.
     Q_INVOKABLE void retryNow();
 
     Q_INVOKABLE void openProperty(int row);
@@ -82,7 +87,8 @@ protected:
 private:
     void attempt(int failedAttempts);
     void fetch(int failedAttempts);
-    void applyReply(const Json& reply);
+    // False when the reply holds no usable list; the list shown stays as it was.
+    [[nodiscard]] bool applyReply(const Json& reply);
     void retryLater(int failedAttempts);
     void savedLoginRefused(const QString& why);
 
@@ -107,4 +113,5 @@ private:
     // An edit reports both a text and a caret change: the second finds nothing to do.
     std::optional<QString> m_shownQuery;
     PropertyListModel m_model;
+    LoadStatus m_status{QStringLiteral("your properties")};
 };

@@ -127,21 +127,28 @@ void PropertyDetailPageState::_loadLessees()
         m_isRefreshing = true;
         emit loadingChanged();
     }
-    m_api->post(QLatin1String(endpoints::lessees), requests::getLessees(m_property.id), this,
-                [this, load](const Json& reply) {
-                    if (load != m_loadNumber)
-                        return; // a newer load is under way: only its answer counts
-                    if (ApiService::isSuccess(reply))
-                        applyReply(reply);
-                    else
-                        qCInfo(lcPropertyDetail).noquote()
-                            << "loading lessees failed:"
-                            << ApiService::message(reply).value_or(QStringLiteral("-"));
-                    finishLoad();
-                });
+    m_status.started();
+    m_api->postTyped(QLatin1String(endpoints::lessees), requests::getLessees(m_property.id), this,
+                     [this, load](ApiService::Transport transport, const Json& reply) {
+                         if (load != m_loadNumber)
+                             return; // a newer load is under way: only its answer counts
+                         if (!ApiService::isSuccess(reply)) {
+                             const QString reason = LoadStatus::reasonOf(transport, reply);
+                             qCInfo(lcPropertyDetail).noquote()
+                                 << "loading lessees failed:"
+                                 << ApiService::message(reply).value_or(QStringLiteral("-"));
+                             m_status.failed(reason, m_clock->now());
+                         } else if (applyReply(reply)) {
+                             m_status.succeeded(m_clock->now());
+                         } else {
+                             m_status.failed(QLatin1String(LoadStatus::kUnreadable),
+                                             m_clock->now());
+                         }
+                         finishLoad();
+                     });
 }
 
-void PropertyDetailPageState::applyReply(const Json& reply)
+bool PropertyDetailPageState::applyReply(const Json& reply)
 {
     const auto it = reply.find(keys::lessees);
     QString error;
@@ -151,9 +158,8 @@ void PropertyDetailPageState::applyReply(const Json& reply)
     else
         list = lesseesFromList(*it, &error);
     if (!list) {
-        // The list stays as it was; the page leaves its loading state all the same.
         qCCritical(lcPropertyDetail).noquote() << "lessees reply not usable:" << error;
-        return;
+        return false;
     }
     m_lessees = std::move(*list);
     m_searchText.clear();
@@ -162,6 +168,7 @@ void PropertyDetailPageState::applyReply(const Json& reply)
         m_searchText.push_back(searchTextOf(l));
     // Every lessee shows until the search field changes again.
     redraw(allRows(m_lessees.size()));
+    return true;
 }
 
 void PropertyDetailPageState::finishLoad()
@@ -191,6 +198,24 @@ void PropertyDetailPageState::redraw(std::vector<qsizetype> rows)
     m_model.setLessees(&m_lessees, std::move(rows), clockNow.toUTC());
     emit figuresChanged();
     emit timelineFilterChanged();
+}
+
+QString PropertyDetailPageState::emptyTitle() const
+{
+    if (!m_searchQuery.isEmpty())
+        return QStringLiteral("No results found");
+    if (m_timeline.selectedIndex() >= 0)
+        return m_timeline.emptyText();
+    return QStringLiteral("No Lessees Added");
+}
+
+QString PropertyDetailPageState::emptyLine() const
+{
+    if (!m_searchQuery.isEmpty())
+        return QStringLiteral("Try adjusting your search terms");
+    if (m_timeline.selectedIndex() >= 0)
+        return QStringLiteral("Choose another month on the chart, or show every lessee.");
+    return QStringLiteral("Add your first lessee to start tracking");
 }
 
 std::vector<qsizetype> PropertyDetailPageState::matchingRows(const QString& query) const

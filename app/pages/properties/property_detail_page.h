@@ -3,6 +3,7 @@
 #include "models/lessee.h"
 #include "models/property.h"
 #include "pages/lessees/lessee_list_model.h"
+#include "pages/load_status.h"
 #include "pages/page_state.h"
 #include "renewal_timeline.h"
 
@@ -49,8 +50,14 @@ class PropertyDetailPageState : public PageState
     // The renewal chart; a selected bar narrows the list (with the search), never the figures.
     Q_PROPERTY(RenewalTimelineModel* timeline READ timeline CONSTANT)
     Q_PROPERTY(QString timelineFilterText READ timelineFilterText NOTIFY timelineFilterChanged)
+    // What the list says when it shows no lessee: none yet, none matching the search, or none
+    // in the chart's chosen bar (which names the bar, not a search).
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY timelineFilterChanged)
+    Q_PROPERTY(QString emptyLine READ emptyLine NOTIFY timelineFilterChanged)
     // This property's lessees as loaded, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    // Whether the list is the server's: until it is, no figures, chart or export.
+    Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -78,7 +85,10 @@ public:
     [[nodiscard]] QString _formatCurrency(double amount) const;
     [[nodiscard]] RenewalTimelineModel* timeline() { return &m_timeline; }
     [[nodiscard]] QString timelineFilterText() const { return m_timeline.filterText(); }
+    [[nodiscard]] QString emptyTitle() const;
+    [[nodiscard]] QString emptyLine() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
+    [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -106,7 +116,8 @@ protected:
     void started() override;
 
 private:
-    void applyReply(const Json& reply);
+    // False when the reply holds no usable list; the list shown stays as it was.
+    [[nodiscard]] bool applyReply(const Json& reply);
     void finishLoad();
     // Statuses, counts, the chart and the shown rows (`rows` narrowed by the chart's
     // selection), all from one `now`.
@@ -128,6 +139,7 @@ private:
     std::vector<QString> m_searchText;
     LesseeListModel m_model;
     RenewalTimelineModel m_timeline;
+    LoadStatus m_status{QStringLiteral("the lessees")};
     bool m_isLoading = true;
     bool m_isRefreshing = false;
     QString m_searchQuery;

@@ -214,3 +214,16 @@ QString RenewalTimelineModel::filterText() const
         .arg(QLocale::c().standaloneMonthName(month.month()))
         .arg(month.year());
 }
+
+QString RenewalTimelineModel::emptyText() const
+{
+    const int selected = selectedIndex();
+    if (selected < 0)
+        return {};
+    if (selected == overdueBar)
+        return QStringLiteral("No lessee is overdue");
+    const QDate month = m_timeline.bars[static_cast<size_t>(selected)].month;
+    return QStringLiteral("No lessee renews in %1 %2")
+        .arg(QLocale::c().standaloneMonthName(month.month()))
+        .arg(month.year());
+}

@@ -96,6 +96,9 @@ public:
     [[nodiscard]] bool passes(qsizetype lesseeIndex) const;
     // "Showing leases renewing in March 2027", "Showing overdue leases"; empty when none.
     [[nodiscard]] QString filterText() const;
+    // When the selected bar holds no lease: "No lessee renews in March 2027", "No lessee is
+    // overdue"; empty when no bar is selected.
+    [[nodiscard]] QString emptyText() const;
 
 signals:
     void timelineChanged();

@@ -416,13 +416,68 @@ private slots:
         AppHarness harness(std::move(options));
         HomePageState* state = homeState(harness);
         QTRY_VERIFY(state->unreachable());
-        QVERIFY(harness.waitFor(QStringLiteral("unreachableNotice")));
+        QQuickItem* notice = harness.waitFor(QStringLiteral("unreachableNotice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->findChild<QQuickItem*>(QStringLiteral("failureText"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Could not load your properties: the server cannot be reached."));
         QVERIFY(state->nextAttemptText().startsWith(QStringLiteral("Next attempt at ")));
+        // The notice in place of the spinner, not under it.
+        QVERIFY(!harness.find(QStringLiteral("homeBusy")));
+        QVERIFY(!harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
         QCOMPARE(server.requests().size(), 1);
+        // While the attempt asked for runs (its answer held back), the notice stays and says so.
+        server.queue({{503, "text/html", "<h1>maintenance</h1>", 600}});
         harness.click(harness.waitFor(QStringLiteral("tryNowButton")));
         QTRY_COMPARE(server.requests().size(), 2);
+        QVERIFY(harness.find(QStringLiteral("unreachableNotice")));
+        QVERIFY(!harness.find(QStringLiteral("homeBusy")));
+        QVERIFY(!harness.find(QStringLiteral("tryNowButton"))->isEnabled());
         QTRY_VERIFY(state->unreachable());
         QVERIFY(state->isLoading());
+        QVERIFY(harness.find(QStringLiteral("tryNowButton"))->isEnabled());
+    }
+
+    // With the list on screen, a reload that fails (F5 with the server gone) keeps the list and
+    // says so over it, until a reload succeeds.
+    void failedRefreshKeepsTheListAndSaysSo()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json",
+                           R"({"success":true,"properties":[{"id":1,"user_email":"a@b.c",)"
+                           R"("property_type":"House","property_name":"Kept","renewal_period":)"
+                           R"("Daily","renewal_amount":5,"address":"x","created_at":)"
+                           R"("2025-01-31 14:05:00"}]})"});
+        AppHarness::Options options{
+            server.root(),
+            {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
+             {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
+            {}};
+        // Only Retry brings the next attempt.
+        options.retry = AppSettings::Retry{std::chrono::hours(1), std::chrono::hours(1)};
+        options.clock = std::make_unique<FixedClock>(QDateTime(QDate(2027, 3, 10), QTime(12, 4)));
+        AppHarness harness(std::move(options));
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY(!state->isLoading());
+        QVERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+
+        server.answerWith({.reset = true});
+        QTest::keyClick(harness.window(), Qt::Key_F5);
+        QQuickItem* banner = harness.waitFor(QStringLiteral("refreshFailureBanner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->findChild<QQuickItem*>(QStringLiteral("failureBannerText"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Could not refresh: the server cannot be reached. Showing the "
+                                "list from 12:04."));
+        QCOMPARE(shownNames(state), QStringList{"Kept"});
+        QVERIFY(harness.find(QStringLiteral("propertyCard")));
+
+        server.answerWith({200, "application/json", R"({"success":true,"properties":[]})"});
+        harness.click(harness.find(QStringLiteral("failureBannerRetry")));
+        QTRY_VERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+        QVERIFY(shownNames(state).isEmpty());
     }
 
     void refusedSavedLoginOpensTheLoginPage_data()
@@ -484,6 +539,17 @@ private slots:
         QVERIFY(!state->unreachable());
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(state->isLoading());
+        // Not a spinner for ever: what failed, and Retry, which loads again.
+        QQuickItem* notice = harness.waitFor(QStringLiteral("unreachableNotice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->findChild<QQuickItem*>(QStringLiteral("failureText"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Could not load your properties: the server's answer could not "
+                                "be read."));
+        QVERIFY(!harness.find(QStringLiteral("homeBusy")));
+        harness.click(harness.find(QStringLiteral("tryNowButton")));
+        QTRY_COMPARE(server.requests().size(), 2);
     }
 
     void attemptsStopWhenThePageCloses()

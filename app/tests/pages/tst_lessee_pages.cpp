@@ -9,6 +9,7 @@
 #include "pages/properties/home_page.h"
 #include "pages/properties/property_detail_page.h"
 #include "pages/properties/property_list_model.h"
+#include "pages/routes.h"
 #include "platform/credential_store.h"
 #include "platform/preferences_store.h"
 #include "scripted_http_server.h"
@@ -18,6 +19,8 @@
 #include "services/message_bar.h"
 #include "services/navigator.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -186,6 +189,8 @@ struct DetailFixture
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(ScriptedHttpServer::Answer)
 
 class LesseePagesTest : public QObject
 {
@@ -451,6 +456,96 @@ private slots:
         QCOMPARE(f.page->lessees()->count(), 5);
     }
 
+    // A first load that fails is not an empty property: the page says what failed, offers
+    // Retry, and shows no figures, chart or export until a load succeeds.
+    void failedFirstLoadSaysWhatFailed_data()
+    {
+        QTest::addColumn<ScriptedHttpServer::Answer>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not reached") << ScriptedHttpServer::Answer{.reset = true}
+                                     << "Could not load the lessees: the server cannot be reached.";
+        QTest::newRow("refused")
+            << ScriptedHttpServer::
+                   Answer{503, "application/json",
+                          R"({"success":false,"message":"The database is not available, try again shortly."})"}
+            << "Could not load the lessees: The database is not available, try again shortly.";
+        QTest::newRow("unusable list")
+            << ScriptedHttpServer::Answer{200, "application/json",
+                                          R"({"success":true,"lessees":{"a":1}})"}
+            << "Could not load the lessees: the server's answer could not be read.";
+    }
+    void failedFirstLoadSaysWhatFailed()
+    {
+        QFETCH(ScriptedHttpServer::Answer, answer);
+        QFETCH(QString, text);
+        ScriptedHttpServer server;
+        server.answerWith(answer);
+        AppHarness::Options options{server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        PropertyDetailPageState* state = detailState(harness);
+        QVERIFY(state);
+        QQuickItem* card = harness.waitFor(QStringLiteral("loadFailureCard"));
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QQuickItem*>(QStringLiteral("failureText"))
+                     ->property("text")
+                     .toString(),
+                 text);
+        for (const char* hidden : {"lesseesEmpty", "statCards", "renewalTimeline",
+                                   "lesseeSearchField", "refreshFailureBanner"})
+            QVERIFY2(!harness.find(QLatin1String(hidden)), hidden);
+        QVERIFY(!harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+
+        // Retry, with the server back: the list, its figures and the export.
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        harness.click(harness.find(QStringLiteral("retryButton")));
+        QTRY_COMPARE(state->lessees()->count(), 5);
+        QTRY_VERIFY(!harness.find(QStringLiteral("loadFailureCard")));
+        QVERIFY(harness.find(QStringLiteral("statCards")));
+        QVERIFY(harness.find(QStringLiteral("renewalTimeline")));
+        QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+    }
+
+    // A reload that fails keeps the list and says so over it, by the button and by F5, until a
+    // reload succeeds.
+    void failedRefreshKeepsTheListAndSaysSo()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        AppHarness::Options options{server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        PropertyDetailPageState* state = detailState(harness);
+        QTRY_COMPARE(state->lessees()->count(), 5);
+        QVERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+
+        const QString text = QStringLiteral("Could not refresh: the server cannot be reached. "
+                                            "Showing the list from 10:00.");
+        server.answerWith({.reset = true});
+        harness.click(harness.find(QStringLiteral("refreshButton")));
+        QQuickItem* banner = harness.waitFor(QStringLiteral("refreshFailureBanner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->findChild<QQuickItem*>(QStringLiteral("failureBannerText"))
+                     ->property("text")
+                     .toString(),
+                 text);
+        QCOMPARE(state->lessees()->count(), 5);
+        QVERIFY(harness.find(QStringLiteral("statCards")));
+        QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
+
+        // The banner's Retry with the server back clears it; F5 with the server gone again
+        // brings it back.
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        harness.click(harness.find(QStringLiteral("failureBannerRetry")));
+        QTRY_VERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+        server.answerWith({.reset = true});
+        QTest::keyClick(harness.window(), Qt::Key_F5);
+        QVERIFY(harness.waitFor(QStringLiteral("refreshFailureBanner")));
+        QCOMPARE(state->lessees()->count(), 5);
+    }
+
     // --- the details dialog's call action ---
 
     void telAddresses_data()
@@ -480,13 +575,34 @@ private slots:
         QCOMPARE(urls.opened.size(), 1);
         QCOMPARE(urls.opened.first().toString(QUrl::FullyEncoded),
                  QStringLiteral("tel:+1%20555%200100"));
-        // A launcher that cannot: nothing opens; the reason goes to the log only.
-        urls.answer = false;
-        urls.opened.clear();
-        LogWatcher log;
-        details.call();
-        QVERIFY(urls.opened.isEmpty());
-        QVERIFY(log.contains(QStringLiteral("Could not launch tel:+1%20555%200100")));
+        QCOMPARE(details.callProblem(), QString());
+    }
+
+    // A desktop without a dialler: the dialog says so and offers the number to copy.
+    void callWithoutADiallerOffersTheNumber()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json", lesseesReply(fixtureLessees())});
+        AppHarness harness({server.root()});
+        harness.urls().answer = false;
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        harness.click(harness.waitFor(QStringLiteral("lesseeCard")));
+        QObject* dialog =
+            harness.window()->findChild<QObject*>(QStringLiteral("lesseeDetailsDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(!harness.find(QStringLiteral("callProblem")));
+        QGuiApplication::clipboard()->clear();
+        harness.click(harness.find(QStringLiteral("callButton")));
+        QQuickItem* problem = harness.waitFor(QStringLiteral("callProblemText"));
+        QVERIFY(problem);
+        QCOMPARE(problem->property("text").toString(),
+                 QStringLiteral("No program on this computer can call +234 803 111."));
+        harness.click(harness.find(QStringLiteral("copyPhoneButton")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("+234 803 111"));
+        QCOMPARE(harness.find(QStringLiteral("copyPhoneButton"))->property("text").toString(),
+                 QStringLiteral("Number copied"));
+        QVERIFY(dialog->property("opened").toBool());
     }
 
     void detailsRows()

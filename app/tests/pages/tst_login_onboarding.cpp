@@ -9,6 +9,38 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A keyring that still reads the secret an earlier run left but can no longer write or remove
+// one (a read-only collection): every refresh login succeeds, and every attempt to remember it
+// fails.
+class ReadOnlyCredentialStore final : public CredentialStore
+{
+public:
+    QString secret;
+    void read(const QString&, QObject* context, Callback done) override
+    {
+        answer(context, done, {secret, {}});
+    }
+    void write(const QString&, const QString&, QObject* context, Callback done) override
+    {
+        answer(context, done, {std::nullopt, QStringLiteral("the collection is read-only")});
+    }
+    void remove(const QString&, QObject* context, Callback done) override
+    {
+        answer(context, done, {std::nullopt, QStringLiteral("the collection is read-only")});
+    }
+
+private:
+    static void answer(QObject* context, const Callback& done, Result result)
+    {
+        QTimer::singleShot(1, context, [done, result] { done(result); });
+    }
+};
+
+} // namespace
 
 // The login page and the onboarding page, driven through their controls.
 class LoginOnboardingTest : public QObject
@@ -209,6 +241,48 @@ private slots:
             harness.app().messageBar()->text().contains(QLatin1String("could not be remembered")));
         QCOMPARE(harness.app().messageBar()->kind(), MessageBar::Kind::Failure);
         QVERIFY(!harness.preferences().value(QLatin1String(AuthService::kEmailKey)).value);
+    }
+
+    // The bar that says the login could not be remembered shows once per sign-in, not again
+    // at every refresh login of the home page, where it would hide every other message.
+    void aLoginNotRememberedIsSaidOncePerSignIn()
+    {
+        auto store = std::make_unique<ReadOnlyCredentialStore>();
+        store->secret = QStringLiteral(R"({"password":%1})")
+                            .arg(QString::fromStdString(Json(m_password.toStdString()).dump()));
+        AppHarness harness({m_server.root(), {}, std::move(store)});
+        QSignalSpy shown(harness.app().messageBar(), &MessageBar::shown);
+        const auto notRemembered = [&] {
+            int n = 0;
+            for (const QList<QVariant>& args : std::as_const(shown))
+                n += args.first().toString().contains(QLatin1String("could not be remembered"));
+            return n;
+        };
+        const auto logIn = [&] {
+            harness.type(harness.waitFor(QStringLiteral("emailField")), m_email);
+            harness.type(harness.find(QStringLiteral("passwordField")), m_password);
+            harness.click(harness.find(QStringLiteral("loginButton")));
+            return harness.waitFor(QStringLiteral("homePage")) != nullptr;
+        };
+        openLogin(harness);
+        QVERIFY(logIn());
+        QTRY_COMPARE(notRemembered(), 1);
+
+        // The home page's own refresh login at its load, then two reloads: each logs in again.
+        QSignalSpy requests(harness.app().network(), &QNetworkAccessManager::finished);
+        for (int i = 0; i < 2; ++i) {
+            const auto before = requests.size();
+            QTest::keyClick(harness.window(), Qt::Key_F5);
+            QTRY_VERIFY_WITH_TIMEOUT(requests.size() >= before + 2, 10'000); // login, list
+        }
+        QTest::qWait(100); // the keyring's late answer
+        QCOMPARE(notRemembered(), 1);
+
+        // A new sign-in is told again.
+        harness.app().auth()->logout();
+        harness.app().navigator()->replaceAll(QStringLiteral("LoginPage"));
+        QVERIFY(logIn());
+        QTRY_COMPARE(notRemembered(), 2);
     }
 
     void signupLinkAndSupportLink()

@@ -10,6 +10,8 @@
 #include "theme/theme_provider.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -271,6 +273,53 @@ private slots:
         harness.click(harness.waitFor(QStringLiteral("backButton")));
         QVERIFY(harness.waitFor(QStringLiteral("settingsPage")));
         QCOMPARE(harness.app().navigator()->depth(), depth);
+    }
+
+    // A desktop with no program for a link: the click says so and offers the address to copy,
+    // on every screen that opens one.
+    void linksWithoutAHandlerSaySoAndOfferACopy_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("community");
+        QTest::newRow("settings: community") << "settings"
+                                             << "communityEntry" << true;
+        QTest::newRow("settings: support") << "settings"
+                                           << "supportEntry" << false;
+        QTest::newRow("login: support") << "LoginPage"
+                                        << "supportLink" << false;
+        QTest::newRow("sign-up: support") << "SignupPage"
+                                          << "supportLink" << false;
+    }
+    void linksWithoutAHandlerSaySoAndOfferACopy()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, control);
+        QFETCH(bool, community);
+        AppHarness harness({m_server.root(), {}, {}});
+        if (screen == QLatin1String("settings")) {
+            signIn(harness, m_email, m_password);
+            openSettings(harness);
+        } else {
+            harness.app().navigator()->replaceAll(screen);
+        }
+        harness.urls().answer = false;
+        QGuiApplication::clipboard()->clear();
+        harness.click(focused(harness, qPrintable(control)));
+        const QString address =
+            (community ? harness.app().communityUrl() : harness.app().supportUrl()).toString();
+        MessageBar* bar = harness.app().messageBar();
+        QTRY_COMPARE(bar->text(), QStringLiteral("Could not open %1: no program on this computer "
+                                                 "opens it.")
+                                      .arg(address));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Failure);
+        QQuickItem* copy = harness.waitFor(QStringLiteral("messageBarAction"));
+        QVERIFY(copy);
+        QCOMPARE(copy->property("text").toString(), QStringLiteral("Copy address"));
+        harness.click(copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), address);
+        QCOMPARE(bar->text(), QStringLiteral("Address copied."));
+        QCOMPARE(bar->actionText(), QString());
     }
 
     void everyEntryIsReachableWithTabAndNamedByItsLabel()

@@ -286,6 +286,61 @@ private slots:
         QCOMPARE(state->totalLessees(), 5);
     }
 
+    // A bar with no lease narrows the list to nothing: the page names the filter, not a search,
+    // and "Show all" ends it.
+    void anEmptyBarSaysWhatItFiltersBy()
+    {
+        const QString propertyId = addProperty("Sparse Court");
+        QVERIFY(!propertyId.isEmpty());
+        QVERIFY(addLessee(propertyId, "April Only", "2027-04-05"));
+        AppHarness::Options options{m_server.root()};
+        options.clock = std::make_unique<FixedClock>(local(2027, 3, 10));
+        auto harness = openDetail(std::move(options), QStringLiteral("Sparse Court"));
+        QVERIFY(harness);
+        auto* state = harness->waitFor(QStringLiteral("propertyDetailPage"))
+                          ->findChild<PropertyDetailPageState*>();
+        QTRY_COMPARE(state->lessees()->count(), 1);
+        const QList<QQuickItem*> bars = barsOf(harness->waitFor(QStringLiteral("renewalTimeline")));
+        QCOMPARE(bars.size(), 13);
+        const auto text = [&](const char* name) {
+            QQuickItem* item = harness->find(QLatin1String(name));
+            return item ? item->property("text").toString() : QStringLiteral("<hidden>");
+        };
+
+        struct Case
+        {
+            int bar;
+            const char* search;
+            const char* title;
+            const char* line;
+            bool clearSearch;
+        };
+        const Case cases[] = {
+            {3, "", "No lessee renews in May 2027",
+             "Choose another month on the chart, or show every lessee.", false},
+            {0, "", "No lessee is overdue",
+             "Choose another month on the chart, or show every lessee.", false},
+            {2, "nobody", "No results found", "Try adjusting your search terms", true},
+        };
+        for (const Case& c : cases) {
+            harness->type(harness->find(QStringLiteral("lesseeSearchField")),
+                          QLatin1String(c.search));
+            harness->click(bars[c.bar]);
+            QTRY_COMPARE(state->lessees()->count(), 0);
+            QTRY_COMPARE(text("lesseesEmptyTitle"), QLatin1String(c.title));
+            QCOMPARE(text("lesseesEmptyLine"), QLatin1String(c.line));
+            QCOMPARE(harness->find(QStringLiteral("clearLesseeSearchEmptyButton")) != nullptr,
+                     c.clearSearch);
+            QQuickItem* showAll = harness->find(QStringLiteral("showAllLesseesButton"));
+            QVERIFY(showAll);
+            QVERIFY(QQuickTest::qWaitForPolish(harness->window()));
+            harness->click(showAll);
+            QTRY_COMPARE(state->timeline()->selectedIndex(), -1);
+            QVERIFY(!harness->find(QStringLiteral("timelineFilterLabel")));
+            QCOMPARE(state->lessees()->count(), c.clearSearch ? 0 : 1);
+        }
+    }
+
 private:
     [[nodiscard]] Json call(const char* endpoint, const Json& request) const
     {

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Domivo
+
+// A property's lessees as cards under a header the page composes. The content column is the
+// full width on narrow windows and at most 960 wide on large ones (`side` is its margin).
+ListView {
+    id: list
+    required property PropertyDetailPageState detail
+    readonly property real side: Math.max(16, (width - 960) / 2)
+    // Room under the last card for the page's floating button.
+    property real endSpace: 96
+    signal lesseeChosen(int row)
+
+    objectName: "lesseeList"
+    clip: true
+    model: detail.lessees
+    spacing: 10
+    ScrollBar.vertical: ScrollBar {}
+
+    // The delegate and footer reach this view by its id. Bound components would tell the linter
+    // so, but Qt 6.4 then fails to create them ("Component is not ready").
+    // qmllint disable unqualified
+    delegate: Item {
+        id: lesseeRow
+        required property int index
+        required property string name
+        required property string initial
+        required property string unitInfo
+        required property string dueChip
+        required property string renewChip
+        required property string statusText
+        required property color statusColor
+        required property color statusBackground
+        required property string daysLeftChip
+        width: list.width
+        implicitHeight: card.implicitHeight
+        LesseeCard {
+            id: card
+            objectName: "lesseeCard"
+            x: list.side
+            width: parent.width - 2 * list.side
+            text: lesseeRow.name
+            initial: lesseeRow.initial
+            unitInfo: lesseeRow.unitInfo
+            dueChip: lesseeRow.dueChip
+            renewChip: lesseeRow.renewChip
+            statusText: lesseeRow.statusText
+            statusColor: lesseeRow.statusColor
+            statusBackground: lesseeRow.statusBackground
+            daysLeftChip: lesseeRow.daysLeftChip
+            onClicked: list.lesseeChosen(lesseeRow.index)
+        }
+    }
+
+    footer: Item {
+        width: list.width
+        height: list.endSpace
+    }
+    // qmllint enable unqualified
+}

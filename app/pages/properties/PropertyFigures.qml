@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Layouts
+import Domivo
+
+// A property's four figures, always from every lessee: four in a row on wide windows, two by
+// two on narrow ones.
+GridLayout {
+    id: figures
+    required property PropertyDetailPageState detail
+    property bool wide: false
+
+    objectName: "statCards"
+    columns: wide ? 4 : 2
+    columnSpacing: 10
+    rowSpacing: 10
+
+    StatCard {
+        objectName: "totalLesseesCard"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 100
+        title: "Total Lessees"
+        value: figures.detail.totalLessees
+        iconName: "people"
+        accent: Theme.primary
+    }
+    StatCard {
+        objectName: "revenueCard"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 100
+        title: figures.detail.revenueTitle
+        value: figures.detail.revenueText
+        iconName: "payments"
+        accent: Theme.figureGreen
+    }
+    StatCard {
+        objectName: "dueSoonCard"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 100
+        title: "Due Soon"
+        value: figures.detail.dueSoonCount
+        iconName: "schedule"
+        accent: Theme.figureOrange
+    }
+    StatCard {
+        objectName: "overdueCard"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 100
+        title: "Overdue"
+        value: figures.detail.overdueCount
+        iconName: "warning"
+        accent: Theme.figureRed
+    }
+}
