@@ -78,22 +78,26 @@ AbstractButton {
         }
         // Drawn here rather than by the style's Switch: the software renderer (used without a
         // graphics card) drops the style's shadowed handle. Only drawn: the row takes the input.
+        // Off, the track has an outline and the knob the outline's colour, so it reads as a
+        // switch rather than a hole in the page (at least 3:1 against the page in both themes).
         Rectangle {
             objectName: "switch"
             visible: entry.isSwitch
             implicitWidth: 44
             implicitHeight: 24
             radius: 12
-            color: entry.on ? Theme.primary
-                            : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.35)
+            color: entry.on ? Theme.primary : Theme.alpha(Theme.outline, 0.12)
+            border.width: entry.on ? 0 : 2
+            border.color: Theme.outline
             Behavior on color { ColorAnimation { duration: 120 } }
             Rectangle {
-                width: 18
-                height: 18
-                radius: 9
-                y: 3
-                x: entry.on ? parent.width - width - 3 : 3
-                color: entry.on ? Theme.textOnPrimary : Theme.surface
+                objectName: "switchKnob"
+                width: entry.on ? 18 : 14
+                height: width
+                radius: width / 2
+                anchors.verticalCenter: parent.verticalCenter
+                x: entry.on ? parent.width - width - 3 : 5
+                color: entry.on ? Theme.textOnPrimary : Theme.outline
                 Behavior on x { NumberAnimation { duration: 120 } }
             }
             MouseArea { anchors.fill: parent; onClicked: entry.activate() }
