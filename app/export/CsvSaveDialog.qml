@@ -31,11 +31,11 @@ Dialog {
         nameField.text = exporter.suggestedName()
         nameError = ""
         if (nativeAvailable !== false) {
-            native.folder = currentFolder
-            native.currentFile = selectedFile
-            native.open()
+            platformDialog.folder = currentFolder
+            platformDialog.currentFile = selectedFile
+            platformDialog.open()
             // Qt's platform dialog stays hidden where the platform has none.
-            nativeAvailable = native.visible
+            nativeAvailable = platformDialog.visible
             if (nativeAvailable)
                 return
         }
@@ -74,13 +74,13 @@ Dialog {
     }
 
     Platform.FileDialog {
-        id: native
+        id: platformDialog
         title: "Export CSV"
         fileMode: Platform.FileDialog.SaveFile
         acceptLabel: "Save"
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
         defaultSuffix: "csv"
-        onAccepted: dialog.exporter.exportTo(native.file)
+        onAccepted: dialog.exporter.exportTo(platformDialog.file)
     }
 
     title: "Export CSV"

@@ -517,7 +517,8 @@ private slots:
         QVERIFY(dialog->property("width").toReal() >= 560);
         window->resize(360, window->height());
         QTRY_COMPARE(dialog->property("width").toReal(), 360.0);
-        QCOMPARE(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(dir.filePath("book")));
+        QCOMPARE(dialog->property("selectedFile").toUrl(),
+                 QUrl::fromLocalFile(dir.filePath("book")));
 
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);

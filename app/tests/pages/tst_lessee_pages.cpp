@@ -1099,8 +1099,8 @@ private slots:
         const double la = luminance(shown), lb = luminance(under);
         const double ratio = (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
         QVERIFY2(ratio >= 2.0, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                               .arg(shown.name(), under.name())
-                                               .arg(ratio, 0, 'f', 2)));
+                                              .arg(shown.name(), under.name())
+                                              .arg(ratio, 0, 'f', 2)));
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 // The profile page, the settings page and the about box, driven through their controls against
@@ -311,6 +312,10 @@ private slots:
     // action flips them; the other rows stay buttons.
     void switchesAreCheckBoxesForScreenReaders()
     {
+        // As with a screen reader running from the start: the toolkit then gives every control
+        // its own role as it is made, over a role the view asked for.
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         AppHarness harness({m_server.root(), {}, {}});
         signIn(harness, m_email, m_password);
         openSettings(harness);
