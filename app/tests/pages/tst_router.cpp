@@ -23,9 +23,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.start().isEmpty());
-        m_book = seedRentBook(
-            m_server, QStringLiteral("router@example.com"),
-            {{QStringLiteral("Flat 1"), QStringLiteral("Ann"), QDate::currentDate().addDays(40)}});
+        m_book = seedRentBook(m_server, QStringLiteral("router@example.com"),
+                              {{QStringLiteral("Flat 1"), QStringLiteral("Ann"),
+                                QDate::currentDate().addDays(40)}});
         QVERIFY2(m_book.error.isEmpty(), qPrintable(m_book.error));
     }
 
