@@ -28,7 +28,10 @@ AbstractButton {
 
     contentItem: SettingsRow {
         id: row
-        control: entry
+        title: entry.text
+        pressed: entry.pressed
+        hovered: entry.hovered
+        focusShown: entry.visualFocus
         iconName: entry.iconName
         subtitle: entry.subtitle
         showArrow: entry.showArrow

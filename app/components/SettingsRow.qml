@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Domivo
 
@@ -8,7 +7,11 @@ import Domivo
 // or a switch. Only drawn: the row's control takes the input.
 Item {
     id: row
-    required property AbstractButton control
+    // The row's control, as far as the drawing shows it.
+    property string title
+    property bool pressed: false
+    property bool hovered: false
+    property bool focusShown: false
     property string iconName
     property string subtitle
     property bool showArrow: false
@@ -20,10 +23,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: row.control.pressed ? Theme.alpha(Theme.primary, 0.12)
-             : row.control.hovered ? Theme.alpha(Theme.primary, 0.05)
+        color: row.pressed ? Theme.alpha(Theme.primary, 0.12)
+             : row.hovered ? Theme.alpha(Theme.primary, 0.05)
              : "transparent"
-        border.width: row.control.visualFocus ? 2 : 0
+        border.width: row.focusShown ? 2 : 0
         border.color: Theme.primary
         radius: 4
     }
@@ -43,7 +46,7 @@ Item {
             spacing: 2
             Layout.fillWidth: true
             Text {
-                text: row.control.text
+                text: row.title
                 color: Theme.textOnSurface
                 font.pixelSize: 16
                 elide: Text.ElideRight

@@ -41,7 +41,10 @@ CheckBox {
 
     contentItem: SettingsRow {
         id: row
-        control: entry
+        title: entry.text
+        pressed: entry.pressed
+        hovered: entry.hovered
+        focusShown: entry.visualFocus
         iconName: entry.iconName
         subtitle: entry.subtitle
         isSwitch: true

@@ -19,7 +19,7 @@ Dialog {
     required property Item overlay
     // The folder listed, and the file that Save writes (before the export adds ".csv").
     property url currentFolder
-    readonly property url selectedFile: currentFolder.toString().replace(/\/$/, "") + "/"
+    readonly property url selectedFile: String(currentFolder).replace(/\/$/, "") + "/"
                                         + encodeURIComponent(nameField.text.trim())
     // Whether the platform has a file dialog of its own: unknown until the first export asks.
     property var nativeAvailable: undefined
@@ -41,7 +41,7 @@ Dialog {
         }
         open()
     }
-    function enter(folder) {
+    function openFolder(folder) {
         currentFolder = folder
     }
     function save() {
@@ -52,7 +52,7 @@ Dialog {
             nameError = "A file name cannot contain \u201C/\u201D"
         } else {
             const target = exporter.targetFile(selectedFile)
-            if (target.toString() === "") {
+            if (String(target) === "") {
                 nameError = "Choose a file on this computer"
             } else if (exporter.targetExists(target)) {
                 replace.target = target
@@ -69,7 +69,7 @@ Dialog {
         exporter.exportTo(target)
     }
     function localPath(url) {
-        const text = decodeURIComponent(url.toString())
+        const text = decodeURIComponent(String(url))
         return text.startsWith("file://") ? text.substring(7) : text
     }
 
@@ -124,8 +124,8 @@ Dialog {
                 objectName: "folderUpButton"
                 iconName: "arrow_upward"
                 text: "Parent folder"
-                enabled: folders.parentFolder.toString() !== ""
-                onClicked: dialog.enter(folders.parentFolder)
+                enabled: String(folders.parentFolder) !== ""
+                onClicked: dialog.openFolder(folders.parentFolder)
             }
             Label {
                 objectName: "folderPathText"
@@ -194,7 +194,7 @@ Dialog {
                     }
                     function choose() {
                         if (fileIsDir) {
-                            dialog.enter(fileUrl)
+                            dialog.openFolder(fileUrl)
                         } else {
                             nameField.text = fileName
                             dialog.nameError = ""
