@@ -200,11 +200,17 @@ Dialog {
                             dialog.nameError = ""
                         }
                     }
+                    // Enter on a row: into a folder, or save to that file.
+                    function activate() {
+                        choose()
+                        if (!fileIsDir)
+                            dialog.save()
+                    }
                     onClicked: { list.currentIndex = index; choose() }
                     onDoubleClicked: if (!fileIsDir) dialog.save()
-                    Keys.onReturnPressed: fileIsDir ? choose() : (choose(), dialog.save())
-                    Keys.onEnterPressed: fileIsDir ? choose() : (choose(), dialog.save())
                 }
+                Keys.onReturnPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
+                Keys.onEnterPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
                 Label {
                     anchors.centerIn: parent
                     visible: list.count === 0

@@ -359,7 +359,7 @@ private slots:
         QTRY_VERIFY(harness.find(QStringLiteral("aboutBox"))->property("opened").toBool());
         const QColor after = harness.window()->grabWindow().pixelColor(corner);
         QVERIFY2(after.lightnessF() < before.lightnessF(),
-                 qPrintable(before.name() + u" became " + after.name()));
+                 qPrintable(before.name() + QStringLiteral(" became ") + after.name()));
     }
 
     void aboutBoxShowsTheProgramAndEveryLicence()
