@@ -21,6 +21,8 @@ Page {
     }
 
     readonly property bool wide: width > 700
+    // The list, its empty view or what failed is on screen (start-up measures to this frame).
+    readonly property bool contentShown: !pageState.isLoading
     readonly property bool searching: pageState.searchQuery !== ""
 
     header: TopBar {

@@ -82,6 +82,25 @@ class AuthServiceTest : public QObject
         return email;
     }
 
+    // What is left of a login after logout, in words; empty when nothing is.
+    static QString leftOver(Rig& rig, const QString& email)
+    {
+        QStringList left;
+        if (rig.auth->signedIn())
+            left << QStringLiteral("signed in");
+        if (rig.auth->user())
+            left << QStringLiteral("user record");
+        if (!rig.api->token().isEmpty())
+            left << QStringLiteral("token");
+        if (rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value)
+            left << QStringLiteral("stored address");
+        if (rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value)
+            left << QStringLiteral("stored record");
+        if (keyringEntry(*rig.credentials, email))
+            left << QStringLiteral("keyring entry");
+        return left.join(QStringLiteral(", "));
+    }
+
     static QString login(AuthService& auth, const QString& email, const QString& password)
     {
         return wait<LoginResult>(
@@ -196,12 +215,7 @@ private slots:
         login(*rig.auth, email, QStringLiteral("s3cret pass"));
         QVERIFY(keyringEntry(*rig.credentials, email).has_value());
         wait<bool>([&](QObject* c, auto done) { rig.auth->logout(c, [done] { done(true); }); });
-        QVERIFY(!rig.auth->signedIn());
-        QVERIFY(!rig.auth->user());
-        QVERIFY(rig.api->token().isEmpty());
-        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
-        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
-        QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+        QCOMPARE(leftOver(rig, email), QString());
     }
 
     void logoutTellsTheServerWithoutWaiting_data()
@@ -294,12 +308,7 @@ private slots:
         QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
 
         QTest::qWait(2500); // the late answer has arrived and been dealt with
-        QVERIFY(!rig.auth->signedIn());
-        QVERIFY(!rig.auth->user());
-        QVERIFY(rig.api->token().isEmpty());
-        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kEmailKey)).value);
-        QVERIFY(!rig.preferences->value(QLatin1String(AuthService::kUserDataKey)).value);
-        QVERIFY(!keyringEntry(*rig.credentials, email).has_value());
+        QCOMPARE(leftOver(rig, email), QString());
         QCOMPARE(outcome, std::optional(AuthService::Refresh::NoPassword));
         // A restarted program finds no login to restore.
         auto restarted = rig.restart();
