@@ -205,7 +205,8 @@ private slots:
         QCOMPARE(note.value(QLatin1String("body")).toString(),
                  QStringLiteral("Start by adding your first property :)"));
         // No icon file: the icon by its installed theme name.
-        QCOMPARE(note.value(QLatin1String("app_icon")).toString(), QStringLiteral("com.domivo.Domivo"));
+        QCOMPARE(note.value(QLatin1String("app_icon")).toString(),
+                 QStringLiteral("com.domivo.Domivo"));
         QCOMPARE(note.value(QLatin1String("actions")).toArray().size(), 0);
         const QJsonObject hints = note.value(QLatin1String("hints")).toObject();
         QCOMPARE(hints.value(QLatin1String("desktop-entry")).toString(),
