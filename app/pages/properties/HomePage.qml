@@ -21,6 +21,8 @@ Page {
     }
 
     readonly property bool wide: width > 700
+    // The list (or its empty view) is on screen: the start gate reports first content by it.
+    readonly property bool contentShown: pageState.loadStatus.loaded
     readonly property bool searching: pageState.searchQuery !== ""
 
     header: TopBar {

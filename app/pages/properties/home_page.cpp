@@ -49,9 +49,7 @@ void HomePageState::attached(AppServices& app)
     m_clock = app.clock();
     m_retry = app.settings().retry;
     m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::nullopt, this);
-    const auto followCurrency = [this] {
-        m_model.setCurrencyCode(m_auth->currencyCode());
-    };
+    const auto followCurrency = [this] { m_model.setCurrencyCode(m_auth->currencyCode()); };
     followCurrency();
     connect(m_auth, &AuthService::userChanged, this, followCurrency);
 }
