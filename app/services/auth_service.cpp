@@ -193,8 +193,9 @@ void AuthService::sendLogin(const QString& email, const QString& password,
             m_hasPassword = true;
             emit userChanged();
             emit loginReady();
-            remember(m_session.generation(), email, password, token, *user,
-                     [done] { done({Outcome::SignedIn, QLatin1String(kSuccessText)}); });
+            remember(m_session.generation(), email, password, token, *user, [done] {
+                done({Outcome::SignedIn, QLatin1String(kSuccessText)});
+            });
         });
 }
 
@@ -223,10 +224,10 @@ void AuthService::refreshSession(QObject* context,
         }
         sendLogin(email, *password, generation, [this, generation](const LoginResult& result) {
             using Outcome = LoginResult::Outcome;
-            const Refresh outcome = result.outcome == Outcome::SignedIn     ? Refresh::Refreshed
+            const Refresh outcome = result.outcome == Outcome::SignedIn      ? Refresh::Refreshed
                                     : result.outcome == Outcome::Unreachable ? Refresh::Unreachable
-                                    : result.message.isEmpty()              ? Refresh::NoPassword
-                                                                            : Refresh::Refused;
+                                    : result.message.isEmpty()               ? Refresh::NoPassword
+                                                                             : Refresh::Refused;
             finishRefresh(generation, outcome, result.message);
         });
     });
@@ -305,28 +306,29 @@ void AuthService::signup(const QString& email, const QString& password, const QS
     request["name"] = name.toStdString();
     // The service is the request's context: a caller without one (null) still gets its answer,
     // and a caller that is gone gets none.
-    m_api->post(QStringLiteral("auth.php"), request, this,
-                [this, email, password, context = QPointer<QObject>(context),
-                 hadContext = context != nullptr, done](const Json& reply) {
-                    if (hadContext && !context)
-                        return;
-                    if (!ApiService::isSuccess(reply)) {
-                        qCInfo(lcAuth)
-                            << "signup refused:" << ApiService::message(reply).value_or(QString());
-                        done(false);
-                        return;
-                    }
-                    login(email, password, context.data(), [email, done](const LoginResult& result) {
-                        const bool loggedIn = result.signedIn();
-                        if (!loggedIn)
-                            // The caller shows one failure text for every case; the account
-                            // exists all the same, and only this line says so.
-                            qCWarning(lcAuth).noquote()
-                                << "account" << email
-                                << "was created, but the login after sign-up failed:" << result.message;
-                        done(loggedIn);
-                    });
-                });
+    m_api->post(
+        QStringLiteral("auth.php"), request, this,
+        [this, email, password, context = QPointer<QObject>(context),
+         hadContext = context != nullptr, done](const Json& reply) {
+            if (hadContext && !context)
+                return;
+            if (!ApiService::isSuccess(reply)) {
+                qCInfo(lcAuth) << "signup refused:"
+                               << ApiService::message(reply).value_or(QString());
+                done(false);
+                return;
+            }
+            login(email, password, context.data(), [email, done](const LoginResult& result) {
+                const bool loggedIn = result.signedIn();
+                if (!loggedIn)
+                    // The caller shows one failure text for every case; the account
+                    // exists all the same, and only this line says so.
+                    qCWarning(lcAuth).noquote()
+                        << "account" << email
+                        << "was created, but the login after sign-up failed:" << result.message;
+                done(loggedIn);
+            });
+        });
 }
 
 void AuthService::update(const QString& name, const QString& currency, const QString& email,
@@ -337,29 +339,29 @@ void AuthService::update(const QString& name, const QString& currency, const QSt
     request["email"] = email.toStdString();
     request["name"] = name.toStdString();
     request["currency"] = currency.toStdString();
-    m_api->post(QStringLiteral("auth.php"), request, this,
-                [this, name, currency, generation = m_session.generation(),
-                 context = QPointer<QObject>(context), hadContext = context != nullptr,
-                 done](const Json& reply) {
-                    qCInfo(lcAuth).noquote()
-                        << "update_user:" << ApiService::message(reply).value_or(QString());
-                    const bool ok = ApiService::isSuccess(reply);
-                    if (ok && m_session.isCurrent(generation) && m_session.user()) {
-                        UserRecord user = *m_session.user();
-                        user.name = name;
-                        user.currency = currency;
-                        m_session.setUser(user);
-                        if (const QString error = m_preferences->setValue(
-                                QLatin1String(kUserDataKey),
-                                QString::fromStdString(user.toJson().dump()));
-                            !error.isEmpty())
-                            qCWarning(lcAuth) << "updated record not stored:" << error;
-                        emit userChanged();
-                    }
-                    if (hadContext && !context)
-                        return;
-                    done(ok);
-                });
+    m_api->post(
+        QStringLiteral("auth.php"), request, this,
+        [this, name, currency, generation = m_session.generation(),
+         context = QPointer<QObject>(context), hadContext = context != nullptr,
+         done](const Json& reply) {
+            qCInfo(lcAuth).noquote()
+                << "update_user:" << ApiService::message(reply).value_or(QString());
+            const bool ok = ApiService::isSuccess(reply);
+            if (ok && m_session.isCurrent(generation) && m_session.user()) {
+                UserRecord user = *m_session.user();
+                user.name = name;
+                user.currency = currency;
+                m_session.setUser(user);
+                if (const QString error = m_preferences->setValue(
+                        QLatin1String(kUserDataKey), QString::fromStdString(user.toJson().dump()));
+                    !error.isEmpty())
+                    qCWarning(lcAuth) << "updated record not stored:" << error;
+                emit userChanged();
+            }
+            if (hadContext && !context)
+                return;
+            done(ok);
+        });
 }
 
 void AuthService::logout(QObject* context, std::function<void()> done)
