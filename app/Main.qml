@@ -27,6 +27,15 @@ ApplicationWindow {
 
     MyApp { id: myApp }
 
+    // Which screen has settled on top, for scripts that drive the program from outside
+    // (scripts/screenshots waits for it rather than sleeping). Silent unless QT_LOGGING_RULES
+    // turns on "domivo.screens.info".
+    LoggingCategory {
+        id: screensLog
+        name: "domivo.screens"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
     StackView {
         id: stack
         objectName: "stack"
@@ -34,6 +43,14 @@ ApplicationWindow {
         // A component, so that the stack owns the gate and destroys it (and the page it shows)
         // when the stack is replaced.
         initialItem: Component { StartGate { app: myApp } }
+
+        // After a transition has ended; the start gate says so itself once its page shows.
+        function reportScreen() {
+            if (!busy && currentItem && currentItem.objectName !== "startGate")
+                console.info(screensLog, "screen shown: " + currentItem.objectName)
+        }
+        onBusyChanged: reportScreen()
+        onCurrentItemChanged: reportScreen()
 
         Connections {
             target: App.navigator

@@ -182,11 +182,17 @@ Dialog {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: height / 2
-                color: current ? (canPick ? Theme.primary : Theme.outlineVariant) : "transparent"
-                border.width: current && grid.activeFocus ? 2 : 0
-                border.color: Theme.textOnSurface
+                // Only a day that can be chosen is filled. The cursor on a day outside the limits
+                // is a ring, so its digit (in the disabled tone) stays readable: a filled disc
+                // in the outline colour hid it in the light theme. Today has a thin ring.
+                color: current && canPick ? Theme.primary : "transparent"
+                border.width: current ? (grid.activeFocus || !canPick ? 2 : 0)
+                                      : model.today ? 1 : 0
+                border.color: current ? (canPick ? Theme.textOnSurface : Theme.outline)
+                                      : Theme.primary
                 opacity: inMonth ? 1 : 0
                 Text {
+                    objectName: "dayText"
                     anchors.centerIn: parent
                     text: dayCell.model.day
                     font.pixelSize: 14

@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Domivo
 
-// A date shown as a tile: icon, small caption, the date, a drop-down arrow. Activating it
-// (click, Enter or Space) asks for the picker.
+// A date shown in a field's frame: icon, raised caption, the date, a drop-down arrow. It is the
+// same frame as the text fields beside it (FieldFrame), so their outlines, icons and texts line
+// up. Activating it (click, Enter or Space) asks for the picker.
 AbstractButton {
     id: tile
     property string caption
@@ -13,8 +13,9 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    implicitHeight: 64
-    padding: 12
+    padding: 0
+    implicitWidth: frame.implicitWidth
+    implicitHeight: frame.implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: caption
     Accessible.description: dateText
@@ -24,32 +25,26 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: tile.hovered ? Theme.alpha(Theme.primary, 0.04)
-                            : "transparent"
-        border.width: tile.activeFocus ? 2 : 1
-        border.color: tile.activeFocus ? Theme.primary : Theme.restingOutline
-        FocusRing { shown: tile.visualFocus; controlRadius: 8 }
+        color: tile.hovered ? Theme.alpha(Theme.primary, 0.04) : "transparent"
     }
 
-    contentItem: RowLayout {
-        spacing: 12
-        Icon { name: tile.iconName; size: 22; color: Theme.primary; Layout.preferredWidth: 24 }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Text {
-                text: tile.caption
-                font.pixelSize: 12
-                color: Theme.textOnSurfaceVariant
-            }
-            Text {
-                objectName: "dateTileText"
-                text: tile.dateText
-                font.pixelSize: 16
-                font.weight: Font.Medium
-                color: Theme.textOnSurface
-            }
+    contentItem: FieldFrame {
+        id: frame
+        label: tile.caption
+        iconName: tile.iconName
+        focused: tile.activeFocus
+        empty: false
+        editorItems: Text {
+            objectName: "dateTileText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: 7
+            text: tile.dateText
+            font.pixelSize: 16
+            color: Theme.textOnSurface
+            elide: Text.ElideRight
         }
-        Icon { name: "arrow_drop_down"; color: Theme.textOnSurfaceVariant; Layout.preferredWidth: 24 }
+        Icon { name: "arrow_drop_down"; color: Theme.textOnSurfaceVariant }
     }
 }

@@ -12,14 +12,18 @@ ColumnLayout {
     property string iconName
     property string errorText
     // The editor (a TextInput or TextEdit): its focus and emptiness drive the outline and label.
+    // A field without an editor (a date tile) binds `focused` and `empty` itself.
     property Item editor
+    // Every one-line field, date tiles and drop-downs included, is this tall.
     property real frameHeight: 56
     property alias editorItems: editorSlot.data
     default property alias trailing: trailingSlot.data
     readonly property alias editorArea: editorSlot
-    readonly property bool focused: editor ? editor.activeFocus : false
+    property bool focused: editor ? editor.activeFocus : false
     // The editor is a TextField or a TextArea; both have text, Item does not.
-    readonly property bool empty: !editor || editor.text === "" // qmllint disable type
+    property bool empty: !editor || editor.text === "" // qmllint disable type
+    // The frame without the message under it.
+    readonly property alias frame: frame
     // The hint shows while the field is empty and focused (or has no label).
     readonly property bool hintShown: empty && (focused || label === "")
     readonly property color tone: errorText !== "" ? Theme.error
@@ -52,7 +56,7 @@ ColumnLayout {
 
         MouseArea {
             anchors.fill: parent
-            cursorShape: Qt.IBeamCursor
+            cursorShape: field.editor ? Qt.IBeamCursor : Qt.PointingHandCursor
             onPressed: (mouse) => {
                 if (field.editor)
                     field.editor.forceActiveFocus()
@@ -70,16 +74,22 @@ ColumnLayout {
             anchors.bottom: parent.bottom
         }
 
+        // The label shrinks by scaling, not by animating its font size: a Behavior on
+        // font.pixelSize could stop at the old size when focus left and came back within the
+        // animation (a failed submit moves focus button → field at once).
         Text {
-            property bool raised: field.focused || !field.empty || field.label === ""
+            objectName: "fieldLabel"
+            readonly property bool raised: field.focused || !field.empty || field.label === ""
             visible: field.label !== ""
             text: field.label
             color: field.tone
-            font.pixelSize: raised ? 12 : 16
+            font.pixelSize: 16
+            transformOrigin: Item.TopLeft
+            scale: raised ? 0.75 : 1
             x: editorSlot.x
             y: raised ? 6 : (parent.height - height) / 2
             Behavior on y { NumberAnimation { duration: 120 } }
-            Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+            Behavior on scale { NumberAnimation { duration: 120 } }
         }
 
         Row {

@@ -1,41 +1,326 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Dialogs
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.folderlistmodel
+import Qt.labs.platform as Platform
 import Domivo
 
-// The save dialog of an export: the platform's own where there is one, Qt's drawn one
-// elsewhere. It suggests a dated name in the documents folder and hands the choice to the export.
-FileDialog {
+// The save dialog of an export. The desktop's own file dialog where the platform provides one
+// (a platform theme: GTK, KDE, or the desktop portal's), which asks before replacing a file
+// itself; elsewhere this drawn one: the folder's CSV files, the file name (Enter saves), the file
+// type, and a question before an existing file is replaced. It suggests a dated name in the
+// documents folder and hands the choice to the export.
+Dialog {
     id: dialog
     required property CsvExport exporter
     // The window's overlay, where the drawn dialog lives.
     required property Item overlay
-
-    title: "Export CSV"
-    fileMode: FileDialog.SaveFile
-    acceptLabel: "Save"
-    nameFilters: ["CSV files (*.csv)", "All files (*)"]
-    defaultSuffix: "csv"
+    // The folder listed, and the file that Save writes (before the export adds ".csv").
+    property url currentFolder
+    readonly property url selectedFile: String(currentFolder).replace(/\/$/, "") + "/"
+                                        + encodeURIComponent(nameField.text.trim())
+    // Whether the platform has a file dialog of its own: unknown until the first export asks.
+    property var nativeAvailable: undefined
+    property string nameError
 
     // The name is worked out when the dialog opens, so it carries that day's date.
     function openSuggested() {
         currentFolder = exporter.folder
-        selectedFile = exporter.folder + "/" + exporter.suggestedName()
+        nameField.text = exporter.suggestedName()
+        nameError = ""
+        if (nativeAvailable !== false) {
+            platformDialog.folder = currentFolder
+            platformDialog.currentFile = selectedFile
+            platformDialog.open()
+            // Qt's platform dialog stays hidden where the platform has none.
+            nativeAvailable = platformDialog.visible
+            if (nativeAvailable)
+                return
+        }
         open()
     }
+    function openFolder(folder) {
+        currentFolder = folder
+    }
+    function save() {
+        const name = nameField.text.trim()
+        if (name === "" || name === "." || name === "..") {
+            nameError = "Enter a file name"
+        } else if (name.indexOf("/") >= 0) {
+            nameError = "A file name cannot contain \u201C/\u201D"
+        } else {
+            const target = exporter.targetFile(selectedFile)
+            if (String(target) === "") {
+                nameError = "Choose a file on this computer"
+            } else if (exporter.targetExists(target)) {
+                replace.target = target
+                replace.open()
+            } else {
+                finish(target)
+            }
+            return
+        }
+        nameField.input.forceActiveFocus()
+    }
+    function finish(target) {
+        close()
+        exporter.exportTo(target)
+    }
+    function localPath(url) {
+        const text = decodeURIComponent(String(url))
+        return text.startsWith("file://") ? text.substring(7) : text
+    }
 
-    onAccepted: exporter.exportTo(selectedFile)
+    Platform.FileDialog {
+        id: platformDialog
+        title: "Export CSV"
+        fileMode: Platform.FileDialog.SaveFile
+        acceptLabel: "Save"
+        nameFilters: ["CSV files (*.csv)", "All files (*)"]
+        defaultSuffix: "csv"
+        onAccepted: dialog.exporter.exportTo(platformDialog.file)
+    }
 
-    // The drawn dialog's background is a layer with a shadow effect, which the software renderer
-    // (machines without a graphics card) drops together with the fill, so the file list would
-    // float over the page. There the layer is switched off: the shadow goes, the fill stays.
-    // (Qt 6.4's linter takes Qt.callLater for a property.)
-    onVisibleChanged: if (visible && overlay.GraphicsInfo.api === GraphicsInfo.Software)
-                          Qt.callLater(keepBackgrounds) // qmllint disable type
-    function keepBackgrounds() {
-        for (let i = 0; i < overlay.children.length; ++i) {
-            const background = overlay.children[i].background
-            if (background && background.layer.enabled)
-                background.layer.enabled = false
+    title: "Export CSV"
+    parent: overlay
+    anchors.centerIn: parent
+    // At least 560 px, or the whole window where it is narrower.
+    width: parent ? (parent.width >= 608 ? Math.min(640, parent.width - 48) : parent.width) : 560
+    height: parent ? Math.min(parent.height >= 640 ? parent.height - 48 : parent.height, 620) : 560
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: width < 560 ? 16 : 24
+    background: RaisedPanel { radius: dialog.width < 560 ? 0 : 16 }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    header: null
+    onOpened: {
+        nameField.input.forceActiveFocus()
+        const dot = nameField.text.lastIndexOf(".")
+        nameField.input.select(0, dot > 0 ? dot : nameField.text.length)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        Keys.onReturnPressed: dialog.save()
+        Keys.onEnterPressed: dialog.save()
+
+        Label {
+            text: dialog.title
+            font.pixelSize: 20
+            font.bold: true
+            color: Theme.textOnSurface
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            IconButton {
+                objectName: "folderUpButton"
+                iconName: "arrow_upward"
+                text: "Parent folder"
+                enabled: String(folders.parentFolder) !== ""
+                onClicked: dialog.openFolder(folders.parentFolder)
+            }
+            Label {
+                objectName: "folderPathText"
+                Layout.fillWidth: true
+                text: dialog.localPath(dialog.currentFolder)
+                color: Theme.textOnSurfaceVariant
+                elide: Text.ElideMiddle
+                Accessible.name: "Folder " + text
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 96
+            radius: 8
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.restingOutline
+
+            ListView {
+                id: list
+                objectName: "folderList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                highlightMoveDuration: 0
+                ScrollBar.vertical: ScrollBar {}
+                Accessible.role: Accessible.List
+                Accessible.name: "Files in " + dialog.localPath(dialog.currentFolder)
+                model: FolderListModel {
+                    id: folders
+                    folder: dialog.currentFolder
+                    showDirsFirst: true
+                    showDotAndDotDot: false
+                    nameFilters: typeBox.currentIndex === 0 ? ["*.csv", "*.CSV"] : ["*"]
+                    sortCaseSensitive: false
+                }
+                delegate: ItemDelegate {
+                    id: row
+                    required property int index
+                    required property string fileName
+                    required property url fileUrl
+                    required property bool fileIsDir
+                    width: ListView.view.width
+                    height: 44
+                    highlighted: ListView.isCurrentItem && list.activeFocus
+                    text: fileName
+                    Accessible.name: (fileIsDir ? "Folder " : "File ") + fileName
+                    contentItem: RowLayout {
+                        spacing: 12
+                        Icon {
+                            name: row.fileIsDir ? "folder" : "description"
+                            size: 20
+                            color: row.fileIsDir ? Theme.primary : Theme.textOnSurfaceVariant
+                        }
+                        Text {
+                            text: row.fileName
+                            color: Theme.textOnSurface
+                            font.pixelSize: 15
+                            elide: Text.ElideMiddle
+                            Layout.fillWidth: true
+                        }
+                    }
+                    function choose() {
+                        if (fileIsDir) {
+                            dialog.openFolder(fileUrl)
+                        } else {
+                            nameField.text = fileName
+                            dialog.nameError = ""
+                        }
+                    }
+                    // Enter on a row: into a folder, or save to that file.
+                    function activate() {
+                        choose()
+                        if (!fileIsDir)
+                            dialog.save()
+                    }
+                    onClicked: { list.currentIndex = index; choose() }
+                    onDoubleClicked: if (!fileIsDir) dialog.save()
+                }
+                Keys.onReturnPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
+                Keys.onEnterPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
+                Label {
+                    anchors.centerIn: parent
+                    visible: list.count === 0
+                    text: typeBox.currentIndex === 0 ? "No CSV files in this folder"
+                                                     : "This folder is empty"
+                    color: Theme.muted
+                }
+            }
+        }
+
+        FormField {
+            id: nameField
+            objectName: "csvFileNameField"
+            Layout.fillWidth: true
+            label: "File name"
+            iconName: "description"
+            errorText: dialog.nameError
+            input.onTextChanged: dialog.nameError = ""
+            onAccepted: dialog.save()
+        }
+        ChoiceField {
+            id: typeBox
+            objectName: "csvTypeBox"
+            Layout.fillWidth: true
+            label: "File type"
+            iconName: "filter_list"
+            optionPrefix: "csvTypeOption"
+            model: ["CSV files (*.csv)", "All files (*)"]
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "csvCancelButton"
+                text: "Cancel"
+                filled: false
+                onClicked: dialog.reject()
+            }
+            AppButton {
+                objectName: "csvSaveButton"
+                text: "Save"
+                onClicked: dialog.save()
+            }
+        }
+    }
+
+    // Replacing a file asks first; Cancel has the focus, so a second Enter does not overwrite.
+    Dialog {
+        id: replace
+        objectName: "replaceFileDialog"
+        property url target
+        readonly property string fileName: {
+            const path = dialog.localPath(target)
+            return path.substring(path.lastIndexOf("/") + 1)
+        }
+        parent: dialog.overlay
+        anchors.centerIn: parent
+        width: parent ? Math.min(parent.width - 32, 440) : 440
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        padding: 24
+        background: RaisedPanel { radius: 16 }
+        Overlay.modal: Rectangle { color: Theme.scrim }
+        onOpened: keepButton.forceActiveFocus()
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                objectName: "replaceFileTitle"
+                text: "Replace \u201C" + replace.fileName + "\u201D?"
+                font.pixelSize: 18
+                font.bold: true
+                color: Theme.textOnSurface
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Label {
+                text: "A file with this name already exists in this folder. Replacing it "
+                      + "overwrites what it holds."
+                color: Theme.textOnSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    id: keepButton
+                    objectName: "replaceCancelButton"
+                    text: "Cancel"
+                    filled: false
+                    onClicked: replace.close()
+                }
+                AppButton {
+                    objectName: "replaceButton"
+                    text: "Replace"
+                    fillColor: Theme.destructive
+                    textColor: Theme.textOnDestructive
+                    onClicked: {
+                        replace.close()
+                        dialog.finish(replace.target)
+                    }
+                }
+            }
         }
     }
 }

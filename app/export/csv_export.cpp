@@ -43,6 +43,18 @@ QString CsvExport::suggestedName() const
         m_source && m_source->propertyName ? m_source->propertyName() : QString());
 }
 
+QUrl CsvExport::targetFile(const QUrl& chosen) const
+{
+    const auto path = lesseetable::targetPath(chosen);
+    return path ? QUrl::fromLocalFile(*path) : QUrl();
+}
+
+bool CsvExport::targetExists(const QUrl& chosen) const
+{
+    const auto path = lesseetable::targetPath(chosen);
+    return path && QFileInfo::exists(*path);
+}
+
 void CsvExport::exportTo(const QUrl& target)
 {
     if (m_running)

@@ -56,6 +56,11 @@ public:
 
     // The file name the save dialog suggests, with today's date.
     Q_INVOKABLE QString suggestedName() const;
+    // The file an export to `chosen` writes (".csv" added to a name without a suffix), or an
+    // empty URL for a choice that is refused (not a local file, a folder).
+    Q_INVOKABLE QUrl targetFile(const QUrl& chosen) const;
+    // Whether that file exists already (the save dialog asks before replacing it).
+    Q_INVOKABLE bool targetExists(const QUrl& chosen) const;
     // Starts an export to the file the user chose; ignored while one runs.
     Q_INVOKABLE void exportTo(const QUrl& target);
     // Stops fetching; nothing is written.

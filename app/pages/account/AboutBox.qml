@@ -23,6 +23,7 @@ Dialog {
     AboutBoxInfo { id: info }
 
     background: Rectangle { radius: 16; color: Theme.card }
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     contentItem: StackLayout {
         currentIndex: box.shownLicense >= 0 ? 2 : box.licensesShown ? 1 : 0

@@ -94,29 +94,26 @@ Page {
             Divider {}
 
             SectionHeader { title: "Preferences" }
-            SettingsEntry {
+            SettingsSwitch {
                 objectName: "darkModeEntry"
                 text: "Dark Mode"
                 iconName: pageState.darkMode ? "dark_mode" : "light_mode"
-                isSwitch: true
                 on: pageState.darkMode
                 Layout.fillWidth: true
                 onSwitched: (value) => pageState.darkMode = value
             }
-            SettingsEntry {
+            SettingsSwitch {
                 objectName: "alertsEntry"
                 text: "Notifications"
                 iconName: "notifications"
-                isSwitch: true
                 on: pageState.alertsEnabled
                 Layout.fillWidth: true
                 onSwitched: (value) => pageState.alertsEnabled = value
             }
-            SettingsEntry {
+            SettingsSwitch {
                 objectName: "adsEntry"
                 text: "Show Ads"
                 iconName: "ads_click"
-                isSwitch: true
                 on: pageState.showAds
                 Layout.fillWidth: true
                 onSwitched: (value) => pageState.showAds = value

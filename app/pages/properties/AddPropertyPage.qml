@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
 import Domivo
 
 Page {
@@ -136,77 +135,19 @@ Page {
                     nextItem: periodBox
                 }
 
-                ComboBox {
+                ChoiceField {
                     id: periodBox
                     objectName: "periodBox"
                     Layout.fillWidth: true
-                    implicitHeight: 56
-                    topInset: 0
-                    bottomInset: 0
-                    leftPadding: 46
+                    label: "Renewal Period"
+                    iconName: "autorenew"
+                    optionPrefix: "periodOption"
                     model: form.renewalPeriods
                     // A string list is a JavaScript array here; the linter does not know it.
                     currentIndex: form.renewalPeriods.indexOf(form.selectedPeriod) // qmllint disable type
                     onActivated: (index) => form.selectedPeriod = form.renewalPeriods[index]
                     font.pixelSize: 16 * page.textScale
-                    Accessible.name: "Renewal Period"
-
-                    background: Rectangle {
-                        radius: 8
-                        color: Theme.alpha(Theme.primary, periodBox.hovered ? 0.04 : 0)
-                        border.width: periodBox.activeFocus ? 2 : 1
-                        border.color: periodBox.activeFocus ? Theme.primary : Theme.restingOutline
-                        Icon {
-                            name: "autorenew"
-                            size: 22
-                            color: periodBox.activeFocus ? Theme.link : Theme.textOnSurfaceVariant
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            text: "Renewal Period"
-                            color: periodBox.activeFocus ? Theme.link : Theme.textOnSurfaceVariant
-                            font.pixelSize: 12
-                            x: 46
-                            y: 6
-                        }
-                        FocusRing {
-                            shown: periodBox.visualFocus
-                        }
-                    }
-                    contentItem: Text {
-                        text: periodBox.displayText
-                        color: Theme.textOnSurface
-                        font: periodBox.font
-                        verticalAlignment: Text.AlignVCenter
-                        topPadding: 14
-                        elide: Text.ElideRight
-                    }
-                    indicator: Icon {
-                        name: "arrow_drop_down"
-                        color: Theme.textOnSurfaceVariant
-                        x: periodBox.width - width - 12
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    popup.background: Rectangle {
-                        radius: 8
-                        color: Theme.card
-                        border.width: 1
-                        border.color: Theme.restingOutline
-                    }
-                    delegate: MenuItem {
-                        required property string modelData
-                        required property int index
-                        objectName: "periodOption" + modelData
-                        width: ListView.view.width
-                        text: modelData
-                        font.pixelSize: 15 * page.textScale
-                        highlighted: periodBox.highlightedIndex === index
-                        Material.foreground: periodBox.currentIndex === index ? Theme.link
-                                                                               : Theme.textOnSurface
-                        Accessible.name: modelData
-                    }
+                    optionPixelSize: 15 * page.textScale
                 }
 
                 FormField {

@@ -17,6 +17,12 @@ Item {
         visible: running
     }
 
+    LoggingCategory {
+        id: screensLog
+        name: "domivo.screens"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
     Loader {
         id: content
         objectName: "gateContent"
@@ -28,6 +34,12 @@ Item {
         // Only the pages that show first content have the property; others give undefined.
         readonly property bool contentShown: status === Loader.Ready && item
                                              && item.contentShown === true // qmllint disable type
-        onContentShownChanged: if (contentShown) gate.app.contentShown()
+        onContentShownChanged: {
+            if (!contentShown)
+                return
+            gate.app.contentShown()
+            // For scripts that wait for a screen (see Main.qml).
+            console.info(screensLog, "screen shown: " + item.objectName) // qmllint disable type
+        }
     }
 }

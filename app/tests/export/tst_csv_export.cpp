@@ -486,6 +486,79 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("book.csv")});
     }
 
+    // The drawn save dialog (the offscreen platform has no file dialog of its own): as wide as
+    // the window allows up to its own width, the page dimmed behind it, Enter in the name field
+    // saves, and an existing file is replaced only after asking, with Cancel as the default.
+    void drawnSaveDialogSavesOnEnterAndAsksBeforeReplacing()
+    {
+        AppHarness harness({m_server.root(), {}, {}});
+        HomePageState* home = harness.signInToHome(m_email, m_password);
+        QVERIFY(home);
+        QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
+        QVERIFY(page);
+        QQuickWindow* window = harness.window();
+        auto* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
+        auto* replace = page->findChild<QObject*>(QStringLiteral("replaceFileDialog"));
+        QVERIFY(dialog && replace);
+        QSignalSpy finished(home->csvExport(), &CsvExport::finished);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.csv"));
+        const QPoint corner(3, window->height() - 3);
+        const auto open = [&] {
+            harness.click(harness.waitFor(QStringLiteral("exportCsvButton")));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+            harness.type(harness.find(QStringLiteral("csvFileNameField")), QStringLiteral("book"));
+        };
+
+        const QColor page0 = window->grabWindow().pixelColor(corner);
+        open();
+        QVERIFY(window->grabWindow().pixelColor(corner).lightnessF() < page0.lightnessF());
+        QVERIFY(dialog->property("width").toReal() >= 560);
+        window->resize(360, window->height());
+        QTRY_COMPARE(dialog->property("width").toReal(), 360.0);
+        QCOMPARE(dialog->property("selectedFile").toUrl(),
+                 QUrl::fromLocalFile(dir.filePath("book")));
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+        QVERIFY(finished.last().at(0).toBool());
+        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(QFileInfo::exists(path));
+
+        // The same name again: asked first; Enter keeps the file (Cancel has the focus).
+        const auto fileText = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        };
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("kept");
+        }
+        open();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(replace->property("opened").toBool());
+        QVERIFY(harness.find(QStringLiteral("replaceFileTitle"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("book.csv")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!replace->property("visible").toBool());
+        QVERIFY(dialog->property("visible").toBool());
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(fileText(), QByteArray("kept"));
+        // Asked again, and this time replaced.
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(replace->property("opened").toBool());
+        harness.click(harness.find(QStringLiteral("replaceButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20'000);
+        QVERIFY(finished.last().at(0).toBool());
+        QVERIFY(fileText().contains(lesseetable::headers().first().toUtf8()));
+        QVERIFY(!dialog->property("visible").toBool());
+    }
+
     // Cancelled part way: no more requests, no file, and the late answer writes nothing.
     void cancelWritesNothing()
     {

@@ -18,6 +18,7 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "theme/palette_blend.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <cmath>
 
 namespace {
 
@@ -1117,6 +1119,104 @@ private slots:
         QCOMPARE(form->renewalDate().date(),
                  QDate::fromString(shown, QStringLiteral("MMMM dd, yyyy")).addDays(7));
         QCOMPARE(form->renewalDate().time(), QTime(0, 0));
+    }
+
+    // One field style: the date tiles are as tall as the text fields and their texts start
+    // where the fields' texts start. After a failed save from the bottom of a short window, the
+    // first field in error is scrolled fully into view, below the top bar.
+    void formFieldsLineUpAndTheFirstErrorComesIntoView()
+    {
+        QVERIFY(!addProperty("House", "Aligned House").isEmpty());
+        auto harness = openDetail(QStringLiteral("Aligned House"));
+        QVERIFY(harness);
+        harness->window()->resize(360, 560);
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QQuickItem* page = harness->waitFor(QStringLiteral("addLesseePage"));
+        QVERIFY(page);
+        QQuickItem* name = harness->waitFor(QStringLiteral("lesseeNameField"));
+        QQuickItem* tile = harness->find(QStringLiteral("rentDueTile"));
+        QVERIFY(name && tile);
+        auto* nameInput = name->property("input").value<QQuickItem*>();
+        auto* nameFrame = name->property("frame").value<QQuickItem*>();
+        auto* tileText = tile->findChild<QQuickItem*>(QStringLiteral("dateTileText"));
+        QVERIFY(nameInput && nameFrame && tileText);
+        QCOMPARE(tile->height(), 56.0);
+        QCOMPARE(nameFrame->height(), 56.0);
+        QCOMPARE(tile->mapToScene({0, 0}).x(), nameFrame->mapToScene({0, 0}).x());
+        QCOMPARE(tile->width(), nameFrame->width());
+        QCOMPARE(tileText->mapToScene({0, 0}).x(), nameInput->mapToScene({0, 0}).x());
+
+        harness->click(harness->find(QStringLiteral("submitLesseeButton")));
+        QTRY_VERIFY(!AppHarness::fieldError(name).isEmpty());
+        QTRY_VERIFY(nameInput->hasActiveFocus());
+        QQuickItem* view = name->parentItem();
+        while (view && !view->inherits("QQuickFlickable"))
+            view = view->parentItem();
+        QVERIFY(view);
+        auto* topBar = page->property("header").value<QQuickItem*>();
+        QVERIFY(topBar);
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QTRY_VERIFY2(sceneRect(view).contains(sceneRect(name)),
+                     qPrintable(QStringLiteral("field at %1, view from %2")
+                                    .arg(sceneRect(name).top())
+                                    .arg(sceneRect(view).top())));
+        QVERIFY(sceneRect(name).top() >= sceneRect(topBar).bottom());
+    }
+
+    // Back a month from the first day that can be chosen, the cursor lies on a day outside the
+    // limits: its digit stays readable (a filled disc in the outline colour hid it).
+    void pickerShowsTheDigitOfADayItCannotChoose()
+    {
+        QVERIFY(!addProperty("House", "Month Back House").isEmpty());
+        auto harness = openDetail(QStringLiteral("Month Back House"));
+        QVERIFY(harness);
+        harness->click(harness->waitFor(QStringLiteral("addLesseeButton")));
+        QQuickItem* page = harness->waitFor(QStringLiteral("addLesseePage"));
+        QVERIFY(page);
+        harness->click(harness->waitFor(QStringLiteral("rentDueTile")));
+        QVERIFY(harness->waitFor(QStringLiteral("pickerGrid")));
+        QObject* picker = nullptr;
+        for (QObject* candidate : page->findChildren<QObject*>(QStringLiteral("datePicker")))
+            if (candidate->property("visible").toBool())
+                picker = candidate;
+        QVERIFY(picker);
+        const QString first = picker->property("firstDay").toString();
+        const auto cursorDay = [&] {
+            return picker->property("cursor").toDateTime().date().toString(Qt::ISODate);
+        };
+        for (int i = 0; i < 24 && cursorDay() >= first; ++i)
+            QTest::keyClick(harness->window(), Qt::Key_PageUp);
+        QVERIFY(cursorDay() < first);
+        QQuickItem* cell = nullptr;
+        QTRY_VERIFY((cell = harness->find(QStringLiteral("day-") + cursorDay())));
+        auto* digit = cell->findChild<QQuickItem*>(QStringLiteral("dayText"));
+        QVERIFY(digit);
+        QCOMPARE(digit->property("text").toString(),
+                 QString::number(QDate::fromString(cursorDay(), Qt::ISODate).day()));
+        // What the eye sees: the cell's fill over the picker's card, the digit over that.
+        const auto over = [](const QColor& top, const QColor& bottom) {
+            const float a = top.alphaF();
+            return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                                    top.greenF() * a + bottom.greenF() * (1 - a),
+                                    top.blueF() * a + bottom.blueF() * (1 - a));
+        };
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const QColor card = harness->app().palette()->colors().surfaceContainerHigh;
+        const QColor under = over(cell->property("color").value<QColor>(), card);
+        const QColor shown = over(digit->property("color").value<QColor>(), under);
+        const double la = luminance(shown), lb = luminance(under);
+        const double ratio = (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        QVERIFY2(ratio >= 2.0, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                              .arg(shown.name(), under.name())
+                                              .arg(ratio, 0, 'f', 2)));
     }
 };
 

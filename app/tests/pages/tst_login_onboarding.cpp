@@ -171,6 +171,28 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
+    // A failed submit puts the caret in the first field in error with its label raised above
+    // the hint, every time (the label once stayed full size over the hint).
+    void fieldInErrorRaisesItsLabel()
+    {
+        ScriptedHttpServer server;
+        AppHarness harness({server.root(), {}, {}});
+        openLogin(harness);
+        QQuickItem* email = harness.find(QStringLiteral("emailField"));
+        QQuickItem* input = email->property("input").value<QQuickItem*>();
+        QQuickItem* label = email->findChild<QQuickItem*>(QStringLiteral("fieldLabel"));
+        QVERIFY(input && label);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            harness.click(harness.find(QStringLiteral("loginButton")));
+            QTRY_VERIFY(input->hasActiveFocus());
+            QVERIFY(!AppHarness::fieldError(email).isEmpty());
+            // Raised: small, near the top of the frame, clear of the hint in the middle.
+            QTRY_COMPARE(label->scale(), 0.75);
+            QTRY_COMPARE(label->y(), 6.0);
+            QVERIFY(label->y() + label->height() * label->scale() < email->height() / 2);
+        }
+    }
+
     void addressIsTrimmedPasswordIsNot()
     {
         ScriptedHttpServer server;

@@ -7,12 +7,15 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "theme/dark_theme.h"
+#include "theme/palette_blend.h"
 #include "theme/theme_provider.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 // The profile page, the settings page and the about box, driven through their controls against
@@ -352,6 +355,60 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_Space);
         QTRY_COMPARE(ads->property("on").toBool(), !before);
         QCOMPARE(harness.preferences().boolValue(QStringLiteral("ads")).value, QVariant(!before));
+    }
+
+    // A screen reader meets the three switches as check boxes with their state, and its toggle
+    // action flips them; the other rows stay buttons.
+    void switchesAreCheckBoxesForScreenReaders()
+    {
+        // As with a screen reader running from the start: the toolkit then gives every control
+        // its own role as it is made, over a role the view asked for.
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        AppHarness harness({m_server.root(), {}, {}});
+        signIn(harness, m_email, m_password);
+        openSettings(harness);
+        for (const char* entry : {"darkModeEntry", "alertsEntry", "adsEntry"}) {
+            QQuickItem* item = harness.find(QLatin1String(entry));
+            QVERIFY2(item, entry);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+            QVERIFY2(a, entry);
+            QCOMPARE(a->role(), QAccessible::CheckBox);
+            QVERIFY2(a->state().checkable, entry);
+            const bool before = switchOn(harness, entry);
+            QCOMPARE(bool(a->state().checked), before);
+            QAccessibleActionInterface* actions = a->actionInterface();
+            QVERIFY2(actions, entry);
+            QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()),
+                     qPrintable(actions->actionNames().join(u',')));
+            actions->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_COMPARE(switchOn(harness, entry), !before);
+            QCOMPARE(bool(QAccessible::queryAccessibleInterface(item)->state().checked), !before);
+        }
+        QAccessibleInterface* community =
+            QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("communityEntry")));
+        QVERIFY(community);
+        QCOMPARE(community->role(), QAccessible::Button);
+        QVERIFY(!community->state().checkable);
+    }
+
+    // In the dark theme the about box darkens the page behind it; a light overlay turned the
+    // dark page grey.
+    void aboutBoxDimsTheDarkPageDarker()
+    {
+        AppHarness harness({m_server.root(), {{QStringLiteral("theme"), true}}, {}});
+        signIn(harness, m_email, m_password);
+        QTRY_VERIFY(harness.app().palette()->colors() == darkMode());
+        openSettings(harness);
+        // A corner of the page, clear of the dialog at any window size.
+        const QPoint corner(4, harness.window()->height() - 4);
+        const QColor before = harness.window()->grabWindow().pixelColor(corner);
+        harness.click(focused(harness, "appInfoEntry"));
+        QVERIFY(harness.waitFor(QStringLiteral("aboutName")));
+        QTRY_VERIFY(harness.find(QStringLiteral("aboutBox"))->property("opened").toBool());
+        const QColor after = harness.window()->grabWindow().pixelColor(corner);
+        QVERIFY2(after.lightnessF() < before.lightnessF(),
+                 qPrintable(before.name() + QStringLiteral(" became ") + after.name()));
     }
 
     void aboutBoxShowsTheProgramAndEveryLicence()

@@ -25,6 +25,12 @@ class PalettesTest : public QObject
         const double la = luminance(a), lb = luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     }
+    static QColor role(const ColorScheme& scheme, const QString& name)
+    {
+        const QMetaObject& meta = ColorScheme::staticMetaObject;
+        const int index = meta.indexOfProperty(name.toLatin1().constData());
+        return index < 0 ? QColor() : meta.property(index).readOnGadget(&scheme).value<QColor>();
+    }
     static bool between(int value, int a, int b)
     {
         return value > std::min(a, b) && value < std::max(a, b);
@@ -104,16 +110,36 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, background);
         const ColorScheme& scheme = dark ? darkMode() : lightMode();
-        const auto role = [&](const QString& name) {
-            const QMetaObject& meta = ColorScheme::staticMetaObject;
-            const int index = meta.indexOfProperty(name.toLatin1().constData());
-            return index < 0 ? QColor()
-                             : meta.property(index).readOnGadget(&scheme).value<QColor>();
-        };
-        const QColor fg = role(text), bg = role(background);
+        const QColor fg = role(scheme, text), bg = role(scheme, background);
         QVERIFY(fg.isValid() && bg.isValid());
         const double ratio = contrast(fg, bg);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+    }
+
+    // Shapes that carry meaning without text (a switch that is off: its outline and knob) need
+    // 3:1 against what is around them.
+    void controlOutlinesStandOut_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("background");
+        const QList<std::pair<const char*, const char*>> pairs{
+            {"outline", "background"},           // the settings page's switches
+            {"outline", "surfaceContainerHigh"}, // a switch on a card
+        };
+        for (const bool dark : {false, true})
+            for (const auto& [shape, background] : pairs)
+                QTest::addRow("%s: %s on %s", dark ? "dark" : "light", shape, background)
+                    << dark << QString::fromLatin1(shape) << QString::fromLatin1(background);
+    }
+    void controlOutlinesStandOut()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, shape);
+        QFETCH(QString, background);
+        const ColorScheme& scheme = dark ? darkMode() : lightMode();
+        const double ratio = contrast(role(scheme, shape), role(scheme, background));
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
     }
 };
 
