@@ -53,6 +53,8 @@ CheckBox {
 
     Accessible.name: text
     Accessible.description: subtitle
+    Accessible.checkable: true
+    Accessible.checked: on
     Accessible.onToggleAction: entry.activate()
     Accessible.onPressAction: entry.activate()
 }

@@ -405,7 +405,9 @@ private slots:
         const QColor before = harness.window()->grabWindow().pixelColor(corner);
         harness.click(focused(harness, "appInfoEntry"));
         QVERIFY(harness.waitFor(QStringLiteral("aboutName")));
-        QTRY_VERIFY(harness.find(QStringLiteral("aboutBox"))->property("opened").toBool());
+        QObject* box = harness.window()->findChild<QObject*>(QStringLiteral("aboutBox"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->property("opened").toBool());
         const QColor after = harness.window()->grabWindow().pixelColor(corner);
         QVERIFY2(after.lightnessF() < before.lightnessF(),
                  qPrintable(before.name() + QStringLiteral(" became ") + after.name()));
