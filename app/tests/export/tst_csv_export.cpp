@@ -523,7 +523,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
         QVERIFY(finished.last().at(0).toBool());
-        QVERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(QFileInfo::exists(path));
 
         // The same name again: asked first; Enter keeps the file (Cancel has the focus).
@@ -556,7 +556,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20'000);
         QVERIFY(finished.last().at(0).toBool());
         QVERIFY(fileText().contains(lesseetable::headers().first().toUtf8()));
-        QVERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
     // Cancelled part way: no more requests, no file, and the late answer writes nothing.
