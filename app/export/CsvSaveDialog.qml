@@ -209,8 +209,9 @@ Dialog {
                     onClicked: { list.currentIndex = index; choose() }
                     onDoubleClicked: if (!fileIsDir) dialog.save()
                 }
-                Keys.onReturnPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
-                Keys.onEnterPressed: if (currentItem) currentItem.activate() // qmllint disable missing-property
+                // The current row is one of the delegates above, which the linter sees as an Item.
+                Keys.onReturnPressed: if (currentItem) currentItem.activate() // qmllint disable type
+                Keys.onEnterPressed: if (currentItem) currentItem.activate() // qmllint disable type
                 Label {
                     anchors.centerIn: parent
                     visible: list.count === 0
