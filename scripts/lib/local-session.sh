@@ -48,7 +48,7 @@ account() {
     sed -n 's/.*"token":"\([^"]*\)".*/\1/p'
 }
 
-# stored_login THEME [EMAIL PASSWORD NAME [TOKEN]]: the settings file (theme, and the address and record
+# stored_login THEME [EMAIL PASSWORD NAME]: the settings file (theme, and the address and record
 # when an e-mail is given) and the secret in the keyring (QtKeychain's attributes).
 stored_login() {
   mkdir -p "$XDG_CONFIG_HOME/Domivo"
@@ -61,12 +61,7 @@ stored_login() {
     fi
   } > "$XDG_CONFIG_HOME/Domivo/Domivo.conf"
   if [ -n "${2:-}" ]; then
-    # With the session token of a login when one is given: the program then starts signed in
-    # without a login of its own, as after a login it made itself.
-    if [ -n "${5:-}" ]; then
-      printf '{"password":"%s","token":"%s"}' "$3" "$5"
-    else
-      printf '{"password":"%s"}' "$3"
-    fi | secret-tool store --label=Domivo user "$2" server Domivo type plaintext
+    printf '{"password":"%s"}' "$3" |
+      secret-tool store --label=Domivo user "$2" server Domivo type plaintext
   fi
 }
