@@ -7,6 +7,7 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "theme/palette_blend.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -217,6 +218,39 @@ private slots:
         QVERIFY(harness.waitFor(QStringLiteral("homePage")));
         QCOMPARE(harness.app().navigator()->depth(), 1);
         QCOMPARE(harness.app().navigator()->currentPage(), QLatin1String(screens::HomePage));
+    }
+
+    // The currency list opens on the card's colour (it once had no background: the choices lay
+    // over the field and the card), and the keyboard picks from it.
+    void currencyListIsDrawnOnTheCardAndTakesTheKeyboard()
+    {
+        AppHarness harness({m_server.root(), {}, {}});
+        signUpThroughThePage(harness, newAddress());
+        harness.click(harness.find(QStringLiteral("continueButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("updateAccountPage")));
+        QQuickItem* currency = harness.find(QStringLiteral("currencyBox"));
+        QVERIFY(currency);
+        QCOMPARE(currency->height(), 56.0); // the fields' height
+        currency->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QQuickItem* option = nullptr;
+        QTRY_VERIFY((option = harness.find(QStringLiteral("currencyOptionNGN"))));
+        auto* popup = currency->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        // Beside the choice's text, at the list's edge: the card, not the page or the field.
+        const QPointF inRow =
+            option->mapToScene(QPointF(option->width() - 6, option->height() / 2));
+        const QColor shown = harness.window()->grabWindow().pixelColor(inRow.toPoint());
+        const QColor card = harness.app().palette()->colors().surfaceContainerHigh;
+        const int distance = std::abs(shown.red() - card.red()) +
+                             std::abs(shown.green() - card.green()) +
+                             std::abs(shown.blue() - card.blue());
+        QVERIFY2(distance < 24,
+                 qPrintable(shown.name() + QStringLiteral(" where the card is ") + card.name()));
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(currency->property("displayText").toString(), QStringLiteral("NGN"));
     }
 
     void continueLeadsToTheUpdatePageAloneAndAnUpdateToHome()
