@@ -11,6 +11,8 @@
 
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 // Sign-up, the account-created screen and the update account page, driven through their
@@ -224,6 +226,11 @@ private slots:
     // over the field and the card), and the keyboard picks from it.
     void currencyListIsDrawnOnTheCardAndTakesTheKeyboard()
     {
+        // The renderer of a machine without a graphics card, which the program then uses: it
+        // drops the style's shadowed popup background.
+        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        const auto restore = qScopeGuard([api] { QQuickWindow::setGraphicsApi(api); });
         AppHarness harness({m_server.root(), {}, {}});
         signUpThroughThePage(harness, newAddress());
         harness.click(harness.find(QStringLiteral("continueButton")));
