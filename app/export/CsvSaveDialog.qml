@@ -7,11 +7,12 @@ import Qt.labs.folderlistmodel
 import Qt.labs.platform as Platform
 import Domivo
 
-// The save dialog of an export. The desktop's own file dialog where the platform provides one
-// (a platform theme: GTK, KDE, or the desktop portal's), which asks before replacing a file
-// itself; elsewhere this drawn one: the folder's CSV files, the file name (Enter saves), the file
-// type, and a question before an existing file is replaced. It suggests a dated name in the
-// documents folder and hands the choice to the export.
+// The save dialog of an export. The desktop's own file dialog where there is one: Qt's platform
+// dialog when a platform theme provides it (GTK, KDE, the portal's theme), else the desktop
+// portal's file chooser on the session bus; both ask before replacing a file themselves.
+// Elsewhere this drawn one: the folder's CSV files, the file name (Enter saves), the file type,
+// and a question before an existing file is replaced. It suggests a dated name in the documents
+// folder and hands the choice to the export.
 Dialog {
     id: dialog
     required property CsvExport exporter
@@ -39,6 +40,9 @@ Dialog {
             if (nativeAvailable)
                 return
         }
+        // The portal answers later; if it cannot show its dialog, ours opens then.
+        if (portal.saveFile(title, currentFolder, nameField.text))
+            return
         open()
     }
     function openFolder(folder) {
@@ -81,6 +85,12 @@ Dialog {
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
         defaultSuffix: "csv"
         onAccepted: dialog.exporter.exportTo(platformDialog.file)
+    }
+
+    FileChooserPortal {
+        id: portal
+        onChosen: (file) => dialog.exporter.exportTo(file)
+        onFailed: dialog.open()
     }
 
     title: "Export CSV"

@@ -1,6 +1,7 @@
 #include "app_harness.h"
 #include "export/csv_export.h"
 #include "export/csv_writer.h"
+#include "export/file_chooser_portal.h"
 #include "export/lessee_table.h"
 #include "pages/properties/home_page.h"
 #include "pages/properties/property_detail_page.h"
@@ -13,14 +14,20 @@
 #include "services/navigator.h"
 
 #include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -110,6 +117,62 @@ QStringList filesIn(const QString& dir)
 }
 
 } // namespace
+
+// The desktop portal's file chooser, as far as the save dialog uses it, on a bus connection of
+// its own: SaveFile returns the request's path, and a moment later the Response a person's choice
+// produces is sent on that path. The portal itself needs a desktop to show its dialog.
+class FakeFileChooser : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+public:
+    explicit FakeFileChooser(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {}
+    bool serve()
+    {
+        return m_bus.registerService(QLatin1String(FileChooserPortal::kService)) &&
+               m_bus.registerObject(QLatin1String(FileChooserPortal::kPath), this,
+                                    QDBusConnection::ExportAllSlots);
+    }
+    void leave()
+    {
+        m_bus.unregisterObject(QLatin1String(FileChooserPortal::kPath));
+        m_bus.unregisterService(QLatin1String(FileChooserPortal::kService));
+    }
+
+    uint response = 0;
+    QStringList uris;
+    // What the last SaveFile asked.
+    QString title;
+    QVariantMap options;
+    int calls = 0;
+
+public slots:
+    QDBusObjectPath SaveFile(const QString& parentWindow, const QString& dialogTitle,
+                             const QVariantMap& dialogOptions)
+    {
+        Q_UNUSED(parentWindow);
+        ++calls;
+        title = dialogTitle;
+        options = dialogOptions;
+        QString sender = message().service().mid(1);
+        sender.replace(u'.', u'_');
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender, dialogOptions.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(50, this, [this, path] {
+            QDBusMessage answer = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            answer << response << QVariantMap{{QStringLiteral("uris"), uris}};
+            m_bus.send(answer);
+        });
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
 
 // The CSV export: the cells and bytes, the table of the rent book, and the export itself
 // against the real server and scripted faults.
@@ -486,6 +549,91 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("book.csv")});
     }
 
+    // The desktop portal's answers, as the save dialog hears them: a chosen file, a cancel, a
+    // dialog that could not be shown. What it is asked names the suggested file and its folder.
+    void portalAnswers_data()
+    {
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<QStringList>("uris");
+        QTest::addColumn<QString>("heard"); // chosen, cancelled or failed
+        const QStringList file{QStringLiteral("file:///tmp/chosen%20book.csv")};
+        QTest::newRow("chosen") << 0u << file << QStringLiteral("chosen");
+        QTest::newRow("cancelled") << 1u << QStringList() << QStringLiteral("cancelled");
+        QTest::newRow("ended otherwise") << 2u << QStringList() << QStringLiteral("failed");
+        QTest::newRow("chosen, no file") << 0u << QStringList() << QStringLiteral("failed");
+    }
+    void portalAnswers()
+    {
+        QFETCH(uint, response);
+        QFETCH(QStringList, uris);
+        QFETCH(QString, heard);
+        FakeFileChooser fake(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
+        QVERIFY(fake.serve());
+        const auto leave = qScopeGuard([&] {
+            fake.leave();
+            QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        });
+        fake.response = response;
+        fake.uris = uris;
+
+        FileChooserPortal portal;
+        QSignalSpy chosen(&portal, &FileChooserPortal::chosen);
+        QSignalSpy cancelled(&portal, &FileChooserPortal::cancelled);
+        QSignalSpy failed(&portal, &FileChooserPortal::failed);
+        QTemporaryDir dir;
+        QVERIFY(portal.saveFile(QStringLiteral("Export CSV"), QUrl::fromLocalFile(dir.path()),
+                                QStringLiteral("domivo-2027-03-10.csv")));
+        QTRY_COMPARE(chosen.size() + cancelled.size() + failed.size(), 1);
+        QCOMPARE(fake.calls, 1);
+        QCOMPARE(fake.title, QStringLiteral("Export CSV"));
+        QCOMPARE(fake.options.value(QStringLiteral("current_name")).toString(),
+                 QStringLiteral("domivo-2027-03-10.csv"));
+        QCOMPARE(fake.options.value(QStringLiteral("current_folder")).toByteArray(),
+                 dir.path().toUtf8() + QByteArray(1, '\0'));
+        QCOMPARE(chosen.size(), heard == u"chosen" ? 1 : 0);
+        QCOMPARE(cancelled.size(), heard == u"cancelled" ? 1 : 0);
+        QCOMPARE(failed.size(), heard == u"failed" ? 1 : 0);
+        if (heard == u"chosen")
+            QCOMPARE(chosen.first().first().toUrl(), QUrl(uris.first()));
+    }
+
+    // Where the desktop has a portal, the home page's export asks it and writes where the person
+    // chose; the drawn dialog stays closed. Without one, nothing is asked of the bus.
+    void exportGoesThroughThePortalWhereThereIsOne()
+    {
+        {
+            FileChooserPortal absent;
+            QVERIFY(
+                !absent.saveFile(QStringLiteral("Export CSV"), QUrl(), QStringLiteral("a.csv")));
+        }
+        FakeFileChooser fake(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")));
+        QVERIFY(fake.serve());
+        const auto leave = qScopeGuard([&] {
+            fake.leave();
+            QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("from portal.csv"));
+        fake.uris = QStringList{QUrl::fromLocalFile(path).toString()};
+
+        AppHarness harness({m_server.root(), {}, {}});
+        HomePageState* home = harness.signInToHome(m_email, m_password);
+        QVERIFY(home);
+        QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
+        QVERIFY(page);
+        auto* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
+        QVERIFY(dialog);
+        QSignalSpy finished(home->csvExport(), &CsvExport::finished);
+        harness.click(harness.waitFor(QStringLiteral("exportCsvButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+        QVERIFY(finished.first().at(0).toBool());
+        QCOMPARE(fake.calls, 1);
+        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(QFileInfo::exists(path));
+    }
+
     // The drawn save dialog (the offscreen platform has no file dialog of its own): as wide as
     // the window allows up to its own width, the page dimmed behind it, Enter in the name field
     // saves, and an existing file is replaced only after asking, with Cancel as the default.
@@ -505,7 +653,14 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("book.csv"));
         const QPoint corner(3, window->height() - 3);
         const auto open = [&] {
-            harness.click(harness.waitFor(QStringLiteral("exportCsvButton")));
+            // Once the last export's progress panel has gone and the action is back.
+            QQuickItem* action = harness.waitFor(QStringLiteral("exportCsvButton"));
+            QVERIFY(action);
+            QTRY_VERIFY(action->isEnabled());
+            auto* panel = page->findChild<QObject*>(QStringLiteral("exportProgressPanel"));
+            QVERIFY(panel);
+            QTRY_VERIFY(!panel->property("visible").toBool());
+            harness.click(action);
             QTRY_VERIFY(dialog->property("opened").toBool());
             dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
             harness.type(harness.find(QStringLiteral("csvFileNameField")), QStringLiteral("book"));
