@@ -10,6 +10,10 @@ AppButton {
     readonly property real barSpace: window && window.messageBarSpace !== undefined
                                      ? window.messageBarSpace : 0
 
+    // The room a list under this button needs at its end, so that scrolled to the end nothing
+    // lies under the button, a message bar's lift included.
+    readonly property real clearance: height + anchors.bottomMargin + 16
+
     implicitHeight: 56
     z: 1 // above the list it floats over
     leftPadding: 20

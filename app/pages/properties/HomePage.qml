@@ -182,6 +182,7 @@ Page {
     }
 
     FloatingButton {
+        id: addButton
         objectName: "addPropertyButton"
         text: "Add Property"
         iconName: "add"
@@ -189,7 +190,7 @@ Page {
     }
 
     // Room under the last card, so the floating button never covers it.
-    readonly property real listBottomMargin: 88
+    readonly property real listBottomMargin: addButton.clearance
 
     // The two views are components for the Loader above, and reach the page's ids from inside
     // them. A bound component would say so to the linter, but the Loader of Qt 6.4 creates its

@@ -8,7 +8,7 @@ ListView {
     id: list
     required property PropertyDetailPageState detail
     readonly property real side: Math.max(16, (width - 960) / 2)
-    // Room under the last card for the page's floating button.
+    // Room under the last card for the page's floating button (its clearance).
     property real endSpace: 96
     signal lesseeChosen(int row)
 

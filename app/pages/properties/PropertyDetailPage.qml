@@ -83,6 +83,7 @@ Page {
         visible: !pageState.isLoading
         anchors.fill: parent
         detail: pageState
+        endSpace: addButton.clearance
         onLesseeChosen: (row) => details.show(pageState._showLesseeDetails(row))
 
         // The header is a component that reaches the page's ids. A bound component would tell
@@ -183,6 +184,7 @@ Page {
     }
 
     FloatingButton {
+        id: addButton
         objectName: "addLesseeButton"
         text: "Add Lessee"
         iconName: "person_add"

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 // The home page and its property cards, against the real server and scripted replies.
 class HomePageTest : public QObject
@@ -361,6 +362,51 @@ private slots:
         // Once the bar goes, the button returns to its corner.
         harness.app().messageBar()->hide();
         QTRY_COMPARE(rect(button).bottom(), harness.window()->height() - 16.0);
+    }
+
+    // Scrolled to its end, the list leaves room for the floating button, also while a message
+    // bar lifts it: no card lies under the button.
+    void theListEndsClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("messageBar");
+        QTest::newRow("360") << 360 << false;
+        QTest::newRow("360, message bar") << 360 << true;
+        QTest::newRow("1400, message bar") << 1400 << true;
+    }
+    void theListEndsClearOfTheFloatingButton()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, messageBar);
+        AppHarness harness({m_server.root(), {}, {}});
+        harness.window()->resize(width, 760);
+        signIn(harness, m_email, m_password);
+        HomePageState* state = homeState(harness);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        if (messageBar)
+            harness.app().messageBar()->show(QStringLiteral("Property added successfully!"),
+                                             MessageBar::Kind::Success);
+        QTest::qWait(400); // the button's move above the bar
+        QQuickItem* view = harness.waitFor(QStringLiteral("propertyGrid"));
+        QQuickItem* button = harness.find(QStringLiteral("addPropertyButton"));
+        QVERIFY(view && button);
+        AppHarness::scrollToEnd(view);
+        const auto rect = [](QQuickItem* item) {
+            return item->mapRectToScene(item->boundingRect());
+        };
+        int cards = 0;
+        QList<QQuickItem*> pending{view};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending << item->childItems();
+            if (item->objectName() != QLatin1String("propertyCard") || !item->isVisible() ||
+                !rect(view).intersects(rect(item)))
+                continue;
+            ++cards;
+            QVERIFY2(!rect(item).intersects(rect(button)),
+                     qPrintable(item->property("name").toString()));
+        }
+        QVERIFY(cards > 0);
     }
 
     void emptyAccountShowsTheEmptyState()

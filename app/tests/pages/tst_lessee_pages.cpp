@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <QtQuickTest/quicktest.h>
 #include <cmath>
 
 namespace {
@@ -546,6 +547,73 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_F5);
         QVERIFY(harness.waitFor(QStringLiteral("refreshFailureBanner")));
         QCOMPARE(state->lessees()->count(), 5);
+    }
+
+    // Scrolled to its end, the list leaves room for the floating button: no card (its status
+    // chips sit at the button's side) and not the overdue badge lie under it, narrow or wide,
+    // and while a message bar lifts the button.
+    void theListEndsClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lessees");
+        QTest::addColumn<bool>("messageBar");
+        QTest::newRow("360, two") << 360 << 2 << false;
+        QTest::newRow("360, two, message bar") << 360 << 2 << true;
+        QTest::newRow("360, twelve, message bar") << 360 << 12 << true;
+        QTest::newRow("1400, twelve") << 1400 << 12 << false;
+        QTest::newRow("1400, twelve, message bar") << 1400 << 12 << true;
+    }
+    void theListEndsClearOfTheFloatingButton()
+    {
+        QFETCH(int, width);
+        QFETCH(int, lessees);
+        QFETCH(bool, messageBar);
+        Json list = Json::array();
+        for (int i = 0; i < lessees; ++i) // every other one overdue
+            list.push_back(lessee("Tenant", "555", "Flat", i % 2 ? "2027-03-01" : "2027-09-01", {},
+                                  {}, i + 1));
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json", lesseesReply(list)});
+        AppHarness::Options options{server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        harness.window()->resize(width, 760);
+        routes::openPropertyDetail(*harness.app().navigator(), fixtureProperty());
+        PropertyDetailPageState* state = detailState(harness);
+        QTRY_COMPARE(state->lessees()->count(), lessees);
+        if (messageBar)
+            harness.app().messageBar()->show(QStringLiteral("Lessee added successfully!"),
+                                             MessageBar::Kind::Success);
+        QTest::qWait(400); // the button's move above the bar
+        QQuickItem* view = harness.find(QStringLiteral("lesseeList"));
+        QQuickItem* button = harness.find(QStringLiteral("addLesseeButton"));
+        QVERIFY(view && button);
+        AppHarness::scrollToEnd(view);
+        const auto rect = [](QQuickItem* item) {
+            return item->mapRectToScene(item->boundingRect());
+        };
+        const QRectF viewport = rect(view);
+        QList<QQuickItem*> checked;
+        QList<QQuickItem*> pending{view};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending << item->childItems();
+            const bool wanted = item->objectName() == QLatin1String("lesseeCard") ||
+                                item->objectName() == QLatin1String("overdueBadge");
+            if (wanted && item->isVisible() && viewport.intersects(rect(item)))
+                checked << item;
+        }
+        QVERIFY(!checked.isEmpty());
+        for (QQuickItem* item : std::as_const(checked))
+            QVERIFY2(!rect(item).intersects(rect(button)),
+                     qPrintable(QStringLiteral("%1 %2 under the button at %3; view %4 %5 %6 %7")
+                                    .arg(item->objectName())
+                                    .arg(rect(item).bottom())
+                                    .arg(rect(button).top())
+                                    .arg(view->property("contentY").toReal())
+                                    .arg(view->property("contentHeight").toReal())
+                                    .arg(view->property("originY").toReal())
+                                    .arg(view->height())));
     }
 
     // --- the details dialog's call action ---

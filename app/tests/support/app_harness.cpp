@@ -113,6 +113,26 @@ QQuickItem* AppHarness::waitFor(const QString& objectName, int timeoutMs) const
     return item;
 }
 
+void AppHarness::scrollToEnd(QQuickItem* flickable)
+{
+    // A list knows its full height only once the delegates near its end exist, and its origin
+    // moves as the ones above go: move, let it lay them out, and again until it rests at the end.
+    const auto end = [flickable] {
+        const qreal top =
+            flickable->property("originY").toReal() - flickable->property("topMargin").toReal();
+        return std::max(top, flickable->property("originY").toReal() +
+                                 flickable->property("contentHeight").toReal() +
+                                 flickable->property("bottomMargin").toReal() -
+                                 flickable->height());
+    };
+    for (int i = 0; i < 20; ++i) {
+        if (flickable->property("contentY").toReal() >= end() - 0.5 && i > 0)
+            return;
+        flickable->setProperty("contentY", end());
+        QTest::qWait(50); // the layout of the delegates that came into view
+    }
+}
+
 void AppHarness::scrollIntoView(QQuickItem* item)
 {
     // As a person scrolls before clicking: each enclosing flickable brings the item into view.

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] QQuickItem* topPage() const;
     void click(QQuickItem* item); // scrolled into view first
     static void scrollIntoView(QQuickItem* item);
+    // A flickable (a list) scrolled as far down as a person can, its end margin included.
+    static void scrollToEnd(QQuickItem* flickable);
     void type(QQuickItem* field, const QString& text); // a FormField: replaces its text
     void pressEnter(QQuickItem* field);
     [[nodiscard]] static QString fieldError(QQuickItem* field);
