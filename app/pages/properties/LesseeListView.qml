@@ -12,6 +12,19 @@ ListView {
     property real endSpace: 96
     signal lesseeChosen(int row)
 
+    // The header changes height as the page fills (the figures and the chart arrive with the
+    // first list, in place of a failure). A ListView keeps its first card still and lets the
+    // header grow upwards, out of sight; until the person scrolls away, the page stays at its
+    // top instead.
+    readonly property real headerHeight: headerItem ? headerItem.height : 0
+    property bool keepTop: true
+    onMovementStarted: keepTop = false
+    onMovementEnded: keepTop = atYBeginning
+    onHeaderHeightChanged: {
+        if (keepTop)
+            Qt.callLater(list.positionViewAtBeginning)
+    }
+
     objectName: "lesseeList"
     clip: true
     model: detail.lessees

@@ -78,10 +78,30 @@ Page {
         }
     }
 
+    // A reload failed: the list from before stays, and says how old it is. Above the list, not
+    // in it, so it shows wherever the list is scrolled.
+    FailureBanner {
+        id: refreshFailure
+        objectName: "refreshFailureBanner"
+        visible: pageState.loadStatus.loaded && pageState.loadStatus.failed
+        anchors.top: parent.top
+        anchors.topMargin: visible ? 12 : 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 2 * list.side
+        height: visible ? implicitHeight : 0
+        text: pageState.loadStatus.failureText
+        busy: pageState.loadStatus.busy
+        onRetry: pageState._loadLessees()
+    }
+
     LesseeListView {
         id: list
         visible: !pageState.isLoading
-        anchors.fill: parent
+        anchors.top: refreshFailure.bottom
+        anchors.topMargin: refreshFailure.visible ? 4 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         detail: pageState
         endSpace: addButton.clearance
         onLesseeChosen: (row) => details.show(pageState._showLesseeDetails(row))
@@ -113,17 +133,6 @@ Page {
             FailureCard {
                 objectName: "loadFailureCard"
                 visible: !pageState.loadStatus.loaded
-                Layout.fillWidth: true
-                Layout.leftMargin: list.side
-                Layout.rightMargin: list.side
-                text: pageState.loadStatus.failureText
-                busy: pageState.loadStatus.busy
-                onRetry: pageState._loadLessees()
-            }
-            // A reload failed: the list from before stays, and says how old it is.
-            FailureBanner {
-                objectName: "refreshFailureBanner"
-                visible: pageState.loadStatus.loaded && pageState.loadStatus.failed
                 Layout.fillWidth: true
                 Layout.leftMargin: list.side
                 Layout.rightMargin: list.side

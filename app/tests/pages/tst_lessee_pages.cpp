@@ -258,6 +258,17 @@ class LesseePagesTest : public QObject
                QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5000);
     }
 
+    // The property's card at the top of the page is on screen, below the top bar.
+    static bool headerInView(AppHarness& harness)
+    {
+        QQuickItem* card = harness.find(QStringLiteral("propertyHeaderCard"));
+        QQuickItem* list = harness.find(QStringLiteral("lesseeList"));
+        if (!card || !list)
+            return false;
+        const QRectF view = list->mapRectToScene(list->boundingRect());
+        return view.contains(card->mapRectToScene(card->boundingRect()));
+    }
+
     static PropertyDetailPageState* detailState(AppHarness& harness)
     {
         QQuickItem* page = harness.waitFor(QStringLiteral("propertyDetailPage"));
@@ -505,6 +516,8 @@ private slots:
         harness.click(harness.find(QStringLiteral("retryButton")));
         QTRY_COMPARE(state->lessees()->count(), 5);
         QTRY_VERIFY(!harness.find(QStringLiteral("loadFailureCard")));
+        // The header grew (the figures came): the page still shows its top, not the first card.
+        QTRY_VERIFY(headerInView(harness));
         QVERIFY(harness.find(QStringLiteral("statCards")));
         QVERIFY(harness.find(QStringLiteral("renewalTimeline")));
         QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
@@ -523,6 +536,7 @@ private slots:
         PropertyDetailPageState* state = detailState(harness);
         QTRY_COMPARE(state->lessees()->count(), 5);
         QVERIFY(!harness.find(QStringLiteral("refreshFailureBanner")));
+        QTRY_VERIFY(headerInView(harness));
 
         const QString text = QStringLiteral("Could not refresh: the server cannot be reached. "
                                             "Showing the list from 10:00.");
