@@ -20,9 +20,10 @@ ListView {
     property bool keepTop: true
     onMovementStarted: keepTop = false
     onMovementEnded: keepTop = atYBeginning
+    // (Qt 6.4's linter takes Qt.callLater for a property.)
     onHeaderHeightChanged: {
         if (keepTop)
-            Qt.callLater(list.positionViewAtBeginning)
+            Qt.callLater(list.positionViewAtBeginning) // qmllint disable type
     }
 
     objectName: "lesseeList"
