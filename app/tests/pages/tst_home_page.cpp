@@ -18,6 +18,17 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+namespace {
+
+// The text of a named item inside another ("<missing>" when there is none).
+QString childText(QQuickItem* parent, const char* name)
+{
+    QQuickItem* child = parent ? parent->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    return child ? child->property("text").toString() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
 // The home page and its property cards, against the real server and scripted replies.
 class HomePageTest : public QObject
 {
@@ -464,9 +475,7 @@ private slots:
         QTRY_VERIFY(state->unreachable());
         QQuickItem* notice = harness.waitFor(QStringLiteral("unreachableNotice"));
         QVERIFY(notice);
-        QCOMPARE(notice->findChild<QQuickItem*>(QStringLiteral("failureText"))
-                     ->property("text")
-                     .toString(),
+        QCOMPARE(childText(notice, "failureText"),
                  QStringLiteral("Could not load your properties: the server cannot be reached."));
         QVERIFY(state->nextAttemptText().startsWith(QStringLiteral("Next attempt at ")));
         // The notice in place of the spinner, not under it.
@@ -512,9 +521,7 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_F5);
         QQuickItem* banner = harness.waitFor(QStringLiteral("refreshFailureBanner"));
         QVERIFY(banner);
-        QCOMPARE(banner->findChild<QQuickItem*>(QStringLiteral("failureBannerText"))
-                     ->property("text")
-                     .toString(),
+        QCOMPARE(childText(banner, "failureBannerText"),
                  QStringLiteral("Could not refresh: the server cannot be reached. Showing the "
                                 "list from 12:04."));
         QCOMPARE(shownNames(state), QStringList{"Kept"});
@@ -588,9 +595,7 @@ private slots:
         // Not a spinner for ever: what failed, and Retry, which loads again.
         QQuickItem* notice = harness.waitFor(QStringLiteral("unreachableNotice"));
         QVERIFY(notice);
-        QCOMPARE(notice->findChild<QQuickItem*>(QStringLiteral("failureText"))
-                     ->property("text")
-                     .toString(),
+        QCOMPARE(childText(notice, "failureText"),
                  QStringLiteral("Could not load your properties: the server's answer could not "
                                 "be read."));
         QVERIFY(!harness.find(QStringLiteral("homeBusy")));

@@ -57,6 +57,13 @@ Json lessee(const char* name, const char* phone, const char* unit, const char* r
     return l;
 }
 
+// The text of a named item inside another ("<missing>" when there is none).
+QString childText(QQuickItem* parent, const char* name)
+{
+    QQuickItem* child = parent ? parent->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    return child ? child->property("text").toString() : QStringLiteral("<missing>");
+}
+
 QByteArray lesseesReply(const Json& list)
 {
     return QByteArray::fromStdString(Json{{"success", true}, {"lessees", list}}.dump());
@@ -502,10 +509,7 @@ private slots:
         QVERIFY(state);
         QQuickItem* card = harness.waitFor(QStringLiteral("loadFailureCard"));
         QVERIFY(card);
-        QCOMPARE(card->findChild<QQuickItem*>(QStringLiteral("failureText"))
-                     ->property("text")
-                     .toString(),
-                 text);
+        QCOMPARE(childText(card, "failureText"), text);
         for (const char* hidden : {"lesseesEmpty", "statCards", "renewalTimeline",
                                    "lesseeSearchField", "refreshFailureBanner"})
             QVERIFY2(!harness.find(QLatin1String(hidden)), hidden);
@@ -544,10 +548,7 @@ private slots:
         harness.click(harness.find(QStringLiteral("refreshButton")));
         QQuickItem* banner = harness.waitFor(QStringLiteral("refreshFailureBanner"));
         QVERIFY(banner);
-        QCOMPARE(banner->findChild<QQuickItem*>(QStringLiteral("failureBannerText"))
-                     ->property("text")
-                     .toString(),
-                 text);
+        QCOMPARE(childText(banner, "failureBannerText"), text);
         QCOMPARE(state->lessees()->count(), 5);
         QVERIFY(harness.find(QStringLiteral("statCards")));
         QVERIFY(harness.find(QStringLiteral("exportCsvButton"))->isEnabled());
