@@ -1,6 +1,7 @@
 #include "lessee.h"
 
 #include "record_fields.h"
+#include "record_list.h"
 #include "wire_keys.h"
 
 using namespace recordfields;
@@ -72,24 +73,5 @@ QString rentstatus::forDaysLeft(qint64 daysLeft)
 
 std::optional<QList<Lessee>> lesseesFromList(const Json& list, QString* error)
 {
-    if (!list.is_array()) {
-        if (error)
-            *error = QStringLiteral("the lessee list is not a JSON array");
-        return std::nullopt;
-    }
-    QList<Lessee> result;
-    result.reserve(qsizetype(list.size()));
-    qsizetype index = 0;
-    for (const Json& element : list) {
-        QString reason;
-        auto lessee = Lessee::fromMap(element, &reason);
-        if (!lessee) {
-            if (error)
-                *error = QStringLiteral("lessee %1: %2").arg(index).arg(reason);
-            return std::nullopt;
-        }
-        result.append(std::move(*lessee));
-        ++index;
-    }
-    return result;
+    return recordsFromList<Lessee>(list, error);
 }

@@ -2,6 +2,7 @@
 
 #include "decimal_text.h"
 #include "record_fields.h"
+#include "record_list.h"
 #include "wire_keys.h"
 
 using namespace recordfields;
@@ -53,24 +54,5 @@ std::optional<Property> Property::fromMap(const Json& map, QString* error)
 
 std::optional<QList<Property>> propertiesFromList(const Json& list, QString* error)
 {
-    if (!list.is_array()) {
-        if (error)
-            *error = QStringLiteral("the property list is not a JSON array");
-        return std::nullopt;
-    }
-    QList<Property> result;
-    result.reserve(qsizetype(list.size()));
-    qsizetype index = 0;
-    for (const Json& element : list) {
-        QString reason;
-        auto property = Property::fromMap(element, &reason);
-        if (!property) {
-            if (error)
-                *error = QStringLiteral("property %1: %2").arg(index).arg(reason);
-            return std::nullopt;
-        }
-        result.append(std::move(*property));
-        ++index;
-    }
-    return result;
+    return recordsFromList<Property>(list, error);
 }

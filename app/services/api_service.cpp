@@ -2,6 +2,8 @@
 
 #include "app_settings.h"
 #include "models/decimal_text.h"
+#include "models/record_list.h"
+#include "models/wire_keys.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -9,7 +11,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iconv.h>
 
 Q_LOGGING_CATEGORY(lcApi, "domivo.api")
@@ -17,6 +21,12 @@ Q_LOGGING_CATEGORY(lcApi, "domivo.api")
 namespace {
 
 const QString kNetworkError = QStringLiteral("Network error: ");
+constexpr auto kNotAnObjectText = "the reply is not a JSON object";
+
+QString notJsonText(const QString& reason)
+{
+    return QStringLiteral("the reply is not JSON (%1)").arg(reason);
+}
 
 bool hasNonFiniteNumber(const Json& value)
 {
@@ -117,18 +127,101 @@ Decode decodeWithIconv(const QByteArray& body, const QByteArray& charset, std::s
     if (cd == reinterpret_cast<iconv_t>(-1))
         return Decode::UnknownCharset;
     std::string utf8;
-    utf8.resize(static_cast<size_t>(body.size()) * 4 + 16);
+    // Room for the usual case (a few characters outside ASCII); grown when a charset needs more.
+    utf8.resize(static_cast<size_t>(body.size()) + static_cast<size_t>(body.size()) / 8 + 64);
     char* in = const_cast<char*>(body.constData());
     size_t inLeft = static_cast<size_t>(body.size());
-    char* outPtr = utf8.data();
-    size_t outLeft = static_cast<size_t>(utf8.size());
-    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    size_t written = 0;
+    for (;;) {
+        char* outPtr = utf8.data() + written;
+        size_t outLeft = utf8.size() - written;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        written = utf8.size() - outLeft;
+        if (rc != static_cast<size_t>(-1) || errno != E2BIG)
+            break;
+        utf8.resize(utf8.size() + inLeft * 4 + 64);
+    }
     iconv_close(cd);
-    if (rc == static_cast<size_t>(-1) || inLeft != 0)
+    if (inLeft != 0)
         return Decode::BadBytes;
-    utf8.resize(utf8.size() - outLeft);
+    utf8.resize(written);
     *out = std::move(utf8);
     return Decode::Ok;
+}
+
+// Well-formed UTF-8 by the Unicode standard (no overlong forms, surrogates or code points past
+// U+10FFFF). iconv reads all of these unchanged; it also lets a few ill-formed sequences through
+// (code points past U+10FFFF), so bytes that fail here go to iconv for its own verdict.
+bool isWellFormedUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        // ASCII eight bytes at a time: nearly every byte of a reply.
+        while (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+bool isUtf8Name(const QByteArray& charset)
+{
+    const QByteArray name = charset.toLower();
+    return name == "utf-8" || name == "utf8";
+}
+
+// Latin-1 maps each byte to the code point of the same number: one or two bytes of UTF-8.
+std::string latin1ToUtf8(const QByteArray& body)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(body.size()));
+    for (const char ch : body) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -180,18 +273,21 @@ std::optional<QByteArray> ApiService::encode(const Json& data, QString* error)
     }
 }
 
-std::optional<std::string> ApiService::decodeToUtf8(const QByteArray& body,
-                                                    const QByteArray& header, QString* error)
+std::optional<std::string_view> ApiService::utf8Text(const QByteArray& body,
+                                                     const QByteArray& header,
+                                                     std::string* converted, QString* error)
 {
     const ContentType type = parseContentType(header);
     std::optional<QByteArray> charset = type.charset;
     if (!charset && type.mediaType == "application/json")
         charset = QByteArrayLiteral("utf-8");
     if (charset) {
-        std::string text;
-        switch (decodeWithIconv(body, *charset, &text)) {
+        // The usual reply: read in place, no copy of a body that may be tens of megabytes.
+        if (isUtf8Name(*charset) && isWellFormedUtf8({body.constData(), size_t(body.size())}))
+            return std::string_view(body.constData(), size_t(body.size()));
+        switch (decodeWithIconv(body, *charset, converted)) {
         case Decode::Ok:
-            return text;
+            return std::string_view(*converted);
         case Decode::BadBytes:
             if (error)
                 *error = QStringLiteral("the reply is not valid %1 text")
@@ -201,24 +297,38 @@ std::optional<std::string> ApiService::decodeToUtf8(const QByteArray& body,
             break; // a charset we do not know: Latin-1 like a reply without one
         }
     }
-    return QString::fromLatin1(body).toStdString();
+    *converted = latin1ToUtf8(body);
+    return std::string_view(*converted);
+}
+
+std::optional<std::string> ApiService::decodeToUtf8(const QByteArray& body,
+                                                    const QByteArray& header, QString* error)
+{
+    std::string converted;
+    const std::optional<std::string_view> text = utf8Text(body, header, &converted, error);
+    if (!text)
+        return std::nullopt;
+    if (text->data() == converted.data())
+        return converted;
+    return std::string(*text);
 }
 
 std::optional<Json> ApiService::tryDecode(const QByteArray& body, const QByteArray& contentType,
                                           QString* error)
 {
-    const std::optional<std::string> text = decodeToUtf8(body, contentType, error);
+    std::string converted;
+    const std::optional<std::string_view> text = utf8Text(body, contentType, &converted, error);
     if (!text)
         return std::nullopt;
     Json reply;
     try {
         reply = Json::parse(*text);
     } catch (const Json::exception& e) {
-        *error = QStringLiteral("the reply is not JSON (%1)").arg(QString::fromUtf8(e.what()));
+        *error = notJsonText(QString::fromUtf8(e.what()));
         return std::nullopt;
     }
     if (!reply.is_object()) {
-        *error = QStringLiteral("the reply is not a JSON object");
+        *error = QLatin1String(kNotAnObjectText);
         return std::nullopt;
     }
     return reply;
@@ -248,6 +358,62 @@ void ApiService::post(const QString& endpoint, const Json& data, QObject* contex
 
 void ApiService::postTyped(const QString& endpoint, const Json& data, QObject* context,
                            TypedCallback done)
+{
+    exchange(endpoint, data, context, &ApiService::tryDecode, std::move(done));
+}
+
+template <typename T>
+void ApiService::postForList(const QString& endpoint, const Json& request, QObject* context,
+                             ListCallback<T> done)
+{
+    // The records travel beside the envelope, from the reading to the delivery.
+    auto read = std::make_shared<ListReading<T>>();
+    BodyReader reader = [read](const QByteArray& body, const QByteArray& contentType,
+                               QString* error) -> std::optional<Json> {
+        std::string converted;
+        const std::optional<std::string_view> text = utf8Text(body, contentType, &converted, error);
+        if (!text)
+            return std::nullopt;
+        *read = readListReply<T>(*text);
+        switch (read->shape) {
+        case ListReading<T>::Shape::NotJson:
+            *error = notJsonText(read->parseError);
+            return std::nullopt;
+        case ListReading<T>::Shape::NotAnObject:
+            *error = QLatin1String(kNotAnObjectText);
+            return std::nullopt;
+        case ListReading<T>::Shape::Object:
+            break;
+        }
+        return std::move(read->envelope);
+    };
+    exchange(endpoint, request, context, std::move(reader),
+             [read, done = std::move(done)](Transport transport, const Json& envelope) {
+                 ListReply<T> reply;
+                 reply.transport = transport;
+                 reply.envelope = envelope;
+                 // The list counts only in an answer that says it succeeded.
+                 if (transport == Transport::Answered && isSuccess(envelope)) {
+                     reply.records = std::move(read->records);
+                     reply.listError = read->listError;
+                 }
+                 done(std::move(reply));
+             });
+}
+
+void ApiService::postForProperties(const Json& request, QObject* context,
+                                   ListCallback<Property> done)
+{
+    postForList<Property>(QLatin1String(endpoints::properties), request, context, std::move(done));
+}
+
+void ApiService::postForLessees(const Json& request, QObject* context, ListCallback<Lessee> done)
+{
+    postForList<Lessee>(QLatin1String(endpoints::lessees), request, context, std::move(done));
+}
+
+void ApiService::exchange(const QString& endpoint, const Json& data, QObject* context,
+                          BodyReader read, TypedCallback done)
 {
     Q_ASSERT(context);
     const QString action = data.contains("action") && data["action"].is_string()
@@ -309,7 +475,8 @@ void ApiService::postTyped(const QString& endpoint, const Json& data, QObject* c
     const auto timeout = m_timeout;
     connect(
         reply, &QNetworkReply::finished, this,
-        [reply, guard, done = std::move(done), action, timer, timeout, tooLarge, limit] {
+        [reply, guard, read = std::move(read), done = std::move(done), action, timer, timeout,
+         tooLarge, limit] {
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             Json result;
@@ -337,8 +504,13 @@ void ApiService::postTyped(const QString& endpoint, const Json& data, QObject* c
                 // Otherwise the status code is not examined: an error status with a JSON object
                 // body is an answer like any other.
                 QString error;
-                if (auto decoded =
-                        tryDecode(reply->readAll(), reply->rawHeader("Content-Type"), &error)) {
+                std::optional<Json> decoded;
+                {
+                    // The body goes as soon as it is read: only the records outlive it.
+                    const QByteArray body = reply->readAll();
+                    decoded = read(body, reply->rawHeader("Content-Type"), &error);
+                }
+                if (decoded) {
                     result = std::move(*decoded);
                     transport = Transport::Answered;
                 } else {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/lessee.h"
+#include "models/property.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QNetworkAccessManager;
 
@@ -31,12 +35,32 @@ public:
     enum class Transport { Answered, Failed };
     using TypedCallback = std::function<void(Transport transport, const Json& reply)>;
 
+    // The answer to a list request ("get_properties", "get_lessees"), read straight into records:
+    // the reply is never held as one document, so a large list costs about its own size.
+    template <typename T> struct ListReply
+    {
+        Transport transport = Transport::Failed;
+        // The reply without its list ("success", "message" ...), or the failure envelope.
+        Json envelope;
+        // Present when the reply is a success and its list reads: there, an array, and every
+        // record converts.
+        std::optional<QList<T>> records;
+        // Why records is absent although the reply is a success: the list is missing, is not
+        // an array, or names the record that did not convert ("lessee 3: ...").
+        QString listError;
+
+        [[nodiscard]] bool isSuccess() const { return ApiService::isSuccess(envelope); }
+    };
+    template <typename T> using ListCallback = std::function<void(ListReply<T>&& reply)>;
+
     static constexpr auto kRedirectText = "The server answered with a redirect to another "
                                           "address; check the server address in settings.";
 
     static constexpr auto kBasePath = "domivo/zelto/";
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30'000};
-    static constexpr qint64 kDefaultMaxReplyBytes = 64 * 1024 * 1024;
+    // The largest list the companion server can hold, at its field limits, fits with room to
+    // spare (docs/design-notes.md, "Reply cap").
+    static constexpr qint64 kDefaultMaxReplyBytes = 128 * 1024 * 1024;
 
     ApiService(QNetworkAccessManager* network, QUrl serverRoot, QObject* parent = nullptr);
 
@@ -45,6 +69,11 @@ public:
     void post(const QString& endpoint, const Json& data, QObject* context, Callback done);
     // The same, telling the caller whether the server answered.
     void postTyped(const QString& endpoint, const Json& data, QObject* context, TypedCallback done);
+
+    // A "get_properties" / "get_lessees" request (models/requests.h) to its endpoint, answered
+    // with records. Delivered as post() delivers.
+    void postForProperties(const Json& request, QObject* context, ListCallback<Property> done);
+    void postForLessees(const Json& request, QObject* context, ListCallback<Lessee> done);
 
     // A session token from the login reply; sent as "Authorization: Bearer" while held.
     void setToken(const QString& token) { m_token = token; }
@@ -74,9 +103,26 @@ public:
     decodeToUtf8(const QByteArray& body, const QByteArray& contentType, QString* error);
 
 private:
+    // Reads the body of an HTTP answer: the reply object, or nullopt with the reason.
+    using BodyReader = std::function<std::optional<Json>(
+        const QByteArray& body, const QByteArray& contentType, QString* error)>;
+
+    // One exchange: sends, enforces the limits, and hands the body to read; done gets what read
+    // made (Answered) or the failure envelope (Failed), while the context lives.
+    void exchange(const QString& endpoint, const Json& data, QObject* context, BodyReader read,
+                  TypedCallback done);
+    template <typename T>
+    void postForList(const QString& endpoint, const Json& request, QObject* context,
+                     ListCallback<T> done);
     void deliverLater(QObject* context, TypedCallback done, Json reply);
     [[nodiscard]] static std::optional<Json>
     tryDecode(const QByteArray& body, const QByteArray& contentType, QString* error);
+    // The body as UTF-8 for the parser: the body's own bytes when they are UTF-8 already,
+    // otherwise converted into *converted. nullopt (with the reason) when they do not decode.
+    [[nodiscard]] static std::optional<std::string_view> utf8Text(const QByteArray& body,
+                                                                  const QByteArray& contentType,
+                                                                  std::string* converted,
+                                                                  QString* error);
 
     QNetworkAccessManager* m_network;
     QUrl m_serverRoot;

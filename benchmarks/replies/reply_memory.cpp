@@ -145,8 +145,12 @@ int main(int argc, char** argv)
             done = true;
         });
     } else {
-        std::fprintf(stderr, "the streaming path is not built yet\n");
-        return 2;
+        api.postForLessees(request, &app, [&](ApiService::ListReply<Lessee>&& reply) {
+            records = std::move(reply.records);
+            error = reply.isSuccess() ? reply.listError
+                                      : ApiService::message(reply.envelope).value_or(QString());
+            done = true;
+        });
     }
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
