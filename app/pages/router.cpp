@@ -2,7 +2,6 @@
 
 #include "models/property.h"
 #include "models/requests.h"
-#include "models/wire_keys.h"
 #include "routes.h"
 #include "screens.h"
 #include "services/api_service.h"
@@ -30,30 +29,29 @@ void Router::open(const OpenTarget& target)
         openHome();
         return;
     }
-    m_api->post(QLatin1String(endpoints::properties), requests::getProperties(email), this,
-                [this, request, id = target.propertyId](const Json& reply) {
-                    if (request != m_request)
-                        return;
-                    const auto it = reply.find(keys::properties);
-                    const auto list = ApiService::isSuccess(reply) && it != reply.end()
-                                          ? propertiesFromList(*it)
-                                          : std::nullopt;
-                    if (list) {
-                        for (const Property& p : *list) {
-                            if (p.id != id)
-                                continue;
-                            qCInfo(lcRouter).noquote() << "opening the property page of" << id;
-                            routes::openPropertyDetail(*m_navigator, p);
-                            return;
-                        }
-                        qCInfo(lcRouter).noquote() << "no property" << id << "in the list";
-                    } else {
-                        qCInfo(lcRouter).noquote()
-                            << "property" << id << "not found:"
-                            << ApiService::message(reply).value_or(QStringLiteral("-"));
-                    }
-                    openHome();
-                });
+    m_api->postForProperties(
+        requests::getProperties(email), this,
+        [this, request, id = target.propertyId](ApiService::ListReply<Property>&& reply) {
+            if (request != m_request)
+                return;
+            if (reply.records) {
+                for (const Property& p : std::as_const(*reply.records)) {
+                    if (p.id != id)
+                        continue;
+                    qCInfo(lcRouter).noquote() << "opening the property page of" << id;
+                    routes::openPropertyDetail(*m_navigator, p);
+                    return;
+                }
+                qCInfo(lcRouter).noquote() << "no property" << id << "in the list";
+            } else {
+                qCInfo(lcRouter).noquote()
+                    << "property" << id << "not found:"
+                    << (reply.isSuccess()
+                            ? reply.listError
+                            : ApiService::message(reply.envelope).value_or(QStringLiteral("-")));
+            }
+            openHome();
+        });
 }
 
 void Router::openHome()

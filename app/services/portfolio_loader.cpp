@@ -2,7 +2,6 @@
 
 #include "api_service.h"
 #include "models/requests.h"
-#include "models/wire_keys.h"
 
 Q_LOGGING_CATEGORY(lcPortfolio, "domivo.portfolio")
 
@@ -21,8 +20,10 @@ void PortfolioLoader::start(const QString& userEmail)
     m_inFlight = 1;
     m_portfolio.clear();
     m_waiting.clear();
-    m_api->post(QLatin1String(endpoints::properties), requests::getProperties(userEmail), this,
-                [this, load](const Json& reply) { onProperties(load, reply); });
+    m_api->postForProperties(requests::getProperties(userEmail), this,
+                             [this, load](ApiService::ListReply<Property>&& reply) {
+                                 onProperties(load, std::move(reply));
+                             });
 }
 
 void PortfolioLoader::cancel()
@@ -33,26 +34,25 @@ void PortfolioLoader::cancel()
     m_waiting.clear();
 }
 
-void PortfolioLoader::onProperties(int load, const Json& reply)
+void PortfolioLoader::onProperties(int load, ApiService::ListReply<Property>&& reply)
 {
     if (load != m_load)
         return;
     m_inFlight = 0;
     ++m_answered;
-    if (!ApiService::isSuccess(reply)) {
+    if (!reply.isSuccess()) {
         fail(QStringLiteral("Loading the properties failed: %1")
-                 .arg(ApiService::message(reply).value_or(QStringLiteral("no reason given"))));
+                 .arg(ApiService::message(reply.envelope)
+                          .value_or(QStringLiteral("no reason given"))));
         return;
     }
-    QString error = QStringLiteral("the reply has no \"properties\"");
-    const auto it = reply.find(keys::properties);
-    const auto list = it == reply.end() ? std::nullopt : propertiesFromList(*it, &error);
-    if (!list) {
-        fail(QStringLiteral("The server's list of properties is not usable: %1").arg(error));
+    if (!reply.records) {
+        fail(QStringLiteral("The server's list of properties is not usable: %1")
+                 .arg(reply.listError));
         return;
     }
-    m_portfolio.reserve(list->size());
-    for (const Property& p : *list) {
+    m_portfolio.reserve(reply.records->size());
+    for (const Property& p : std::as_const(*reply.records)) {
         m_waiting.push_back(m_portfolio.size());
         m_portfolio.push_back({p, {}});
     }
@@ -74,34 +74,32 @@ void PortfolioLoader::sendNext(int load)
         m_waiting.pop_front();
         ++m_inFlight;
         ++m_requestsSent;
-        m_api->post(QLatin1String(endpoints::lessees),
-                    requests::getLessees(m_portfolio[index].property.id), this,
-                    [this, load, index](const Json& reply) { onLessees(load, index, reply); });
+        m_api->postForLessees(requests::getLessees(m_portfolio[index].property.id), this,
+                              [this, load, index](ApiService::ListReply<Lessee>&& reply) {
+                                  onLessees(load, index, std::move(reply));
+                              });
     }
 }
 
-void PortfolioLoader::onLessees(int load, qsizetype index, const Json& reply)
+void PortfolioLoader::onLessees(int load, qsizetype index, ApiService::ListReply<Lessee>&& reply)
 {
     if (load != m_load)
         return;
     --m_inFlight;
     ++m_answered;
     const QString name = m_portfolio[index].property.propertyName;
-    if (!ApiService::isSuccess(reply)) {
-        fail(
-            QStringLiteral("Loading the lessees of \"%1\" failed: %2")
-                .arg(name, ApiService::message(reply).value_or(QStringLiteral("no reason given"))));
+    if (!reply.isSuccess()) {
+        fail(QStringLiteral("Loading the lessees of \"%1\" failed: %2")
+                 .arg(name, ApiService::message(reply.envelope)
+                                .value_or(QStringLiteral("no reason given"))));
         return;
     }
-    QString error = QStringLiteral("the reply has no \"lessees\"");
-    const auto it = reply.find(keys::lessees);
-    auto list = it == reply.end() ? std::nullopt : lesseesFromList(*it, &error);
-    if (!list) {
+    if (!reply.records) {
         fail(QStringLiteral("The server's list of lessees of \"%1\" is not usable: %2")
-                 .arg(name, error));
+                 .arg(name, reply.listError));
         return;
     }
-    m_portfolio[index].lessees = std::move(*list);
+    m_portfolio[index].lessees = std::move(*reply.records);
     emit progressChanged(m_answered, 1 + int(m_portfolio.size()));
     if (load != m_load)
         return; // cancelled from the progress report

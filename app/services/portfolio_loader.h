@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_service.h"
 #include "models/lessee.h"
 #include "models/property.h"
 
@@ -8,8 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <deque>
-
-class ApiService;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPortfolio)
 
@@ -52,9 +51,9 @@ signals:
     void failed(const QString& message);
 
 private:
-    void onProperties(int load, const Json& reply);
+    void onProperties(int load, ApiService::ListReply<Property>&& reply);
     void sendNext(int load);
-    void onLessees(int load, qsizetype index, const Json& reply);
+    void onLessees(int load, qsizetype index, ApiService::ListReply<Lessee>&& reply);
     void fail(const QString& message);
 
     ApiService* m_api;

@@ -2,7 +2,6 @@
 
 #include "models/property.h"
 #include "models/requests.h"
-#include "models/wire_keys.h"
 #include "pages/app_services.h"
 #include "pages/screens.h"
 #include "services/api_service.h"
@@ -53,26 +52,24 @@ void ProfilePageState::_loadProperties()
     if (!email)
         return;
     // The page is the context: a reply that arrives after it closed is dropped.
-    m_api->post(
-        QLatin1String(endpoints::properties), requests::getProperties(email), this,
-        [this](const Json& reply) {
-            if (!ApiService::isSuccess(reply)) {
-                qCInfo(lcProfilePage).noquote() << "counting properties failed:"
-                                                << ApiService::message(reply).value_or(QString());
-                return;
-            }
-            const auto it = reply.find(keys::properties);
-            QString error = QStringLiteral("the reply has no \"properties\"");
-            const auto list = it == reply.end() ? std::nullopt : propertiesFromList(*it, &error);
-            if (!list) {
-                qCWarning(lcProfilePage).noquote() << "properties reply not usable:" << error;
-                return;
-            }
-            if (list->size() != m_propertyCount) {
-                m_propertyCount = static_cast<int>(list->size());
-                emit propertyCountChanged();
-            }
-        });
+    m_api->postForProperties(requests::getProperties(email), this,
+                             [this](ApiService::ListReply<Property>&& reply) {
+                                 if (!reply.isSuccess()) {
+                                     qCInfo(lcProfilePage).noquote()
+                                         << "counting properties failed:"
+                                         << ApiService::message(reply.envelope).value_or(QString());
+                                     return;
+                                 }
+                                 if (!reply.records) {
+                                     qCWarning(lcProfilePage).noquote()
+                                         << "properties reply not usable:" << reply.listError;
+                                     return;
+                                 }
+                                 if (reply.records->size() != m_propertyCount) {
+                                     m_propertyCount = static_cast<int>(reply.records->size());
+                                     emit propertyCountChanged();
+                                 }
+                             });
 }
 
 void ProfilePageState::openSettings()

@@ -1,16 +1,22 @@
 #include "free_port.h"
 #include "models/money.h"
+#include "models/record_list.h"
+#include "models/requests.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "test_certificate.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <iconv.h>
+#include <type_traits>
 
 // The request client against a loopback server whose answers each case scripts byte for byte.
 class ApiServiceTest : public QObject
@@ -46,6 +52,108 @@ private:
             QTest::qFail(qPrintable(QStringLiteral("answer delivered %1 times").arg(calls)),
                          __FILE__, __LINE__);
         return *reply;
+    }
+
+    // One lessee object as the server writes it, with `patch` members added at its end.
+    static QByteArray lesseeJson(int n, const QByteArray& patch = {})
+    {
+        const Json lessee{{"id", n},
+                          {"property_id", 7},
+                          {"name", "Tenant " + std::to_string(n)},
+                          {"occupation", nullptr},
+                          {"phone", "555"},
+                          {"email", "t@example.com"},
+                          {"unit_info", "Flat 2"},
+                          {"note", "Line one\nZoë \"quoted\" ₦"},
+                          {"lessee_id", n},
+                          {"rent_due_date", "2026-01-05"},
+                          {"renewal_date", "2027-01-05"},
+                          {"created_at", "2026-01-05 09:00:00"}};
+        QByteArray text = QByteArray::fromStdString(lessee.dump());
+        text.chop(1);
+        return text + patch + "}";
+    }
+
+    // The same request answered twice: once read as a document (postTyped, then the records
+    // taken from it as callers did), once streamed into records. Both must say the same;
+    // `expected` is the number of records (-1: none) so that a row shows what it is about.
+    template <typename T>
+    void readsAsTheDocumentDoes(ApiService& api, const Json& request, int expected,
+                                const QString& message = {})
+    {
+        constexpr bool properties = std::is_same_v<T, Property>;
+        QObject context;
+        std::optional<ApiService::Transport> transport;
+        Json document;
+        api.postTyped(QLatin1String(properties ? "properties.php" : "lessees.php"), request,
+                      &context, [&](ApiService::Transport t, const Json& reply) {
+                          transport = t;
+                          document = reply;
+                      });
+        QTRY_VERIFY_WITH_TIMEOUT(transport.has_value(), 10'000);
+        std::optional<ApiService::ListReply<T>> streamed;
+        const auto done = [&](ApiService::ListReply<T>&& reply) { streamed = std::move(reply); };
+        if constexpr (properties)
+            api.postForProperties(request, &context, done);
+        else
+            api.postForLessees(request, &context, done);
+        QTRY_VERIFY_WITH_TIMEOUT(streamed.has_value(), 10'000);
+
+        std::optional<QList<T>> records;
+        QString listError;
+        if (*transport == ApiService::Transport::Answered && ApiService::isSuccess(document)) {
+            const auto it = document.find(RecordList<T>::key);
+            if (it == document.end())
+                listError = missingListText<T>();
+            else
+                records = recordsFromList<T>(*it, &listError);
+        }
+        Json envelope = document;
+        envelope.erase(RecordList<T>::key);
+        QCOMPARE(streamed->transport, *transport);
+        QCOMPARE(QByteArray::fromStdString(streamed->envelope.dump()),
+                 QByteArray::fromStdString(envelope.dump()));
+        QCOMPARE(streamed->listError, listError);
+        QCOMPARE(streamed->records.has_value(), records.has_value());
+        if (records)
+            QCOMPARE(*streamed->records, *records);
+        QCOMPARE(streamed->records ? int(streamed->records->size()) : -1, expected);
+        const QString said = ApiService::message(streamed->envelope).value_or(QString());
+        QVERIFY2(message.isEmpty() || said.startsWith(message), qPrintable(said));
+    }
+
+    // The body of one POST exactly as the server wrote it.
+    static QByteArray rawReply(const QUrl& root, const QString& endpoint, const Json& body,
+                               const QString& token)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(
+            root.resolved(QUrl(QLatin1String(ApiService::kBasePath) + endpoint)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(
+            network.post(request, QByteArray::fromStdString(body.dump())));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10'000))
+            return {};
+        return reply->readAll();
+    }
+
+    // The reference the charset rule was written against: the C library's own reading.
+    static std::optional<std::string> viaIconv(const QByteArray& bytes)
+    {
+        iconv_t cd = iconv_open("UTF-8", "utf-8");
+        std::string out(size_t(bytes.size()) * 4 + 16, '\0');
+        char* in = const_cast<char*>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        iconv_close(cd);
+        if (rc == size_t(-1) || inLeft != 0)
+            return std::nullopt;
+        out.resize(out.size() - outLeft);
+        return out;
     }
 
 private slots:
@@ -303,6 +411,237 @@ private slots:
             QCOMPARE(text, message);
     }
 
+    // List replies read straight into records say what the whole document said: the same
+    // transport, envelope, records and failures.
+    void listRepliesReadAsTheDocumentDoes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("announced"); // -1: the body's size
+        QTest::addColumn<int>("records");      // -1: none
+        QTest::addColumn<QString>("message");  // the start of the envelope's message
+        const QByteArray json = "application/json";
+        const QByteArray two = "[" + lesseeJson(1) + "," + lesseeJson(2) + "]";
+        const QByteArray bad = lesseeJson(2, R"(,"renewal_date":"soon")");
+        const QByteArray head = R"({"success":true,"lessees":[)";
+        auto row = [](const char* name, int status, const QByteArray& type, const QByteArray& body,
+                      int records, const char* message = "", qint64 announced = -1) {
+            QTest::newRow(name) << status << type << body << announced << records
+                                << QString::fromUtf8(message);
+        };
+        row("good list", 200, json, R"({"success":true,"lessees":)" + two + "}", 2);
+        row("empty list", 200, json, R"({"success":true,"lessees":[]})", 0);
+        row("missing list", 200, json, R"({"success":true})", -1);
+        row("list of the wrong type", 200, json, R"({"success":true,"lessees":{"1":{}}})", -1);
+        row("a bad record", 200, json, head + lesseeJson(1) + "," + bad + "]}", -1);
+        row("refused, with a list", 200, json,
+            R"({"success":false,"message":"Unauthorized","lessees":)" + two + "}", -1,
+            "Unauthorized");
+        row("error status, JSON answer", 404, json, R"({"success":true,"lessees":)" + two + "}", 2);
+        row("not JSON", 500, "text/html", "<html><body>Oops</body></html>", -1,
+            "Network error: the reply is not JSON (");
+        row("not an object", 200, json, two, -1, "Network error: the reply is not a JSON object");
+        row("truncated text", 200, json, head + lesseeJson(1), -1,
+            "Network error: the reply is not JSON (");
+        row("truncated transfer", 200, json, head + lesseeJson(1), -1, "Network error: ", 100'000);
+        row("latin-1 without a charset", 200, "text/html",
+            head + lesseeJson(1, ",\"note\":\"Zo\xeb\"") + "]}", 1);
+        row("windows-1252", 200, "application/json; charset=windows-1252",
+            head + lesseeJson(1, ",\"name\":\"\x80 5\"") + "]}", 1);
+        row("ill-formed UTF-8", 200, json,
+            head + lesseeJson(1, ",\"name\":\"\xed\xa0\x80\"") + "]}", -1,
+            "Network error: the reply is not valid utf-8 text");
+    }
+    void listRepliesReadAsTheDocumentDoes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, announced);
+        QFETCH(int, records);
+        QFETCH(QString, message);
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer answer{status, contentType, body};
+        if (announced >= 0)
+            answer.announcedLength = announced;
+        server.answerWith(answer);
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(QStringLiteral("7")), records,
+                                       message);
+    }
+
+    // The same against the real server, for the replies it gives: lists, an empty list, and its
+    // refusals.
+    void listRepliesFromTheRealServer()
+    {
+        ServerProcess server;
+        const QString started = server.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString email = QStringLiteral("lists@example.com");
+        QVERIFY(server.signUp(email, QStringLiteral("pass word"), QStringLiteral("Lists")));
+        const QString token = server.logIn(email, QStringLiteral("pass word"));
+        for (const char* name : {"Oak Villa", "Île Plaza ₦"}) {
+            const Json added = server.call(QStringLiteral("properties.php"),
+                                           Json{{"action", "add_property"},
+                                                {"user_email", email.toStdString()},
+                                                {"property_type", "House"},
+                                                {"property_name", name},
+                                                {"renewal_period", "Monthly"},
+                                                {"renewal_amount", 1500.5},
+                                                {"address", "1 \"Quay\"\nLagos"}},
+                                           token);
+            QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
+        }
+        const Json listed =
+            server.call(QStringLiteral("properties.php"), requests::getProperties(email), token);
+        const QString first = QString::number(listed["properties"][0]["id"].get<qint64>());
+        const QString second = QString::number(listed["properties"][1]["id"].get<qint64>());
+        for (int i = 0; i < 3; ++i) {
+            const Json added = server.call(QStringLiteral("lessees.php"),
+                                           Json{{"action", "add_lessee"},
+                                                {"property_id", first.toStdString()},
+                                                {"name", "Zoë " + std::to_string(i)},
+                                                {"occupation", i ? "Nurse" : ""},
+                                                {"phone", "555"},
+                                                {"email", ""},
+                                                {"unit_info", "Flat 🏠"},
+                                                {"note", "Pays \"early\"\r\n\ttab"},
+                                                {"rent_due_date", "2027-01-01"},
+                                                {"renewal_date", "2028-01-01"}},
+                                           token);
+            QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
+        }
+
+        QNetworkAccessManager network;
+        ApiService api(&network, server.root());
+        api.setToken(token);
+        readsAsTheDocumentDoes<Property>(api, requests::getProperties(email), 2);
+        readsAsTheDocumentDoes<Property>(api, requests::getProperties(u"other@example.com"_qs), -1);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first), 3);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(second), 0);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(u"999999"_qs), -1);
+        api.setToken({});
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first), -1);
+    }
+
+    // The cap must let through the largest list the companion server keeps: 10,000 records
+    // (its limit per account and per property), every text at its length limit in four-byte
+    // characters, the longest amount, ids of 19 digits.
+    void capHoldsTheLargestListsTheServerKeeps()
+    {
+        constexpr qint64 kMostRecords = 10'000;
+        ServerProcess server;
+        const QString started = server.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const auto text = [](int characters) {
+            std::string s;
+            for (int i = 0; i < characters; ++i)
+                s += "\U0001F3E0"; // four bytes in UTF-8
+            return s;
+        };
+        const std::string email = text(248) + "@ex.co"; // 254 characters
+        const QString account = QString::fromStdString(email);
+        QVERIFY(server.signUp(account, QStringLiteral("pass word"), QStringLiteral("Max")));
+        const QString token = server.logIn(account, QStringLiteral("pass word"));
+        QVERIFY(!token.isEmpty());
+
+        const QByteArray noProperties =
+            rawReply(server.root(), u"properties.php"_qs, requests::getProperties(account), token);
+        const Json added = server.call(QStringLiteral("properties.php"),
+                                       Json{{"action", "add_property"},
+                                            {"user_email", email},
+                                            {"property_type", "Apartment"},
+                                            {"property_name", text(200)},
+                                            {"renewal_period", "Quarterly"},
+                                            {"renewal_amount", 1.2345678901234567e-300},
+                                            {"address", text(500)}},
+                                       token);
+        QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
+        const QByteArray oneProperty =
+            rawReply(server.root(), u"properties.php"_qs, requests::getProperties(account), token);
+        const qint64 propertyId = added["property"]["id"].get<qint64>();
+        const QString id = QString::number(propertyId);
+
+        const QByteArray noLessees =
+            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id), token);
+        const Json lessee = server.call(QStringLiteral("lessees.php"),
+                                        Json{{"action", "add_lessee"},
+                                             {"property_id", propertyId},
+                                             {"name", text(200)},
+                                             {"occupation", text(100)},
+                                             {"phone", text(50)},
+                                             {"email", text(254)},
+                                             {"unit_info", text(200)},
+                                             {"note", text(2000)},
+                                             {"rent_due_date", "2027-01-01"},
+                                             {"renewal_date", "2028-01-01"}},
+                                        token);
+        QVERIFY2(ApiService::isSuccess(lessee), lessee.dump().c_str());
+        const QByteArray oneLessee =
+            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id), token);
+        const qint64 lesseeDigits = QString::number(lessee["lessee"]["id"].get<qint64>()).size();
+
+        // Each further record costs its own bytes and a comma, plus the digits its ids lack.
+        const qint64 property = oneProperty.size() - noProperties.size() + 1 + 2 * (19 - id.size());
+        const qint64 tenant =
+            oneLessee.size() - noLessees.size() + 1 + 2 * (19 - lesseeDigits) + (19 - id.size());
+        QVERIFY2(property > 3'800 && tenant > 11'000, "the records are not at their limits");
+        const qint64 properties = noProperties.size() + kMostRecords * property;
+        const qint64 lessees = noLessees.size() + kMostRecords * tenant;
+        qInfo("largest replies: %lld bytes of properties, %lld bytes of lessees; cap %lld",
+              properties, lessees, ApiService::kDefaultMaxReplyBytes);
+        QVERIFY(properties <= ApiService::kDefaultMaxReplyBytes);
+        QVERIFY(lessees <= ApiService::kDefaultMaxReplyBytes);
+    }
+
+    // Bodies read as UTF-8 come out exactly as iconv reads them, refusals included, although
+    // well-formed ones are no longer copied through it.
+    void utf8BodiesReadAsIconvReadsThem()
+    {
+        QList<QByteArray> bodies{
+            "", "plain", "Zo\xc3\xab \xe2\x82\xa6 \xf0\x9f\x8f\xa0", "\xef\xbb\xbf{}",
+            QByteArray("a\0b", 3), "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf",
+            "\xee\x80\x80", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf",
+            // Ill-formed: overlong, surrogate, past U+10FFFF, five bytes, cut, stray.
+            "\xc0\x80", "\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf0\x8f\xbf\xbf",
+            "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xc3", "abc\xe2\x82",
+            "\x80", "\xbf\xbf", "\xfe\xff"};
+        // Short runs of the bytes where UTF-8's rules change, mixed with ASCII.
+        const char alphabet[] = {'a',    '"',    '\0',   '\x7f', '\x80', '\x8f', '\x90',
+                                 '\x9f', '\xa0', '\xbf', '\xc0', '\xc1', '\xc2', '\xdf',
+                                 '\xe0', '\xe1', '\xec', '\xed', '\xee', '\xef', '\xf0',
+                                 '\xf1', '\xf3', '\xf4', '\xf5', '\xf8', '\xfc', '\xff'};
+        QRandomGenerator random(20260105);
+        for (int i = 0; i < 30'000; ++i) {
+            QByteArray body;
+            const int length = random.bounded(1, 12);
+            for (int b = 0; b < length; ++b)
+                body += alphabet[random.bounded(int(sizeof alphabet))];
+            // Past the eight-byte ASCII stride too.
+            bodies << body << "12345678" + body + "abcdefghi";
+        }
+        for (const QByteArray& body : std::as_const(bodies)) {
+            const std::optional<std::string> expected = viaIconv(body);
+            for (const QByteArray type : {"application/json", "application/json; charset=UTF8",
+                                          "text/plain; charset=utf-8"}) {
+                QString error;
+                if (ApiService::decodeToUtf8(body, type, &error) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 under %2 (iconv: %3)")
+                                         .arg(QString::fromLatin1(body.toHex(' ')),
+                                              QString::fromLatin1(type),
+                                              expected ? u"reads"_qs : u"refuses"_qs)));
+            }
+        }
+        // Without a charset every byte is its Latin-1 character.
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all += char(b);
+        QCOMPARE(ApiService::decodeToUtf8(all, "text/html", nullptr),
+                 std::optional(QString::fromLatin1(all).toStdString()));
+    }
+
     // The charset rule decides how the same bytes read.
     void charsets_data()
     {
@@ -325,6 +664,10 @@ private slots:
         QTest::newRow("named windows-1252")
             << QByteArray("text/plain; charset=windows-1252")
             << QByteArray("{\"success\":true,\"name\":\"\x80 5\"}") << QStringLiteral("€ 5");
+        QTest::newRow("windows-1252 growing three times")
+            << QByteArray("text/plain; charset=windows-1252")
+            << "{\"success\":true,\"name\":\"" + QByteArray(5000, '\x80') + "\"}"
+            << QString(5000, QChar(0x20AC));
         QTest::newRow("unknown charset is latin-1")
             << QByteArray("application/json; charset=x-klingon")
             << QByteArray("{\"success\":true,\"name\":\"Zo\xeb\"}") << QStringLiteral("Zoë");
@@ -421,9 +764,9 @@ private slots:
         QTest::newRow("announced under, more sent")
             << qint64(1024) << jsonOfSize(4096) << qint64(512) << false << true
             << u"Network error: ..."_qs;
-        QTest::newRow("real limit: announced 64 MiB + 1")
-            << qint64(0) << QByteArray("{") << qint64(64 * 1024 * 1024 + 1) << false << true
-            << u"Network error: the server's reply is larger than 64 MiB"_qs;
+        QTest::newRow("real limit: announced 128 MiB + 1")
+            << qint64(0) << QByteArray("{") << qint64(128 * 1024 * 1024 + 1) << false << true
+            << u"Network error: the server's reply is larger than 128 MiB"_qs;
     }
     void oversizedReplies()
     {
@@ -443,7 +786,6 @@ private slots:
         server.answerWith(answer);
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
-        QCOMPARE(api.maxReplyBytes(), qint64(64) * 1024 * 1024);
         if (limit > 0)
             api.setMaxReplyBytes(limit);
         // Far beyond the wait below: an answer must not come from the transfer timeout.

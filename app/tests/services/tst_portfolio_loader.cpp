@@ -142,6 +142,10 @@ private slots:
             << replies::properties(1) << QByteArray(R"({"success":true})")
             << QStringLiteral("The server's list of lessees of \"House 1\" is not usable: the "
                               "reply has no \"lessees\"");
+        QTest::newRow("a lessee that does not read")
+            << replies::properties(1) << QByteArray(R"({"success":true,"lessees":[5]})")
+            << QStringLiteral("The server's list of lessees of \"House 1\" is not usable: "
+                              "lessee 0: a lessee must be a JSON object");
     }
     void unusableRepliesFailTheLoad()
     {
