@@ -3,11 +3,13 @@
 #include "models/lessee.h"
 #include "models/money.h"
 #include "models/property.h"
+#include "models/record_list.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -126,6 +128,31 @@ void BM_LesseesReplyToRecords(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LesseesReplyToRecords)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
+
+// The same two replies read straight into records, as the program reads them.
+template <typename T> void BM_ReplyStreamedToRecords(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::string text =
+        std::is_same_v<T, Property> ? propertiesReply(count) : lesseesReply(count);
+    for (auto _ : state) {
+        auto reading = readListReply<T>(text);
+        if (!reading.records || reading.records->size() != count)
+            state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(reading);
+    }
+    state.counters["reply_bytes"] = double(text.size());
+}
+BENCHMARK(BM_ReplyStreamedToRecords<Property>)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("least", least);
+BENCHMARK(BM_ReplyStreamedToRecords<Lessee>)
     ->Arg(5'000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(7)
