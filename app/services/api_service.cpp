@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 
