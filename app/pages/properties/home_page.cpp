@@ -111,17 +111,23 @@ void HomePageState::attempt(int failedAttempts)
 void HomePageState::fetch(int failedAttempts)
 {
     const int load = m_loadNumber;
-    m_api->postTyped(
-        QLatin1String(endpoints::properties), requests::getProperties(m_auth->currentEmail()), this,
-        [this, load, failedAttempts](ApiService::Transport transport, const Json& reply) {
+    m_api->postForProperties(
+        requests::getProperties(m_auth->currentEmail()), this,
+        [this, load, failedAttempts](ApiService::ListReply<Property>&& answer) {
             if (load != m_loadNumber)
                 return; // a newer load is under way: its answer counts
-            if (ApiService::isSuccess(reply)) {
+            const ApiService::Transport transport = answer.transport;
+            const Json& reply = answer.envelope;
+            if (answer.isSuccess()) {
                 // A malformed list is not retried: the same reply would come again.
-                if (applyReply(reply))
+                if (answer.records) {
+                    applyList(std::move(*answer.records));
                     m_status.succeeded(m_clock->now());
-                else
+                } else {
+                    qCCritical(lcHomePage).noquote()
+                        << "properties reply not usable:" << answer.listError;
                     m_status.failed(QLatin1String(LoadStatus::kUnreadable), m_clock->now());
+                }
                 return;
             }
             const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
@@ -157,20 +163,9 @@ void HomePageState::savedLoginRefused(const QString& why)
     m_messageBar->show(QLatin1String(kSavedLoginInvalid), MessageBar::Kind::Failure);
 }
 
-bool HomePageState::applyReply(const Json& reply)
+void HomePageState::applyList(QList<Property>&& list)
 {
-    const auto it = reply.find(keys::properties);
-    QString error;
-    std::optional<QList<Property>> list;
-    if (it == reply.end())
-        error = QStringLiteral("the reply has no \"properties\"");
-    else
-        list = propertiesFromList(*it, &error);
-    if (!list) {
-        qCCritical(lcHomePage).noquote() << "properties reply not usable:" << error;
-        return false;
-    }
-    m_allProperties = std::move(*list);
+    m_allProperties = std::move(list);
     m_searchText.clear();
     m_searchText.reserve(static_cast<size_t>(m_allProperties.size()));
     for (const Property& p : std::as_const(m_allProperties))
@@ -186,7 +181,6 @@ bool HomePageState::applyReply(const Json& reply)
         m_isLoading = false;
         emit isLoadingChanged();
     }
-    return true;
 }
 
 void HomePageState::_filterProperties(const QString& fieldText)

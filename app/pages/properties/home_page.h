@@ -88,7 +88,7 @@ private:
     void attempt(int failedAttempts);
     void fetch(int failedAttempts);
     // False when the reply holds no usable list; the list shown stays as it was.
-    [[nodiscard]] bool applyReply(const Json& reply);
+    void applyList(QList<Property>&& list);
     void retryLater(int failedAttempts);
     void savedLoginRefused(const QString& why);
 

@@ -128,47 +128,38 @@ void PropertyDetailPageState::_loadLessees()
         emit loadingChanged();
     }
     m_status.started();
-    m_api->postTyped(QLatin1String(endpoints::lessees), requests::getLessees(m_property.id), this,
-                     [this, load](ApiService::Transport transport, const Json& reply) {
-                         if (load != m_loadNumber)
-                             return; // a newer load is under way: only its answer counts
-                         if (!ApiService::isSuccess(reply)) {
-                             const QString reason = LoadStatus::reasonOf(transport, reply);
-                             qCInfo(lcPropertyDetail).noquote()
-                                 << "loading lessees failed:"
-                                 << ApiService::message(reply).value_or(QStringLiteral("-"));
-                             m_status.failed(reason, m_clock->now());
-                         } else if (applyReply(reply)) {
-                             m_status.succeeded(m_clock->now());
-                         } else {
-                             m_status.failed(QLatin1String(LoadStatus::kUnreadable),
-                                             m_clock->now());
-                         }
-                         finishLoad();
-                     });
+    m_api->postForLessees(
+        requests::getLessees(m_property.id), this,
+        [this, load](ApiService::ListReply<Lessee>&& answer) {
+            if (load != m_loadNumber)
+                return; // a newer load is under way: only its answer counts
+            if (!answer.isSuccess()) {
+                const QString reason = LoadStatus::reasonOf(answer.transport, answer.envelope);
+                qCInfo(lcPropertyDetail).noquote()
+                    << "loading lessees failed:"
+                    << ApiService::message(answer.envelope).value_or(QStringLiteral("-"));
+                m_status.failed(reason, m_clock->now());
+            } else if (answer.records) {
+                applyList(std::move(*answer.records));
+                m_status.succeeded(m_clock->now());
+            } else {
+                qCCritical(lcPropertyDetail).noquote()
+                    << "lessees reply not usable:" << answer.listError;
+                m_status.failed(QLatin1String(LoadStatus::kUnreadable), m_clock->now());
+            }
+            finishLoad();
+        });
 }
 
-bool PropertyDetailPageState::applyReply(const Json& reply)
+void PropertyDetailPageState::applyList(QList<Lessee>&& list)
 {
-    const auto it = reply.find(keys::lessees);
-    QString error;
-    std::optional<QList<Lessee>> list;
-    if (it == reply.end())
-        error = QStringLiteral("the reply has no \"lessees\"");
-    else
-        list = lesseesFromList(*it, &error);
-    if (!list) {
-        qCCritical(lcPropertyDetail).noquote() << "lessees reply not usable:" << error;
-        return false;
-    }
-    m_lessees = std::move(*list);
+    m_lessees = std::move(list);
     m_searchText.clear();
     m_searchText.reserve(static_cast<size_t>(m_lessees.size()));
     for (const Lessee& l : std::as_const(m_lessees))
         m_searchText.push_back(searchTextOf(l));
     // Every lessee shows until the search field changes again.
     redraw(allRows(m_lessees.size()));
-    return true;
 }
 
 void PropertyDetailPageState::finishLoad()

@@ -117,7 +117,7 @@ protected:
 
 private:
     // False when the reply holds no usable list; the list shown stays as it was.
-    [[nodiscard]] bool applyReply(const Json& reply);
+    void applyList(QList<Lessee>&& list);
     void finishLoad();
     // Statuses, counts, the chart and the shown rows (`rows` narrowed by the chart's
     // selection), all from one `now`.
