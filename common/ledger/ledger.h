@@ -1,0 +1,81 @@
+#pragma once
+
+// The rent ledger's rules: money in minor units, anchored rent periods, what a payment covers and
+// what is owed on a day. Plain C++ with no Qt and no I/O, linked by the server and the program so
+// that both compute the same figures (docs/ledger.md states the rules this code implements).
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ledger {
+
+using Date = std::chrono::year_month_day;
+using Minor = std::int64_t;
+
+// Every currency the program offers (USD, NGN) has two decimal places.
+inline constexpr int kMinorDigits = 2;
+inline constexpr Minor kMinorPerUnit = 100;
+// The largest single payment (10^13 minor units): far above any rent, far below int64 overflow
+// when multiplied by the periods a lessee can owe.
+inline constexpr Minor kMaxPaymentMinor = 10'000'000'000'000;
+
+enum class Period { Daily, Monthly, Quarterly, Yearly };
+
+// "Daily", "Monthly", "Quarterly", "Yearly" (exactly); nullopt otherwise.
+[[nodiscard]] std::optional<Period> periodFromName(std::string_view name);
+[[nodiscard]] std::string_view periodName(Period period);
+
+// "yyyy-MM-dd" with a real calendar day; nullopt otherwise.
+[[nodiscard]] std::optional<Date> parseDate(std::string_view text);
+[[nodiscard]] std::string formatDate(Date date);
+
+// Text of digits with at most one point and at most kMinorDigits digits after it ("1500",
+// "1500.5", "0.05", ".5"), read exactly, never through a double. nullopt for anything else
+// (signs, separators, a third decimal, no digit) and for amounts above kMaxPaymentMinor.
+[[nodiscard]] std::optional<Minor> minorFromText(std::string_view text);
+
+// A property's renewal amount (a double on the wire) in minor units: its shortest round-trip
+// decimal digits rounded to kMinorDigits, halves away from zero (100.105 -> 10011). nullopt
+// when it is not finite or does not fit.
+[[nodiscard]] std::optional<Minor> minorFromAmount(double amount);
+
+// "1500.00", "-0.05": minor units as plain decimal text (files, wire texts).
+[[nodiscard]] std::string minorToText(Minor minor);
+
+// The day of month a lessee's periods return to: the day of the renewal date as last set by hand.
+[[nodiscard]] unsigned anchorDayOf(Date renewal);
+
+// The start of period `index` counted from `start` (index 0 is start itself). Months are
+// anchored: the month's day is anchorDay, clamped to the month's last day.
+[[nodiscard]] Date periodStart(Date start, Period period, std::int64_t index, unsigned anchorDay);
+
+struct PaymentEffect
+{
+    std::int64_t periodsCovered = 0;
+    Date renewalAfter;
+    Minor creditAfter = 0;
+};
+
+// Recording `amount` against a lessee renewing on `renewal` with `credit` held: credit + amount
+// covers floor((credit + amount) / periodAmount) whole periods, the renewal date moves forward by
+// that many, and the rest stays as credit. amount > 0, periodAmount > 0, 0 <= credit.
+[[nodiscard]] PaymentEffect applyPayment(Date renewal, Minor credit, Minor amount,
+                                         Minor periodAmount, Period period, unsigned anchorDay);
+
+struct Balance
+{
+    // Period starts in [renewal, today]; 0 when renewal is after today.
+    std::int64_t periodsOwed = 0;
+    // periodsOwed * periodAmount - credit, never below 0.
+    Minor arrears = 0;
+    // No arrears and credit above 0.
+    bool inCredit = false;
+};
+
+[[nodiscard]] Balance balanceOn(Date today, Date renewal, Minor credit, Minor periodAmount,
+                                Period period, unsigned anchorDay);
+
+} // namespace ledger
