@@ -39,6 +39,8 @@ set(DOMIVO_RUNTIME_PACKAGES
   # The save dialog of the export, and the folder list of its drawn form (no platform dialog).
   qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel
+  # The standard folder locations of the drawn save dialog.
+  qml6-module-qt-labs-platform
   qt6-qpa-plugins
   libsecret-1-0
   "gnome-keyring | libkf5wallet-bin | keepassxc")
