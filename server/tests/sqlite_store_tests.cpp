@@ -68,7 +68,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 3);
+    EXPECT_EQ(store->schemaVersion(), 4);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
