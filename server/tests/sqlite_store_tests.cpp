@@ -63,7 +63,9 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_exec(
         db,
         "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
-        "DROP TABLE signup_counts; UPDATE schema_version SET version = 1",
+        "DROP TABLE signup_counts; DROP TABLE payments; DROP TABLE receipt_counters;"
+        "DROP INDEX lessees_due; ALTER TABLE lessees DROP COLUMN credit_minor;"
+        "ALTER TABLE lessees DROP COLUMN anchor_day; UPDATE schema_version SET version = 1",
         nullptr, nullptr, nullptr);
     sqlite3_close(db);
 
