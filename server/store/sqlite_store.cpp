@@ -812,8 +812,9 @@ private:
 
         void bind(int i, std::string_view v)
         {
-            check(
-                sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
+            // An empty view may have no data pointer, which SQLite would store as NULL.
+            check(sqlite3_bind_text(m_stmt, i, v.data() != nullptr ? v.data() : "",
+                                    static_cast<int>(v.size()), SQLITE_STATIC));
         }
         void bindBlob(int i, std::string_view v)
         {

@@ -74,6 +74,15 @@ TEST(PostgresServers, SeveralInstancesShareOneDatabaseAndItsSessions)
         429u);
 }
 
+TEST(PostgresServers, UpgradeADatabaseFromBeforeTheLedgerInPlace)
+{
+    const std::string url = freshPostgres();
+    ASSERT_FALSE(url.empty());
+    ASSERT_TRUE(PgCluster::instance().runScript(url, fixturePath("postgres-v2.sql")));
+    TestServer server(url);
+    expectFixtureDataAfterUpgrade(server);
+}
+
 // Stops every process of the test cluster (SIGSTOP), as a frozen VM or a stuck disk would, until
 // thaw() or the end of the scope, and at the latest after `longest` whatever the test does.
 class FrozenCluster
