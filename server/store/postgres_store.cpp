@@ -82,7 +82,9 @@ CREATE TABLE signup_counts (
 ALTER TABLE lessees ADD COLUMN credit_minor bigint NOT NULL DEFAULT 0,
                     ADD COLUMN anchor_day smallint NOT NULL DEFAULT 1;
 UPDATE lessees SET anchor_day = extract(day FROM renewal_date);
-CREATE INDEX lessees_due ON lessees(property_id, renewal_date);
+-- The lists read these from the indexes alone: who is due by a day and with what credit, a
+-- lessee's latest day paid, a property's takings in a month.
+CREATE INDEX lessees_due ON lessees(property_id, renewal_date, credit_minor, anchor_day);
 CREATE TABLE receipt_counters (
     user_id     bigint PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
     last_number bigint NOT NULL
@@ -116,8 +118,8 @@ CREATE TABLE payments (
     UNIQUE (user_id, request_id),
     UNIQUE (user_id, receipt_sequence)
 );
-CREATE INDEX payments_lessee ON payments(lessee_id, paid_on);
-CREATE INDEX payments_property ON payments(property_id, paid_on);
+CREATE INDEX payments_lessee ON payments(lessee_id, voided, paid_on);
+CREATE INDEX payments_property ON payments(property_id, paid_on, voided, amount_minor);
 )sql",
 };
 

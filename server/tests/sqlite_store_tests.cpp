@@ -94,8 +94,10 @@ TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
     }
     EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "4");
     EXPECT_EQ(pragma(path.string(), "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(pragma(path.string(), "SELECT group_concat(anchor_day) FROM lessees ORDER BY id"),
-              "31,15,29,1");
+    EXPECT_EQ(
+        pragma(path.string(),
+               "SELECT group_concat(anchor_day) FROM (SELECT anchor_day FROM lessees ORDER BY id)"),
+        "31,15,29,1");
 }
 
 TEST(SqliteStore, DeletingAPropertyTakesItsPaymentsAndDeletingALesseeKeepsThem)
