@@ -17,52 +17,15 @@ duration=${2:-30s}
 server="$build/server/domivo-server"
 [ -x "$server" ] || { echo "server_load: $server not built (cmake --build $build --target domivo-server)" >&2; exit 1; }
 
-if ! command -v wrk >/dev/null; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "server_load: installing wrk"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wrk >/dev/null
-fi
-
-tmp=$(mktemp -d)
-pid=""
-pgdir=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" || true; fi
-  if [ -n "$pgdir" ]; then "$here/../server/tests/pg-cluster.sh" stop "$pgdir" || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-backend=${DOMIVO_BENCH_DB:-sqlite}
-case "$backend" in
-sqlite) db="sqlite:$tmp/bench.db" ;;
-postgresql)
-  pgdir=$(mktemp -d /tmp/domivo-bench-pg-XXXXXX)
-  pgport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  db=$("$here/../server/tests/pg-cluster.sh" start "$pgdir" "$pgport" | tail -n 1)
-  ;;
-*) echo "server_load: DOMIVO_BENCH_DB must be sqlite or postgresql" >&2; exit 2 ;;
-esac
-
-"$server" --listen 127.0.0.1:0 --db "$db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} >"$tmp/stdout" 2>"$tmp/server.log" &
-pid=$!
-for _ in $(seq 100); do
-  grep -q "listening on" "$tmp/stdout" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(sed -n 's/^domivo-server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$tmp/stdout")
-[ -n "$port" ] || { echo "server_load: server did not start" >&2; cat "$tmp/server.log" >&2; exit 1; }
-base="http://127.0.0.1:$port/domivo/zelto"
-
-post() { curl -sf "$base/$1" -H "Content-Type: application/json; charset=utf-8" ${3:+-H "Authorization: Bearer $3"} -d "$2"; }
+name=server_load
+. "$here/lib/server-bench.sh"
+bench_need_wrk
+bench_open_db
+bench_start_server
 
 export EMAIL="bench@example.com"
 post auth.php "{\"action\":\"signup\",\"email\":\"$EMAIL\",\"password\":\"benchmark-password\",\"name\":\"Bench\"}" >/dev/null
-TOKEN=$(post auth.php "{\"action\":\"login\",\"email\":\"$EMAIL\",\"password\":\"benchmark-password\"}" |
-  sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-export TOKEN
-[ -n "$TOKEN" ] || { echo "server_load: login failed" >&2; exit 1; }
+bench_login benchmark-password
 types=(House Apartment Vehicle)
 periods=(Daily Monthly Quarterly Yearly)
 for i in $(seq 1 50); do
