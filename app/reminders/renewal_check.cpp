@@ -77,7 +77,7 @@ void RenewalCheck::run()
             finish(run, Outcome::SignedOut);
             return;
         }
-        m_loader->start(*email);
+        m_loader->start(*email, m_clock->now().date());
     });
 }
 
