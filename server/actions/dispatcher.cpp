@@ -3,11 +3,13 @@
 #include "actions/fields.h"
 #include "actions/json_writer.h"
 #include "actions/rows.h"
+#include "ledger/ledger.h"
 #include "security/tokens.h"
 
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <limits>
 
 namespace domivo::server {
 namespace {
@@ -23,6 +25,9 @@ constexpr const char* kBadCredentials = "Invalid e-mail or password.";
 constexpr const char* kNeedLogin = "Your session has expired or is not valid. Please log in again.";
 constexpr const char* kPropertyNotFound = "Property not found.";
 constexpr const char* kLesseeNotFound = "Lessee not found.";
+constexpr const char* kPaymentNotFound = "Payment not found.";
+constexpr std::string_view kMethods[] = {"Cash",   "Bank transfer", "Card",
+                                         "Cheque", "Mobile money",  "Other"};
 
 } // namespace
 
@@ -117,6 +122,55 @@ bool readLessee(RequestReader& f, LesseeFields& out)
            f.date("renewal_date", out.renewalDate);
 }
 
+// A property's terms as the ledger reckons with them; a rent below one minor unit owes nothing.
+struct Terms
+{
+    std::optional<ledger::Period> period;
+    ledger::Minor periodAmount = 0;
+
+    Terms(std::string_view periodName, double amount)
+        : period(ledger::periodFromName(periodName))
+        , periodAmount(ledger::minorFromAmount(amount).value_or(0))
+    {}
+
+    [[nodiscard]] ledger::Minor arrears(const ledger::Date& today, std::string_view renewalDate,
+                                        ledger::Minor credit, unsigned anchorDay) const
+    {
+        const auto renewal = ledger::parseDate(renewalDate);
+        if (!period || periodAmount < 1 || !renewal) {
+            return 0;
+        }
+        if (anchorDay < 1 || anchorDay > 31) {
+            anchorDay = ledger::anchorDayOf(*renewal);
+        }
+        try {
+            return ledger::balanceOn(today, *renewal, credit, periodAmount, *period, anchorDay)
+                .arrears;
+        } catch (const std::exception&) {
+            return 0; // out of the rules' domain: nothing the ledger can say is owed
+        }
+    }
+};
+
+ledger::Minor saturatingAdd(ledger::Minor a, ledger::Minor b)
+{
+    return a > std::numeric_limits<ledger::Minor>::max() - b
+               ? std::numeric_limits<ledger::Minor>::max()
+               : a + b;
+}
+
+std::string lastDayOfMonth(const ledger::Date& d)
+{
+    using namespace std::chrono;
+    return ledger::formatDate(
+        year_month_day{year_month_day_last{d.year(), month_day_last{d.month()}}});
+}
+
+std::string firstDayOfMonth(const ledger::Date& d)
+{
+    return ledger::formatDate(ledger::Date{d.year(), d.month(), std::chrono::day{1}});
+}
+
 } // namespace
 
 void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerEmail)
@@ -146,6 +200,50 @@ void writeLessee(JsonWriter& w, const LesseeView& l)
                  {"rent_due_date", l.rentDueDate},
                  {"renewal_date", l.renewalDate},
                  {"created_at", l.createdAt}});
+}
+
+void writeLesseeWithBalance(JsonWriter& w, const LesseeView& l, std::int64_t arrearsMinor)
+{
+    writeRow(w, {{"id", l.id},
+                 {"property_id", l.propertyId},
+                 {"name", l.name},
+                 {"occupation", l.occupation},
+                 {"phone", l.phone},
+                 {"email", l.email},
+                 {"unit_info", l.unitInfo},
+                 {"note", l.note},
+                 {"lessee_id", l.id},
+                 {"rent_due_date", l.rentDueDate},
+                 {"renewal_date", l.renewalDate},
+                 {"created_at", l.createdAt},
+                 {"credit_minor", l.creditMinor},
+                 {"arrears_minor", arrearsMinor},
+                 RowMember::textOrNull("last_paid_on", l.lastPaidOn)});
+}
+
+void writePayment(JsonWriter& w, const PaymentView& p)
+{
+    writeRow(w, {{"id", p.id},
+                 {"lessee_id", p.lesseeId},
+                 {"property_id", p.propertyId},
+                 {"amount_minor", p.amountMinor},
+                 {"currency", p.currency},
+                 {"paid_on", p.paidOn},
+                 {"method", p.method},
+                 {"reference", p.reference},
+                 {"note", p.note},
+                 {"receipt_number", p.receiptNumber},
+                 {"renewal_before", p.renewalBefore},
+                 {"renewal_after", p.renewalAfter},
+                 {"credit_before", p.creditBefore},
+                 {"credit_after", p.creditAfter},
+                 {"voided", JsonFlag{p.voided}},
+                 {"void_reason", p.voidReason},
+                 {"created_at", p.createdAt},
+                 {"lessee_name", p.lesseeName},
+                 {"unit_info", p.unitInfo},
+                 {"property_name", p.propertyName},
+                 {"property_address", p.propertyAddress}});
 }
 
 Reply databaseUnavailable()
@@ -221,6 +319,9 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
         {Endpoint::Lessees, "add_lessee", &Dispatcher::addLessee},
         {Endpoint::Lessees, "update_lessee", &Dispatcher::updateLessee},
         {Endpoint::Lessees, "delete_lessee", &Dispatcher::deleteLessee},
+        {Endpoint::Payments, "record_payment", &Dispatcher::recordPayment},
+        {Endpoint::Payments, "get_payments", &Dispatcher::getPayments},
+        {Endpoint::Payments, "void_payment", &Dispatcher::voidPayment},
     };
 
     Request request{object, RequestReader(object), {}};
@@ -414,9 +515,16 @@ Reply Dispatcher::getProperties(Request& r, const Caller& s)
     if (!r.fields.text("user_email", {limits::kEmail}, email)) {
         return invalid(r.fields);
     }
+    std::string day;
+    if (!today(r, day)) {
+        return invalid(r.fields);
+    }
     if (!sameEmail(email, s.emailNorm)) {
         return failure(403, "This e-mail address does not belong to your account.");
     }
+    const ledger::Date date = *ledger::parseDate(day);
+    const std::string from = firstDayOfMonth(date);
+    const std::string to = lastDayOfMonth(date);
     Reply reply;
     reply.body.reserve(m_listSizeHint);
     JsonWriter w(reply.body);
@@ -424,8 +532,29 @@ Reply Dispatcher::getProperties(Request& r, const Caller& s)
     w.member("success", true);
     w.key("properties");
     w.beginArray();
-    m_store.listProperties(s.userId,
-                           [&w, &s](const PropertyView& p) { writeProperty(w, p, s.email); });
+    m_store.listPropertiesWithLedger(
+        s.userId, DayRange{from, to, day},
+        [&w, &s, &date](const PropertyView& p, const PropertyLedger& ledger) {
+            ledger::Minor arrears = 0;
+            if (!ledger.dueLessees.empty()) {
+                const Terms terms(p.renewalPeriod, p.renewalAmount);
+                forEachDueLessee(ledger.dueLessees, [&](const DueLessee& l) {
+                    arrears = saturatingAdd(
+                        arrears, terms.arrears(date, l.renewalDate, l.creditMinor, l.anchorDay));
+                });
+            }
+            writeRow(w, {{"id", p.id},
+                         {"user_email", s.email},
+                         {"property_type", p.propertyType},
+                         {"property_name", p.propertyName},
+                         {"renewal_period", p.renewalPeriod},
+                         {"renewal_amount", p.renewalAmount},
+                         {"address", p.address},
+                         {"property_id", p.id},
+                         {"created_at", p.createdAt},
+                         {"collected_this_month_minor", ledger.collectedMinor},
+                         {"arrears_minor", arrears}});
+        });
     w.endArray();
     w.endObject();
     m_listSizeHint = std::max<std::size_t>(1024, reply.body.size() + 256);
@@ -476,9 +605,11 @@ Reply Dispatcher::addProperty(Request& r, const Caller& s)
 Reply Dispatcher::getLessees(Request& r, const Caller& s)
 {
     std::int64_t propertyId = 0;
-    if (!r.fields.id("property_id", propertyId)) {
+    std::string day;
+    if (!r.fields.id("property_id", propertyId) || !today(r, day)) {
         return invalid(r.fields);
     }
+    const ledger::Date date = *ledger::parseDate(day);
     Reply reply;
     reply.body.reserve(1024);
     JsonWriter w(reply.body);
@@ -486,8 +617,15 @@ Reply Dispatcher::getLessees(Request& r, const Caller& s)
     w.member("success", true);
     w.key("lessees");
     w.beginArray();
-    if (!m_store.listLessees(s.userId, propertyId,
-                             [&w](const LesseeView& l) { writeLessee(w, l); })) {
+    // Every lessee of one property shares its terms: read them once.
+    std::optional<Terms> terms;
+    if (!m_store.listLessees(s.userId, propertyId, [&](const LesseeView& l) {
+            if (!terms) {
+                terms.emplace(l.renewalPeriod, l.renewalAmount);
+            }
+            writeLesseeWithBalance(w, l,
+                                   terms->arrears(date, l.renewalDate, l.creditMinor, l.anchorDay));
+        })) {
         return failure(404, kPropertyNotFound);
     }
     w.endArray();
@@ -550,6 +688,164 @@ Reply Dispatcher::deleteLessee(Request& r, const Caller& s)
         return failure(404, kLesseeNotFound);
     }
     return successMessage("Lessee deleted successfully.");
+}
+
+namespace {
+
+void writeLedgerLessee(JsonWriter& w, const std::optional<Lessee>& lessee,
+                       const ledger::Date& today)
+{
+    w.key("lessee");
+    if (!lessee) {
+        w.element() += "null";
+        return;
+    }
+    const Terms terms(lessee->renewalPeriod, lessee->renewalAmount);
+    writeLesseeWithBalance(
+        w, lessee->view(),
+        terms.arrears(today, lessee->renewalDate, lessee->creditMinor, lessee->anchorDay));
+}
+
+} // namespace
+
+Reply Dispatcher::recordPayment(Request& r, const Caller& s)
+{
+    using namespace limits;
+    using Outcome = RecordResult::Outcome;
+    auto& f = r.fields;
+    NewPayment p;
+    std::string day;
+    if (!f.id("lessee_id", p.lesseeId) || !f.minorAmount("amount_minor", p.amountMinor) ||
+        !f.date("paid_on", p.paidOn) ||
+        !f.choice("method",
+                  {kMethods[0], kMethods[1], kMethods[2], kMethods[3], kMethods[4], kMethods[5]},
+                  p.method) ||
+        !f.optionalText("reference", {kReference}, p.reference) ||
+        !f.optionalText("note", {kPaymentNote, true}, p.note) ||
+        !f.uuid("request_id", p.requestId) || !today(r, day)) {
+        return invalid(f);
+    }
+    // Dated up to a day ahead: the landlord's and the server's calendars may be a day apart.
+    const ledger::Date date = *ledger::parseDate(day);
+    const auto paidOn = *ledger::parseDate(p.paidOn);
+    if (std::chrono::sys_days(paidOn) > std::chrono::sys_days(date) + std::chrono::days(1)) {
+        return failure(400, "The payment date cannot be more than a day after today.");
+    }
+    const std::string created = timestamp();
+    p.createdAt = created;
+    RecordResult result = m_store.recordPayment(s.userId, p);
+    switch (result.outcome) {
+    case Outcome::Recorded:
+    case Outcome::Repeated:
+        break;
+    case Outcome::OtherDetails:
+        return failure(409, "This payment was already recorded with other details.");
+    case Outcome::LesseeNotFound:
+        return failure(404, kLesseeNotFound);
+    case Outcome::RentNotPayable:
+        return failure(400, "This property's rent is less than 0.01, so a payment cannot be "
+                            "counted against it. Change the rent first.");
+    case Outcome::BeyondCalendar:
+        return failure(400, "This payment would move the renewal date past the year 2100.");
+    }
+    Reply reply;
+    JsonWriter w(reply.body);
+    w.beginObject();
+    w.member("success", true);
+    w.member("message", result.outcome == Outcome::Recorded
+                            ? "Payment recorded."
+                            : "This payment was already recorded; nothing was added.");
+    w.key("payment");
+    writePayment(w, result.payment.view());
+    writeLedgerLessee(w, result.lessee, date);
+    w.endObject();
+    reply.status = result.outcome == Outcome::Recorded ? 201 : 200;
+    return reply;
+}
+
+Reply Dispatcher::getPayments(Request& r, const Caller& s)
+{
+    auto& f = r.fields;
+    PaymentFilter filter;
+    const bool byLessee = f.has("lessee_id");
+    if (byLessee == f.has("property_id")) {
+        return failure(400, "Give either \"lessee_id\" or \"property_id\".");
+    }
+    if (!(byLessee ? f.id("lessee_id", filter.lesseeId) : f.id("property_id", filter.propertyId)) ||
+        !f.optionalDate("from", filter.from) || !f.optionalDate("to", filter.to)) {
+        return invalid(f);
+    }
+    Reply reply;
+    reply.body.reserve(1024);
+    JsonWriter w(reply.body);
+    w.beginObject();
+    w.member("success", true);
+    w.key("payments");
+    w.beginArray();
+    if (!m_store.listPayments(s.userId, filter,
+                              [&w](const PaymentView& p) { writePayment(w, p); })) {
+        return failure(404, byLessee ? kLesseeNotFound : kPropertyNotFound);
+    }
+    w.endArray();
+    w.endObject();
+    return reply;
+}
+
+Reply Dispatcher::voidPayment(Request& r, const Caller& s)
+{
+    using Outcome = VoidResult::Outcome;
+    auto& f = r.fields;
+    std::int64_t paymentId = 0;
+    std::string_view reason;
+    std::string day;
+    if (!f.id("payment_id", paymentId) ||
+        !f.text("reason", {limits::kVoidReason, true, true}, reason) || !today(r, day)) {
+        return invalid(f);
+    }
+    const std::string at = timestamp();
+    VoidResult result = m_store.voidPayment(s.userId, paymentId, trim(reason), at);
+    if (result.outcome == Outcome::NotFound) {
+        return failure(404, kPaymentNotFound);
+    }
+    if (result.outcome == Outcome::AlreadyVoided) {
+        return failure(409, "This payment has already been voided.");
+    }
+    std::string message = "Payment voided.";
+    if (result.restored) {
+        message += " The renewal date is back to " + result.payment.renewalBefore + ".";
+    } else if (result.lessee) {
+        message += " The renewal date stays at " + result.lessee->renewalDate +
+                   (result.latest ? " because it was changed after this payment"
+                                  : " because this was not the lessee's latest payment") +
+                   "; change it by hand if it should move.";
+    }
+    Reply reply;
+    JsonWriter w(reply.body);
+    w.beginObject();
+    w.member("success", true);
+    w.member("message", message);
+    w.member("restored", result.restored);
+    w.key("payment");
+    writePayment(w, result.payment.view());
+    writeLedgerLessee(w, result.lessee, *ledger::parseDate(day));
+    w.endObject();
+    return reply;
+}
+
+bool Dispatcher::today(Request& r, std::string& out) const
+{
+    std::string_view given;
+    if (!r.fields.optionalDate("today", given)) {
+        return false;
+    }
+    if (!given.empty()) {
+        out = given;
+        return true;
+    }
+    const std::chrono::sys_seconds now{std::chrono::seconds(m_clock())};
+    out =
+        ledger::formatDate(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)});
+    return true;
 }
 
 Purged Dispatcher::purge()

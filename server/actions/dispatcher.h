@@ -10,7 +10,7 @@
 
 namespace domivo::server {
 
-enum class Endpoint { Auth, Properties, Lessees };
+enum class Endpoint { Auth, Properties, Lessees, Payments };
 
 // Seconds since the Unix epoch; injected so that expiry can be tested.
 using Clock = std::function<std::int64_t()>;
@@ -85,6 +85,13 @@ private:
     Reply addLessee(Request& r, const Caller& s);
     Reply updateLessee(Request& r, const Caller& s);
     Reply deleteLessee(Request& r, const Caller& s);
+    Reply recordPayment(Request& r, const Caller& s);
+    Reply getPayments(Request& r, const Caller& s);
+    Reply voidPayment(Request& r, const Caller& s);
+
+    // The day the request asks about: its "today", else the server's date (UTC). False, with the
+    // reader's message, when "today" is given but is not a date.
+    bool today(Request& r, std::string& out) const;
 
     std::string timestamp() const;
 

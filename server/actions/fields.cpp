@@ -298,4 +298,75 @@ bool RequestReader::date(const char* key, std::string_view& out)
     return true;
 }
 
+bool RequestReader::has(const char* key) const
+{
+    auto it = m_object.find(key);
+    return it != m_object.end() && !it->is_null();
+}
+
+bool RequestReader::optionalText(const char* key, TextRule rule, std::string_view& out)
+{
+    return !has(key) || text(key, rule, out);
+}
+
+bool RequestReader::optionalDate(const char* key, std::string_view& out)
+{
+    return !has(key) || date(key, out);
+}
+
+bool RequestReader::minorAmount(const char* key, std::int64_t& out)
+{
+    const Json* v = find(key);
+    if (v == nullptr) {
+        return false;
+    }
+    // Whole minor units only: 1.5 or "150" are refused rather than rounded or read.
+    if (!v->is_number_integer()) {
+        return fail(quoted(key) + " must be a whole number of minor units (cents)");
+    }
+    if (v->is_number_unsigned()) {
+        const auto n = v->get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(limits::kMaxPaymentMinor)) {
+            return fail(quoted(key) + " is too large (at most " +
+                        std::to_string(limits::kMaxPaymentMinor) + ")");
+        }
+        if (n == 0) {
+            return fail(quoted(key) + " must be greater than 0");
+        }
+        out = static_cast<std::int64_t>(n);
+        return true;
+    }
+    const auto n = v->get<std::int64_t>();
+    if (n <= 0) {
+        return fail(quoted(key) + " must be greater than 0");
+    }
+    out = n;
+    return true;
+}
+
+bool RequestReader::uuid(const char* key, std::string_view& out)
+{
+    std::string_view s;
+    if (!string(key, s)) {
+        return false;
+    }
+    if (s.size() == 38 && s.front() == '{' && s.back() == '}') {
+        s = s.substr(1, 36);
+    }
+    bool ok = s.size() == 36;
+    for (std::size_t i = 0; ok && i < s.size(); ++i) {
+        const char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            ok = c == '-';
+        } else {
+            ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }
+    }
+    if (!ok) {
+        return fail(quoted(key) + " must be a UUID (8-4-4-4-12 hexadecimal digits)");
+    }
+    out = s;
+    return true;
+}
+
 } // namespace domivo::server

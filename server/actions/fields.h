@@ -24,6 +24,10 @@ inline constexpr std::size_t kPhone = 50;
 inline constexpr std::size_t kUnitInfo = 200;
 inline constexpr std::size_t kNote = 2000;
 inline constexpr double kMaxAmount = 1e12;
+inline constexpr std::int64_t kMaxPaymentMinor = 10'000'000'000'000;
+inline constexpr std::size_t kReference = 100;
+inline constexpr std::size_t kPaymentNote = 500;
+inline constexpr std::size_t kVoidReason = 500;
 inline constexpr int kMinYear = 1900;
 inline constexpr int kMaxYear = 2100;
 } // namespace limits
@@ -54,6 +58,14 @@ public:
     bool id(const char* key, std::int64_t& out);
     bool amount(const char* key, double& out);
     bool date(const char* key, std::string_view& out);
+    // Absent or null: leaves `out` as it is.
+    bool optionalText(const char* key, TextRule rule, std::string_view& out);
+    bool optionalDate(const char* key, std::string_view& out);
+    // A JSON integer of minor units (cents): above 0, at most limits::kMaxPaymentMinor.
+    bool minorAmount(const char* key, std::int64_t& out);
+    // 8-4-4-4-12 hexadecimal digits, optionally in braces; `out` gets them without the braces.
+    bool uuid(const char* key, std::string_view& out);
+    [[nodiscard]] bool has(const char* key) const;
 
     [[nodiscard]] const std::string& error() const { return m_error; }
 

@@ -257,6 +257,10 @@ void writeRow(JsonWriter& list, std::initializer_list<RowMember> members)
         case RowMember::Kind::Real:
             room += kMaxNumberChars;
             break;
+        case RowMember::Kind::Flag:
+        case RowMember::Kind::Null:
+            room += 5;
+            break;
         }
     }
     std::string& out = list.element();
@@ -284,6 +288,19 @@ void writeRow(JsonWriter& list, std::initializer_list<RowMember> members)
             break;
         case RowMember::Kind::Real:
             p = writeNumber(p, m.real);
+            break;
+        case RowMember::Kind::Flag:
+            if (m.integer != 0) {
+                std::memcpy(p, "true", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "false", 5);
+                p += 5;
+            }
+            break;
+        case RowMember::Kind::Null:
+            std::memcpy(p, "null", 4);
+            p += 4;
             break;
         }
     }

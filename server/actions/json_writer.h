@@ -46,10 +46,20 @@ private:
     bool m_afterKey = false;
 };
 
+// Row values that are neither text nor numbers, tagged so that a string literal never turns into
+// a bool.
+struct JsonFlag
+{
+    bool value = false;
+};
+struct JsonNull
+{
+};
+
 // One member of a list row: a name (a fixed ASCII identifier of this program) and its value.
 struct RowMember
 {
-    enum class Kind { Text, Integer, Real };
+    enum class Kind { Text, Integer, Real, Flag, Null };
     RowMember(std::string_view n, std::string_view v)
         : name(n)
         , kind(Kind::Text)
@@ -65,6 +75,20 @@ struct RowMember
         , kind(Kind::Real)
         , real(v)
     {}
+    RowMember(std::string_view n, JsonFlag v)
+        : name(n)
+        , kind(Kind::Flag)
+        , integer(v.value ? 1 : 0)
+    {}
+    RowMember(std::string_view n, JsonNull)
+        : name(n)
+        , kind(Kind::Null)
+    {}
+    // Text, or null when empty.
+    static RowMember textOrNull(std::string_view n, std::string_view v)
+    {
+        return v.empty() ? RowMember(n, JsonNull{}) : RowMember(n, v);
+    }
 
     std::string_view name;
     Kind kind;

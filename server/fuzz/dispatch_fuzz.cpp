@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (++world.runs % 20000 == 0) {
         world.reset();
     }
-    const auto endpoint = static_cast<Endpoint>(data[0] % 3);
+    const auto endpoint = static_cast<Endpoint>(data[0] % 4);
     std::string authorization;
     switch (data[1] % 3) {
     case 1:

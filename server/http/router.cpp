@@ -18,6 +18,9 @@ Target resolveTarget(std::string_view target)
     if (path == "/domivo/zelto/lessees.php") {
         return Target::Lessees;
     }
+    if (path == "/domivo/zelto/payments.php") {
+        return Target::Payments;
+    }
     if (path == "/domivo/contact.html") {
         return Target::Contact;
     }

@@ -8,7 +8,7 @@
 
 namespace domivo::server {
 
-enum class Target { Auth, Properties, Lessees, Contact, Unknown };
+enum class Target { Auth, Properties, Lessees, Payments, Contact, Unknown };
 
 // Maps a request target (path with an optional query) to what serves it. Paths match exactly:
 // no decoding, no dot segments, no trailing slash variants.

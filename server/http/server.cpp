@@ -214,6 +214,8 @@ std::optional<Endpoint> endpointOf(Target t)
         return Endpoint::Properties;
     case Target::Lessees:
         return Endpoint::Lessees;
+    case Target::Payments:
+        return Endpoint::Payments;
     default:
         return std::nullopt;
     }

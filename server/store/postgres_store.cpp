@@ -75,6 +75,52 @@ CREATE TABLE signup_counts (
     window_start bigint NOT NULL
 );
 )sql",
+    // The rent ledger. A lessee's anchor day starts as the day of the renewal date it has now.
+    // Payments keep copies of the names they were made under and outlive their lessee (no
+    // foreign key on lessee_id; ids are never reused), but go with their property.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN credit_minor bigint NOT NULL DEFAULT 0,
+                    ADD COLUMN anchor_day smallint NOT NULL DEFAULT 1;
+UPDATE lessees SET anchor_day = extract(day FROM renewal_date);
+-- The lists read these from the indexes alone: who is due by a day and with what credit, a
+-- lessee's latest day paid, a property's takings in a month.
+CREATE INDEX lessees_due ON lessees(property_id, renewal_date, credit_minor, anchor_day);
+CREATE TABLE receipt_counters (
+    user_id     bigint PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    last_number bigint NOT NULL
+);
+CREATE TABLE payments (
+    id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    user_id          bigint NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    property_id      bigint NOT NULL REFERENCES properties(id) ON DELETE CASCADE,
+    lessee_id        bigint NOT NULL,
+    request_id       text NOT NULL,
+    receipt_sequence bigint NOT NULL,
+    receipt_number   text NOT NULL,
+    amount_minor     bigint NOT NULL CHECK (amount_minor > 0),
+    currency         text NOT NULL,
+    paid_on          date NOT NULL,
+    method           text NOT NULL,
+    reference        text NOT NULL,
+    note             text NOT NULL,
+    renewal_before   date NOT NULL,
+    renewal_after    date NOT NULL,
+    credit_before    bigint NOT NULL,
+    credit_after     bigint NOT NULL,
+    voided           boolean NOT NULL DEFAULT false,
+    void_reason      text NOT NULL DEFAULT '',
+    voided_at        timestamp(0),
+    lessee_name      text NOT NULL,
+    unit_info        text NOT NULL,
+    property_name    text NOT NULL,
+    property_address text NOT NULL,
+    created_at       timestamp(0) NOT NULL,
+    UNIQUE (user_id, request_id),
+    UNIQUE (user_id, receipt_sequence)
+);
+CREATE INDEX payments_lessee ON payments(lessee_id, voided, paid_on);
+CREATE INDEX payments_property ON payments(property_id, paid_on, voided, amount_minor);
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -88,9 +134,22 @@ struct Sql
     std::string text;
 };
 
-const std::array<Sql, 24>& statements()
+#define PAYMENT_COLUMNS                                                                            \
+    "y.id, y.lessee_id, y.property_id, y.amount_minor, y.currency, "                               \
+    "to_char(y.paid_on, 'YYYY-MM-DD'), y.method, y.reference, y.note, y.receipt_number, "          \
+    "to_char(y.renewal_before, 'YYYY-MM-DD'), to_char(y.renewal_after, 'YYYY-MM-DD'), "            \
+    "y.credit_before, y.credit_after, y.voided, y.void_reason, "                                   \
+    "to_char(y.created_at, 'YYYY-MM-DD HH24:MI:SS'), y.lessee_name, y.unit_info, "                 \
+    "y.property_name, y.property_address"
+
+// The lessee's latest day paid, for a row of lessees l.
+#define LAST_PAID_ON                                                                               \
+    "(SELECT to_char(y.paid_on, 'YYYY-MM-DD') FROM payments y WHERE y.lessee_id = l.id AND "       \
+    "NOT y.voided ORDER BY y.paid_on DESC LIMIT 1)"
+
+const std::array<Sql, 36>& statements()
 {
-    static const std::array<Sql, 24> sql = {{
+    static const std::array<Sql, 36> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -142,9 +201,10 @@ const std::array<Sql, 24>& statements()
         {"owned_property", "SELECT id FROM properties WHERE id = $1 AND user_id = $2"},
         {"add_lessee",
          "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
-         "rent_due_date, renewal_date, created_at) SELECT id, $3, $4, $5, $6, $7, $8, $9::date, "
-         "$10::date, $11::timestamp FROM properties WHERE id = $1 AND user_id = $2 AND "
-         "(SELECT count(*) FROM lessees WHERE property_id = $1) < $12 RETURNING id"},
+         "rent_due_date, renewal_date, created_at, anchor_day) SELECT id, $3, $4, $5, $6, $7, $8, "
+         "$9::date, $10::date, $11::timestamp, $13::smallint FROM properties WHERE id = $1 AND "
+         "user_id = $2 AND (SELECT count(*) FROM lessees WHERE property_id = $1) < $12 "
+         "RETURNING id"},
         // One statement, one snapshot: a row with null lessee columns means an owned property
         // without lessees; no row means the property is not the caller's.
         {"list_lessees",
@@ -152,17 +212,90 @@ const std::array<Sql, 24>& statements()
                      "l.note, to_char(l.rent_due_date, 'YYYY-MM-DD'), "
                      "to_char(l.renewal_date, 'YYYY-MM-DD'), to_char(l.created_at, ") +
              kTs +
-             ") FROM properties p LEFT JOIN lessees l ON l.property_id = p.id "
+             "), l.credit_minor, l.anchor_day, p.renewal_period, p.renewal_amount, " LAST_PAID_ON
+             " FROM properties p LEFT JOIN lessees l ON l.property_id = p.id "
              "WHERE p.id = $1 AND p.user_id = $2 ORDER BY l.id"},
+        // A renewal date set by hand sets the anchor day too; resending the date a payment left
+        // (any edit of the other fields) keeps the anchor.
         {"update_lessee",
          "UPDATE lessees SET name = $4, occupation = $5, phone = $6, email = $7, unit_info = $8, "
-         "note = $9, rent_due_date = $10::date, renewal_date = $11::date WHERE id = $3 AND "
+         "note = $9, rent_due_date = $10::date, renewal_date = $11::date, "
+         "anchor_day = CASE WHEN renewal_date = $11::date THEN anchor_day ELSE $12::smallint END "
+         "WHERE id = $3 AND "
          "property_id = $2 AND property_id IN (SELECT id FROM properties WHERE user_id = $1)"},
         {"delete_lessee", "DELETE FROM lessees WHERE id = $2 AND property_id IN "
                           "(SELECT id FROM properties WHERE user_id = $1)"},
+        // Lessees renewing by $4 are packed as "yyyy-MM-dd credit anchor" (see forEachDueLessee).
+        {"list_properties_ledger",
+         std::string("SELECT p.id, p.property_type, p.property_name, p.renewal_period, "
+                     "p.renewal_amount, p.address, to_char(p.created_at, ") +
+             kTs +
+             "), (SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE "
+             "y.property_id = p.id AND y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided), "
+             "(SELECT string_agg(to_char(l.renewal_date, 'YYYY-MM-DD') || ' ' || l.credit_minor "
+             "|| ' ' || l.anchor_day, ',') FROM lessees l WHERE l.property_id = p.id AND "
+             "l.renewal_date <= $4::date) "
+             "FROM properties p WHERE p.user_id = $1 ORDER BY p.id"},
+        {"payment_by_request",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = $1 AND y.request_id = $2"},
+        // Locks the lessee for the rest of the transaction: payments for one lessee, from any
+        // server, are recorded one after another.
+        {"ledger_lessee",
+         std::string("SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, "
+                     "l.unit_info, l.note, to_char(l.rent_due_date, 'YYYY-MM-DD'), "
+                     "to_char(l.renewal_date, 'YYYY-MM-DD'), to_char(l.created_at, ") +
+             kTs +
+             "), l.credit_minor, l.anchor_day, " LAST_PAID_ON
+             ", p.renewal_period, p.renewal_amount, p.property_name, p.address, u.currency "
+             "FROM lessees l JOIN properties p ON p.id = l.property_id "
+             "JOIN users u ON u.id = p.user_id WHERE l.id = $1 AND p.user_id = $2 "
+             "FOR UPDATE OF l"},
+        {"next_receipt", "INSERT INTO receipt_counters AS c(user_id, last_number) VALUES($1, 1) "
+                         "ON CONFLICT (user_id) DO UPDATE SET last_number = c.last_number + 1 "
+                         "RETURNING last_number"},
+        {"insert_payment",
+         "INSERT INTO payments(user_id, property_id, lessee_id, request_id, receipt_sequence, "
+         "receipt_number, amount_minor, currency, paid_on, method, reference, note, "
+         "renewal_before, renewal_after, credit_before, credit_after, lessee_name, unit_info, "
+         "property_name, property_address, created_at) VALUES($1, $2, $3, $4, $5, $6, $7, $8, "
+         "$9::date, $10, $11, $12, $13::date, $14::date, $15, $16, $17, $18, $19, $20, "
+         "$21::timestamp) RETURNING id"},
+        {"set_ledger",
+         "UPDATE lessees SET renewal_date = $2::date, credit_minor = $3 WHERE id = $1"},
+        {"payment_by_id",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.id = $1 AND y.user_id = $2"},
+        {"latest_payment",
+         "SELECT id FROM payments WHERE lessee_id = $1 AND user_id = $2 AND NOT voided "
+         "ORDER BY id DESC LIMIT 1"},
+        {"mark_void",
+         "UPDATE payments SET voided = true, void_reason = $3, voided_at = $4::timestamp "
+         "WHERE id = $1 AND user_id = $2 AND NOT voided"},
+        {"payments_of_lessee",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.lessee_id = $1 AND y.user_id = $2 "
+         "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
+        {"payments_of_property",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.property_id = $1 AND y.user_id = $2 "
+         "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
+        {"owned_lessee", "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
+                         "WHERE l.id = $1 AND p.user_id = $2"},
     }};
     return sql;
 }
+
+#undef PAYMENT_COLUMNS
+#undef LAST_PAID_ON
+
+// Bounds for a list without one: before and after every day the server stores.
+constexpr std::string_view kFirstDay = "0001-01-01";
+constexpr std::string_view kLastDay = "9999-12-31";
+
+// A unique constraint refused a row: for payments, another transaction recorded the same request
+// at the same moment. The caller retries and then finds it.
+class UniqueViolation : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};
 
 using Params = PgParams;
 
@@ -465,6 +598,7 @@ public:
         lesseeParams(p, f);
         p.text(createdAt);
         p.integer(maxLessees);
+        p.integer(anchorDayOfText(f.renewalDate));
         Result r = run("add_lessee", p);
         if (r.rows() == 0) {
             return std::nullopt;
@@ -488,9 +622,27 @@ public:
             }
             visit(LesseeView{r.integer(i, 1), r.integer(i, 0), r.text(i, 2), r.text(i, 3),
                              r.text(i, 4), r.text(i, 5), r.text(i, 6), r.text(i, 7), r.text(i, 8),
-                             r.text(i, 9), r.text(i, 10)});
+                             r.text(i, 9), r.text(i, 10), r.integer(i, 11),
+                             static_cast<unsigned>(r.integer(i, 12)), r.text(i, 15), r.text(i, 13),
+                             r.real(i, 14)});
         }
         return true;
+    }
+
+    void listPropertiesWithLedger(std::int64_t userId, const DayRange& days,
+                                  const PropertyLedgerVisitor& visit) override
+    {
+        Params p;
+        p.integer(userId);
+        p.text(days.from);
+        p.text(days.to);
+        p.text(days.dueBy);
+        Result r = run("list_properties_ledger", p);
+        for (int i = 0; i < r.rows(); ++i) {
+            visit(PropertyView{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
+                               r.real(i, 4), r.text(i, 5), r.text(i, 6)},
+                  PropertyLedger{r.integer(i, 7), r.text(i, 8)});
+        }
     }
 
     bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
@@ -501,6 +653,7 @@ public:
         p.integer(propertyId);
         p.integer(lesseeId);
         lesseeParams(p, f);
+        p.integer(anchorDayOfText(f.renewalDate));
         return run("update_lessee", p).affected() > 0;
     }
 
@@ -512,7 +665,299 @@ public:
         return run("delete_lessee", p).affected() > 0;
     }
 
+    RecordResult recordPayment(std::int64_t userId, const NewPayment& payment) override
+    {
+        // Two requests with one request id for different lessees lock different rows, so one of
+        // them meets the other's row in the unique index; run again, it finds that payment.
+        try {
+            return tryRecordPayment(userId, payment);
+        } catch (const UniqueViolation&) {
+            return tryRecordPayment(userId, payment);
+        }
+    }
+
+    VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId, std::string_view reason,
+                           std::string_view voidedAt) override
+    {
+        using Outcome = VoidResult::Outcome;
+        VoidResult result;
+        Transaction tx(*this);
+        auto payment = paymentById(userId, paymentId);
+        if (!payment) {
+            return result;
+        }
+        // Lock the lessee first, as recording does, then look at the payment again: a void or a
+        // payment that committed meanwhile is seen now.
+        auto lessee = readLedgerLessee(userId, payment->lesseeId);
+        payment = paymentById(userId, paymentId);
+        if (!payment) {
+            return result;
+        }
+        if (payment->voided) {
+            result.outcome = Outcome::AlreadyVoided;
+            result.payment = std::move(*payment);
+            return result;
+        }
+        std::optional<std::int64_t> latest;
+        {
+            Params p;
+            p.integer(payment->lesseeId);
+            p.integer(userId);
+            Result r = run("latest_payment", p);
+            if (r.rows() > 0) {
+                latest = r.integer(0, 0);
+            }
+        }
+        result.latest = latest == payment->id;
+        result.restored = lessee && result.latest &&
+                          lessee->lessee.renewalDate == payment->renewalAfter &&
+                          lessee->lessee.creditMinor == payment->creditAfter;
+        {
+            Params p;
+            p.integer(paymentId);
+            p.integer(userId);
+            p.text(reason);
+            p.text(voidedAt);
+            if (run("mark_void", p).affected() == 0) {
+                result.outcome = Outcome::AlreadyVoided;
+                result.payment = std::move(*payment);
+                result.restored = false;
+                return result;
+            }
+        }
+        if (result.restored) {
+            setLedger(payment->lesseeId, payment->renewalBefore, payment->creditBefore);
+        }
+        auto voided = paymentById(userId, paymentId);
+        if (!voided) {
+            fail("void payment");
+        }
+        if (lessee) {
+            if (auto after = readLedgerLessee(userId, payment->lesseeId)) {
+                result.lessee = std::move(after->lessee);
+            }
+        }
+        tx.commit();
+        result.outcome = Outcome::Voided;
+        result.payment = std::move(*voided);
+        return result;
+    }
+
+    bool listPayments(std::int64_t userId, const PaymentFilter& filter,
+                      const PaymentVisitor& visit) override
+    {
+        const bool byLessee = filter.lesseeId != 0;
+        Params p;
+        p.integer(byLessee ? filter.lesseeId : filter.propertyId);
+        p.integer(userId);
+        p.text(filter.from.empty() ? kFirstDay : filter.from);
+        p.text(filter.to.empty() ? kLastDay : filter.to);
+        Result r = run(byLessee ? "payments_of_lessee" : "payments_of_property", p);
+        for (int i = 0; i < r.rows(); ++i) {
+            visit(readPayment(r, i));
+        }
+        if (r.rows() > 0) {
+            return true;
+        }
+        if (!byLessee) {
+            return findOwnedProperty(userId, filter.propertyId).has_value();
+        }
+        Params owned;
+        owned.integer(filter.lesseeId);
+        owned.integer(userId);
+        return run("owned_lessee", owned).rows() > 0;
+    }
+
 private:
+    // BEGIN now, ROLLBACK unless committed. A connection lost meanwhile ends the transaction on
+    // the server anyway.
+    class Transaction
+    {
+    public:
+        explicit Transaction(PostgresStore& store)
+            : m_store(store)
+        {
+            m_store.ensureConnected();
+            m_store.exec("BEGIN");
+        }
+        ~Transaction()
+        {
+            if (!m_done && m_store.m_conn != nullptr) {
+                try {
+                    m_store.exec("ROLLBACK");
+                } catch (const StoreError&) {
+                }
+            }
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit()
+        {
+            m_store.exec("COMMIT");
+            m_done = true;
+        }
+
+    private:
+        PostgresStore& m_store;
+        bool m_done = false;
+    };
+
+    // A lessee with what recording a payment against it needs besides.
+    struct LedgerLessee
+    {
+        Lessee lessee;
+        std::string propertyName;
+        std::string propertyAddress;
+        std::string currency;
+    };
+
+    RecordResult tryRecordPayment(std::int64_t userId, const NewPayment& np)
+    {
+        using Outcome = RecordResult::Outcome;
+        RecordResult result;
+        Transaction tx(*this);
+        // The lock first: a retry of this request waiting here sees the first one's payment
+        // below, once that has committed.
+        std::optional<LedgerLessee> lessee = readLedgerLessee(userId, np.lesseeId);
+        {
+            Params p;
+            p.integer(userId);
+            p.text(np.requestId);
+            Result r = run("payment_by_request", p);
+            if (r.rows() > 0) {
+                Payment first = Payment::from(readPayment(r, 0));
+                if (first.lesseeId != np.lesseeId || first.amountMinor != np.amountMinor) {
+                    result.outcome = Outcome::OtherDetails;
+                    return result;
+                }
+                result.outcome = Outcome::Repeated;
+                result.payment = std::move(first);
+                if (lessee) {
+                    result.lessee = std::move(lessee->lessee);
+                }
+                return result;
+            }
+        }
+        if (!lessee) {
+            result.outcome = Outcome::LesseeNotFound;
+            return result;
+        }
+        const Lessee& l = lessee->lessee;
+        const LedgerChange change = applyPaymentTo(l, np.amountMinor);
+        if (change.outcome != Outcome::Recorded) {
+            result.outcome = change.outcome;
+            return result;
+        }
+        std::int64_t sequence = 0;
+        {
+            Params p;
+            p.integer(userId);
+            sequence = run("next_receipt", p).integer(0, 0);
+        }
+        std::int64_t id = 0;
+        {
+            Params p;
+            p.integer(userId);
+            p.integer(l.propertyId);
+            p.integer(l.id);
+            p.text(np.requestId);
+            p.integer(sequence);
+            p.text(receiptNumber(np.paidOn, sequence));
+            p.integer(np.amountMinor);
+            p.text(lessee->currency);
+            p.text(np.paidOn);
+            p.text(np.method);
+            p.text(np.reference);
+            p.text(np.note);
+            p.text(l.renewalDate);
+            p.text(change.renewalAfter);
+            p.integer(l.creditMinor);
+            p.integer(change.creditAfter);
+            p.text(l.name);
+            p.text(l.unitInfo);
+            p.text(lessee->propertyName);
+            p.text(lessee->propertyAddress);
+            p.text(np.createdAt);
+            id = run("insert_payment", p).integer(0, 0);
+        }
+        setLedger(l.id, change.renewalAfter, change.creditAfter);
+        auto payment = paymentById(userId, id);
+        auto after = readLedgerLessee(userId, l.id);
+        if (!payment || !after) {
+            fail("record payment");
+        }
+        tx.commit();
+        result.outcome = Outcome::Recorded;
+        result.payment = std::move(*payment);
+        result.lessee = std::move(after->lessee);
+        return result;
+    }
+
+    std::optional<LedgerLessee> readLedgerLessee(std::int64_t userId, std::int64_t lesseeId)
+    {
+        Params p;
+        p.integer(lesseeId);
+        p.integer(userId);
+        Result r = run("ledger_lessee", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        LedgerLessee out;
+        Lessee& l = out.lessee;
+        l.id = r.integer(0, 0);
+        l.propertyId = r.integer(0, 1);
+        l.name = r.text(0, 2);
+        l.occupation = r.text(0, 3);
+        l.phone = r.text(0, 4);
+        l.email = r.text(0, 5);
+        l.unitInfo = r.text(0, 6);
+        l.note = r.text(0, 7);
+        l.rentDueDate = r.text(0, 8);
+        l.renewalDate = r.text(0, 9);
+        l.createdAt = r.text(0, 10);
+        l.creditMinor = r.integer(0, 11);
+        l.anchorDay = static_cast<unsigned>(r.integer(0, 12));
+        l.lastPaidOn = r.text(0, 13);
+        l.renewalPeriod = r.text(0, 14);
+        l.renewalAmount = r.real(0, 15);
+        out.propertyName = r.text(0, 16);
+        out.propertyAddress = r.text(0, 17);
+        out.currency = r.text(0, 18);
+        return out;
+    }
+
+    static PaymentView readPayment(const Result& r, int i)
+    {
+        return PaymentView{r.integer(i, 0),  r.integer(i, 1),  r.integer(i, 2),
+                           r.integer(i, 3),  r.text(i, 4),     r.text(i, 5),
+                           r.text(i, 6),     r.text(i, 7),     r.text(i, 8),
+                           r.text(i, 9),     r.text(i, 10),    r.text(i, 11),
+                           r.integer(i, 12), r.integer(i, 13), r.text(i, 14) == "t",
+                           r.text(i, 15),    r.text(i, 16),    r.text(i, 17),
+                           r.text(i, 18),    r.text(i, 19),    r.text(i, 20)};
+    }
+
+    std::optional<Payment> paymentById(std::int64_t userId, std::int64_t id)
+    {
+        Params p;
+        p.integer(id);
+        p.integer(userId);
+        Result r = run("payment_by_id", p);
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return Payment::from(readPayment(r, 0));
+    }
+
+    void setLedger(std::int64_t lesseeId, std::string_view renewal, std::int64_t credit)
+    {
+        Params p;
+        p.integer(lesseeId);
+        p.text(renewal);
+        p.integer(credit);
+        run("set_ledger", p);
+    }
+
     using Deadline = std::chrono::steady_clock::time_point;
 
     // Opens the connection without blocking: every wait is a poll() under the connect limit, so a
@@ -700,6 +1145,10 @@ private:
     void check(const Result& r)
     {
         if (isFailure(r.get())) {
+            const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            if (state != nullptr && std::string_view(state) == "23505") {
+                throw UniqueViolation("postgresql query: " + errorText());
+            }
             fail("query");
         }
     }

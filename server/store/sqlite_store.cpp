@@ -76,6 +76,52 @@ CREATE TABLE signup_counts (
     window_start INTEGER NOT NULL
 ) WITHOUT ROWID;
 )sql",
+    // The rent ledger. A lessee's anchor day starts as the day of the renewal date it has now.
+    // Payments keep copies of the names they were made under and outlive their lessee (no
+    // foreign key on lessee_id; ids are never reused), but go with their property.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN credit_minor INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE lessees ADD COLUMN anchor_day INTEGER NOT NULL DEFAULT 1;
+UPDATE lessees SET anchor_day = CAST(substr(renewal_date, 9, 2) AS INTEGER);
+-- The lists read these from the indexes alone: who is due by a day and with what credit, a
+-- lessee's latest day paid, a property's takings in a month.
+CREATE INDEX lessees_due ON lessees(property_id, renewal_date, credit_minor, anchor_day);
+CREATE TABLE receipt_counters (
+    user_id     INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    last_number INTEGER NOT NULL
+);
+CREATE TABLE payments (
+    id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id          INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    property_id      INTEGER NOT NULL REFERENCES properties(id) ON DELETE CASCADE,
+    lessee_id        INTEGER NOT NULL,
+    request_id       TEXT NOT NULL,
+    receipt_sequence INTEGER NOT NULL,
+    receipt_number   TEXT NOT NULL,
+    amount_minor     INTEGER NOT NULL CHECK (amount_minor > 0),
+    currency         TEXT NOT NULL,
+    paid_on          TEXT NOT NULL,
+    method           TEXT NOT NULL,
+    reference        TEXT NOT NULL,
+    note             TEXT NOT NULL,
+    renewal_before   TEXT NOT NULL,
+    renewal_after    TEXT NOT NULL,
+    credit_before    INTEGER NOT NULL,
+    credit_after     INTEGER NOT NULL,
+    voided           INTEGER NOT NULL DEFAULT 0,
+    void_reason      TEXT NOT NULL DEFAULT '',
+    voided_at        TEXT,
+    lessee_name      TEXT NOT NULL,
+    unit_info        TEXT NOT NULL,
+    property_name    TEXT NOT NULL,
+    property_address TEXT NOT NULL,
+    created_at       TEXT NOT NULL,
+    UNIQUE (user_id, request_id),
+    UNIQUE (user_id, receipt_sequence)
+);
+CREATE INDEX payments_lessee ON payments(lessee_id, voided, paid_on);
+CREATE INDEX payments_property ON payments(property_id, paid_on, voided, amount_minor);
+)sql",
 };
 
 enum StatementId {
@@ -103,8 +149,31 @@ enum StatementId {
     kListLessees,
     kUpdateLessee,
     kDeleteLessee,
+    kListPropertiesLedger,
+    kPaymentByRequest,
+    kLedgerLessee,
+    kNextReceipt,
+    kInsertPayment,
+    kSetLedger,
+    kPaymentById,
+    kLatestPayment,
+    kMarkVoid,
+    kPaymentsOfLessee,
+    kPaymentsOfProperty,
+    kOwnedLessee,
     kStatementCount
 };
+
+#define PAYMENT_COLUMNS                                                                            \
+    "y.id, y.lessee_id, y.property_id, y.amount_minor, y.currency, y.paid_on, y.method, "          \
+    "y.reference, y.note, y.receipt_number, y.renewal_before, y.renewal_after, y.credit_before, "  \
+    "y.credit_after, y.voided, y.void_reason, y.created_at, y.lessee_name, y.unit_info, "          \
+    "y.property_name, y.property_address"
+
+// The lessee's latest day paid, for a row of lessees l.
+#define LAST_PAID_ON                                                                               \
+    "(SELECT y.paid_on FROM payments y WHERE y.lessee_id = l.id AND y.voided = 0 "                 \
+    "ORDER BY y.paid_on DESC LIMIT 1)"
 
 constexpr std::array<const char*, kStatementCount> kSql = {
     "INSERT INTO users(email, email_norm, name, password_hash, created_at) VALUES(?,?,?,?,?) "
@@ -146,18 +215,64 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "created_at FROM properties WHERE user_id = ? ORDER BY id",
     "SELECT id FROM properties WHERE id = ? AND user_id = ?",
     "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
-    "rent_due_date, renewal_date, created_at) "
-    "SELECT id, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11 FROM properties WHERE id = ?1 AND user_id = "
-    "?2 AND (SELECT count(*) FROM lessees WHERE property_id = ?1) < ?12",
-    "SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
-    "l.rent_due_date, l.renewal_date, l.created_at FROM lessees l "
-    "WHERE l.property_id = ? ORDER BY l.id",
+    "rent_due_date, renewal_date, created_at, anchor_day) "
+    "SELECT id, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?13 FROM properties WHERE id = ?1 AND "
+    "user_id = ?2 AND (SELECT count(*) FROM lessees WHERE property_id = ?1) < ?12",
+    // One statement: a row with null lessee columns is an owned property without lessees; no row
+    // means the property is not the caller's.
+    "SELECT p.id, l.id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
+    "l.rent_due_date, l.renewal_date, l.created_at, l.credit_minor, l.anchor_day, "
+    "p.renewal_period, p.renewal_amount, " LAST_PAID_ON " FROM properties p "
+    "LEFT JOIN lessees l ON l.property_id = p.id WHERE p.id = ?1 AND p.user_id = ?2 ORDER BY l.id",
+    // A renewal date set by hand sets the anchor day too; resending the date a payment left
+    // (any edit of the other fields) keeps the anchor.
     "UPDATE lessees SET name = ?4, occupation = ?5, phone = ?6, email = ?7, unit_info = ?8, "
-    "note = ?9, rent_due_date = ?10, renewal_date = ?11 WHERE id = ?3 AND property_id = ?2 AND "
+    "note = ?9, rent_due_date = ?10, renewal_date = ?11, "
+    "anchor_day = CASE WHEN renewal_date = ?11 THEN anchor_day ELSE ?12 END "
+    "WHERE id = ?3 AND property_id = ?2 AND "
     "property_id IN (SELECT id FROM properties WHERE user_id = ?1)",
     "DELETE FROM lessees WHERE id = ?2 AND property_id IN "
     "(SELECT id FROM properties WHERE user_id = ?1)",
+    // Lessees renewing by ?4 are packed as "yyyy-MM-dd credit anchor" (see forEachDueLessee).
+    "SELECT p.id, p.property_type, p.property_name, p.renewal_period, p.renewal_amount, "
+    "p.address, p.created_at, "
+    "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.property_id = p.id AND "
+    "y.paid_on BETWEEN ?2 AND ?3 AND y.voided = 0), "
+    "(SELECT group_concat(l.renewal_date || ' ' || l.credit_minor || ' ' || l.anchor_day, ',') "
+    "FROM lessees l WHERE l.property_id = p.id AND l.renewal_date <= ?4) "
+    "FROM properties p WHERE p.user_id = ?1 ORDER BY p.id",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = ?1 AND y.request_id = ?2",
+    "SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
+    "l.rent_due_date, l.renewal_date, l.created_at, l.credit_minor, l.anchor_day, " LAST_PAID_ON
+    ", p.renewal_period, p.renewal_amount, p.property_name, p.address, u.currency "
+    "FROM lessees l JOIN properties p ON p.id = l.property_id JOIN users u ON u.id = p.user_id "
+    "WHERE l.id = ?1 AND p.user_id = ?2",
+    "INSERT INTO receipt_counters(user_id, last_number) VALUES(?1, 1) ON CONFLICT(user_id) "
+    "DO UPDATE SET last_number = last_number + 1 RETURNING last_number",
+    "INSERT INTO payments(user_id, property_id, lessee_id, request_id, receipt_sequence, "
+    "receipt_number, amount_minor, currency, paid_on, method, reference, note, renewal_before, "
+    "renewal_after, credit_before, credit_after, lessee_name, unit_info, property_name, "
+    "property_address, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "UPDATE lessees SET renewal_date = ?2, credit_minor = ?3 WHERE id = ?1",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.id = ?1 AND y.user_id = ?2",
+    "SELECT id FROM payments WHERE lessee_id = ?1 AND user_id = ?2 AND voided = 0 "
+    "ORDER BY id DESC LIMIT 1",
+    "UPDATE payments SET voided = 1, void_reason = ?3, voided_at = ?4 "
+    "WHERE id = ?1 AND user_id = ?2 AND voided = 0",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.lessee_id = ?1 AND y.user_id = ?2 AND "
+    "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.property_id = ?1 AND y.user_id = ?2 AND "
+    "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
+    "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
+    "WHERE l.id = ?1 AND p.user_id = ?2",
 };
+
+#undef PAYMENT_COLUMNS
+#undef LAST_PAID_ON
+
+// Bounds for a list without one: every stored day sorts between them.
+constexpr std::string_view kFirstDay = "0000-00-00";
+constexpr std::string_view kLastDay = "9999-99-99";
 
 } // namespace
 
@@ -446,6 +561,7 @@ public:
         bindLessee(s, 3, f);
         s.bind(11, createdAt);
         s.bind(12, maxLessees);
+        s.bind(13, std::int64_t{anchorDayOfText(f.renewalDate)});
         s.done();
         if (sqlite3_changes(m_db) == 0) {
             return std::nullopt;
@@ -456,20 +572,36 @@ public:
     bool listLessees(std::int64_t userId, std::int64_t propertyId,
                      const LesseeVisitor& visit) override
     {
-        // Both reads in one snapshot, so a list never shows lessees of a property that has just
-        // changed hands or gone.
-        Transaction tx(*this, "BEGIN");
-        if (!findOwnedProperty(userId, propertyId)) {
-            return false;
-        }
         Statement s(*this, kListLessees);
         s.bind(1, propertyId);
+        s.bind(2, userId);
+        bool owned = false;
         while (s.step()) {
-            visit(LesseeView{s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5),
-                             s.text(6), s.text(7), s.text(8), s.text(9), s.text(10)});
+            owned = true;
+            if (s.isNull(1)) {
+                continue;
+            }
+            visit(LesseeView{s.integer(1), s.integer(0), s.text(2), s.text(3), s.text(4), s.text(5),
+                             s.text(6), s.text(7), s.text(8), s.text(9), s.text(10), s.integer(11),
+                             static_cast<unsigned>(s.integer(12)), s.text(15), s.text(13),
+                             s.real(14)});
         }
-        tx.commit();
-        return true;
+        return owned;
+    }
+
+    void listPropertiesWithLedger(std::int64_t userId, const DayRange& days,
+                                  const PropertyLedgerVisitor& visit) override
+    {
+        Statement s(*this, kListPropertiesLedger);
+        s.bind(1, userId);
+        s.bind(2, days.from);
+        s.bind(3, days.to);
+        s.bind(4, days.dueBy);
+        while (s.step()) {
+            visit(PropertyView{s.integer(0), s.text(1), s.text(2), s.text(3), s.real(4), s.text(5),
+                               s.text(6)},
+                  PropertyLedger{s.integer(7), s.text(8)});
+        }
     }
 
     bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
@@ -481,6 +613,7 @@ public:
         s.bind(2, propertyId);
         s.bind(3, lesseeId);
         bindLessee(s, 4, f);
+        s.bind(12, std::int64_t{anchorDayOfText(f.renewalDate)});
         s.done();
         return sqlite3_changes(m_db) > 0;
     }
@@ -493,6 +626,173 @@ public:
         s.bind(2, lesseeId);
         s.done();
         return sqlite3_changes(m_db) > 0;
+    }
+
+    // The store's writes are already one at a time (the write lock), and BEGIN IMMEDIATE takes
+    // SQLite's write lock before the lessee is read, so no other process changes it in between.
+    RecordResult recordPayment(std::int64_t userId, const NewPayment& p) override
+    {
+        using Outcome = RecordResult::Outcome;
+        auto lock = writeLock();
+        Transaction tx(*this);
+        RecordResult result;
+        std::optional<LedgerLessee> lessee = readLedgerLessee(userId, p.lesseeId);
+        if (auto first = paymentByRequest(userId, p.requestId)) {
+            if (first->lesseeId != p.lesseeId || first->amountMinor != p.amountMinor) {
+                result.outcome = Outcome::OtherDetails;
+                return result;
+            }
+            result.outcome = Outcome::Repeated;
+            result.payment = std::move(*first);
+            if (lessee && lessee->lessee.id == result.payment.lesseeId) {
+                result.lessee = std::move(lessee->lessee);
+            }
+            return result;
+        }
+        if (!lessee) {
+            result.outcome = Outcome::LesseeNotFound;
+            return result;
+        }
+        const LedgerChange change = applyPaymentTo(lessee->lessee, p.amountMinor);
+        if (change.outcome != Outcome::Recorded) {
+            result.outcome = change.outcome;
+            return result;
+        }
+        std::int64_t sequence = 0;
+        {
+            Statement s(*this, kNextReceipt);
+            s.bind(1, userId);
+            if (!s.step()) {
+                fail("receipt");
+            }
+            sequence = s.integer(0);
+        }
+        const std::string receipt = receiptNumber(p.paidOn, sequence);
+        const Lessee& l = lessee->lessee;
+        {
+            Statement s(*this, kInsertPayment);
+            s.bind(1, userId);
+            s.bind(2, l.propertyId);
+            s.bind(3, l.id);
+            s.bind(4, p.requestId);
+            s.bind(5, sequence);
+            s.bind(6, receipt);
+            s.bind(7, p.amountMinor);
+            s.bind(8, lessee->currency);
+            s.bind(9, p.paidOn);
+            s.bind(10, p.method);
+            s.bind(11, p.reference);
+            s.bind(12, p.note);
+            s.bind(13, l.renewalDate);
+            s.bind(14, change.renewalAfter);
+            s.bind(15, l.creditMinor);
+            s.bind(16, change.creditAfter);
+            s.bind(17, l.name);
+            s.bind(18, l.unitInfo);
+            s.bind(19, lessee->propertyName);
+            s.bind(20, lessee->propertyAddress);
+            s.bind(21, p.createdAt);
+            s.done();
+        }
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+        setLedger(l.id, change.renewalAfter, change.creditAfter);
+        auto payment = paymentById(userId, id);
+        auto after = readLedgerLessee(userId, l.id);
+        if (!payment || !after) {
+            fail("record payment");
+        }
+        tx.commit();
+        result.outcome = Outcome::Recorded;
+        result.payment = std::move(*payment);
+        result.lessee = std::move(after->lessee);
+        return result;
+    }
+
+    VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId, std::string_view reason,
+                           std::string_view voidedAt) override
+    {
+        using Outcome = VoidResult::Outcome;
+        auto lock = writeLock();
+        Transaction tx(*this);
+        VoidResult result;
+        auto payment = paymentById(userId, paymentId);
+        if (!payment) {
+            return result;
+        }
+        if (payment->voided) {
+            result.outcome = Outcome::AlreadyVoided;
+            result.payment = std::move(*payment);
+            return result;
+        }
+        auto lessee = readLedgerLessee(userId, payment->lesseeId);
+        std::optional<std::int64_t> latest;
+        {
+            Statement s(*this, kLatestPayment);
+            s.bind(1, payment->lesseeId);
+            s.bind(2, userId);
+            if (s.step()) {
+                latest = s.integer(0);
+            }
+        }
+        result.latest = latest == payment->id;
+        result.restored = lessee && result.latest &&
+                          lessee->lessee.renewalDate == payment->renewalAfter &&
+                          lessee->lessee.creditMinor == payment->creditAfter;
+        {
+            Statement s(*this, kMarkVoid);
+            s.bind(1, paymentId);
+            s.bind(2, userId);
+            s.bind(3, reason);
+            s.bind(4, voidedAt);
+            s.done();
+        }
+        if (result.restored) {
+            setLedger(payment->lesseeId, payment->renewalBefore, payment->creditBefore);
+        }
+        auto voided = paymentById(userId, paymentId);
+        if (!voided) {
+            fail("void payment");
+        }
+        if (lessee) {
+            auto after = readLedgerLessee(userId, payment->lesseeId);
+            if (after) {
+                result.lessee = std::move(after->lessee);
+            }
+        }
+        tx.commit();
+        result.outcome = Outcome::Voided;
+        result.payment = std::move(*voided);
+        return result;
+    }
+
+    bool listPayments(std::int64_t userId, const PaymentFilter& filter,
+                      const PaymentVisitor& visit) override
+    {
+        // The list and the ownership check in one snapshot.
+        Transaction tx(*this, "BEGIN");
+        const bool byLessee = filter.lesseeId != 0;
+        Statement s(*this, byLessee ? kPaymentsOfLessee : kPaymentsOfProperty);
+        s.bind(1, byLessee ? filter.lesseeId : filter.propertyId);
+        s.bind(2, userId);
+        s.bind(3, filter.from.empty() ? kFirstDay : filter.from);
+        s.bind(4, filter.to.empty() ? kLastDay : filter.to);
+        bool any = false;
+        while (s.step()) {
+            any = true;
+            visit(readPayment(s));
+        }
+        if (!any) {
+            if (byLessee) {
+                Statement owned(*this, kOwnedLessee);
+                owned.bind(1, filter.lesseeId);
+                owned.bind(2, userId);
+                any = owned.step();
+            } else {
+                any = findOwnedProperty(userId, filter.propertyId).has_value();
+            }
+        }
+        tx.commit();
+        return any;
     }
 
 private:
@@ -514,8 +814,9 @@ private:
 
         void bind(int i, std::string_view v)
         {
-            check(
-                sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
+            // An empty view may have no data pointer, which SQLite would store as NULL.
+            check(sqlite3_bind_text(m_stmt, i, v.data() != nullptr ? v.data() : "",
+                                    static_cast<int>(v.size()), SQLITE_STATIC));
         }
         void bindBlob(int i, std::string_view v)
         {
@@ -542,6 +843,7 @@ private:
             }
         }
         std::int64_t integer(int col) { return sqlite3_column_int64(m_stmt, col); }
+        bool isNull(int col) { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
         double real(int col) { return sqlite3_column_double(m_stmt, col); }
         std::string_view text(int col)
         {
@@ -606,6 +908,87 @@ private:
         s.bind(first + 5, f.note);
         s.bind(first + 6, f.rentDueDate);
         s.bind(first + 7, f.renewalDate);
+    }
+
+    // A lessee with what recording a payment against it needs besides.
+    struct LedgerLessee
+    {
+        Lessee lessee;
+        std::string propertyName;
+        std::string propertyAddress;
+        std::string currency;
+    };
+
+    std::optional<LedgerLessee> readLedgerLessee(std::int64_t userId, std::int64_t lesseeId)
+    {
+        Statement s(*this, kLedgerLessee);
+        s.bind(1, lesseeId);
+        s.bind(2, userId);
+        if (!s.step()) {
+            return std::nullopt;
+        }
+        LedgerLessee out;
+        Lessee& l = out.lessee;
+        l.id = s.integer(0);
+        l.propertyId = s.integer(1);
+        l.name = s.text(2);
+        l.occupation = s.text(3);
+        l.phone = s.text(4);
+        l.email = s.text(5);
+        l.unitInfo = s.text(6);
+        l.note = s.text(7);
+        l.rentDueDate = s.text(8);
+        l.renewalDate = s.text(9);
+        l.createdAt = s.text(10);
+        l.creditMinor = s.integer(11);
+        l.anchorDay = static_cast<unsigned>(s.integer(12));
+        l.lastPaidOn = s.text(13);
+        l.renewalPeriod = s.text(14);
+        l.renewalAmount = s.real(15);
+        out.propertyName = s.text(16);
+        out.propertyAddress = s.text(17);
+        out.currency = s.text(18);
+        return out;
+    }
+
+    static PaymentView readPayment(Statement& s)
+    {
+        return PaymentView{
+            s.integer(0),  s.integer(1),  s.integer(2),       s.integer(3), s.text(4),  s.text(5),
+            s.text(6),     s.text(7),     s.text(8),          s.text(9),    s.text(10), s.text(11),
+            s.integer(12), s.integer(13), s.integer(14) != 0, s.text(15),   s.text(16), s.text(17),
+            s.text(18),    s.text(19),    s.text(20)};
+    }
+
+    std::optional<Payment> paymentByRequest(std::int64_t userId, std::string_view requestId)
+    {
+        Statement s(*this, kPaymentByRequest);
+        s.bind(1, userId);
+        s.bind(2, requestId);
+        if (!s.step()) {
+            return std::nullopt;
+        }
+        return Payment::from(readPayment(s));
+    }
+
+    std::optional<Payment> paymentById(std::int64_t userId, std::int64_t id)
+    {
+        Statement s(*this, kPaymentById);
+        s.bind(1, id);
+        s.bind(2, userId);
+        if (!s.step()) {
+            return std::nullopt;
+        }
+        return Payment::from(readPayment(s));
+    }
+
+    void setLedger(std::int64_t lesseeId, std::string_view renewal, std::int64_t credit)
+    {
+        Statement s(*this, kSetLedger);
+        s.bind(1, lesseeId);
+        s.bind(2, renewal);
+        s.bind(3, credit);
+        s.done();
     }
 
     std::optional<User> readUser(Statement& s)

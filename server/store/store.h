@@ -129,10 +129,181 @@ struct LesseeView
     std::string_view rentDueDate;
     std::string_view renewalDate;
     std::string_view createdAt;
+    // The ledger: money received that does not cover a whole period yet, the day of month the
+    // periods return to, and the latest day paid (empty when nothing was paid).
+    std::int64_t creditMinor = 0;
+    unsigned anchorDay = 0;
+    std::string_view lastPaidOn;
+    // The property's terms, which the lessee's balance is reckoned by.
+    std::string_view renewalPeriod;
+    double renewalAmount = 0;
+};
+
+// A lessee as a payment left it, owning its text (it outlives the statement that read it).
+struct Lessee
+{
+    std::int64_t id = 0;
+    std::int64_t propertyId = 0;
+    std::string name;
+    std::string occupation;
+    std::string phone;
+    std::string email;
+    std::string unitInfo;
+    std::string note;
+    std::string rentDueDate;
+    std::string renewalDate;
+    std::string createdAt;
+    std::int64_t creditMinor = 0;
+    unsigned anchorDay = 0;
+    std::string lastPaidOn;
+    std::string renewalPeriod;
+    double renewalAmount = 0;
+
+    [[nodiscard]] LesseeView view() const
+    {
+        return LesseeView{id,          propertyId,  name,          occupation,
+                          phone,       email,       unitInfo,      note,
+                          rentDueDate, renewalDate, createdAt,     creditMinor,
+                          anchorDay,   lastPaidOn,  renewalPeriod, renewalAmount};
+    }
+};
+
+// What a property's list row adds for the ledger: the payments of the month asked about and, for
+// every lessee whose renewal date has come, what the arrears are reckoned from.
+struct DueLessee
+{
+    std::string_view renewalDate;
+    std::int64_t creditMinor = 0;
+    unsigned anchorDay = 0;
+};
+
+struct PropertyLedger
+{
+    std::int64_t collectedMinor = 0;
+    // "yyyy-MM-dd credit anchor" per lessee, joined by ','; see forEachDueLessee.
+    std::string_view dueLessees;
+};
+
+// Calls `visit` for every lessee packed in PropertyLedger::dueLessees.
+void forEachDueLessee(std::string_view packed, const std::function<void(const DueLessee&)>& visit);
+
+// The month (or any span of days) whose payments a property list sums, inclusive.
+struct DayRange
+{
+    std::string_view from; // yyyy-MM-dd
+    std::string_view to;
+    std::string_view dueBy; // lessees renewing on or before this day may owe
+};
+
+struct NewPayment
+{
+    std::int64_t lesseeId = 0;
+    std::int64_t amountMinor = 0;
+    std::string_view paidOn; // yyyy-MM-dd
+    std::string_view method;
+    std::string_view reference;
+    std::string_view note;
+    std::string_view requestId; // the caller's key for retries: one payment per id and user
+    std::string_view createdAt;
+};
+
+struct PaymentView
+{
+    std::int64_t id = 0;
+    std::int64_t lesseeId = 0; // kept when the lessee is deleted
+    std::int64_t propertyId = 0;
+    std::int64_t amountMinor = 0;
+    std::string_view currency;
+    std::string_view paidOn;
+    std::string_view method;
+    std::string_view reference;
+    std::string_view note;
+    std::string_view receiptNumber;
+    std::string_view renewalBefore;
+    std::string_view renewalAfter;
+    std::int64_t creditBefore = 0;
+    std::int64_t creditAfter = 0;
+    bool voided = false;
+    std::string_view voidReason;
+    std::string_view createdAt;
+    // Copies taken when the payment was recorded, so receipts and histories read the same after
+    // the lessee is deleted or renamed.
+    std::string_view lesseeName;
+    std::string_view unitInfo;
+    std::string_view propertyName;
+    std::string_view propertyAddress;
+};
+
+struct Payment
+{
+    std::int64_t id = 0;
+    std::int64_t lesseeId = 0;
+    std::int64_t propertyId = 0;
+    std::int64_t amountMinor = 0;
+    std::string currency;
+    std::string paidOn;
+    std::string method;
+    std::string reference;
+    std::string note;
+    std::string receiptNumber;
+    std::string renewalBefore;
+    std::string renewalAfter;
+    std::int64_t creditBefore = 0;
+    std::int64_t creditAfter = 0;
+    bool voided = false;
+    std::string voidReason;
+    std::string createdAt;
+    std::string lesseeName;
+    std::string unitInfo;
+    std::string propertyName;
+    std::string propertyAddress;
+
+    static Payment from(const PaymentView& v);
+    [[nodiscard]] PaymentView view() const;
+};
+
+struct RecordResult
+{
+    enum class Outcome {
+        Recorded,
+        Repeated,       // the request id was used before with the same details: nothing written
+        OtherDetails,   // the request id was used before for another lessee or amount
+        LesseeNotFound, // not the caller's, or no such lessee
+        RentNotPayable, // the property's rent is below one minor unit
+        BeyondCalendar, // the renewal date would leave the dates the server keeps
+    };
+    Outcome outcome = Outcome::LesseeNotFound;
+    Payment payment;              // Recorded, Repeated
+    std::optional<Lessee> lessee; // Recorded; Repeated while the lessee exists
+};
+
+struct VoidResult
+{
+    enum class Outcome { Voided, NotFound, AlreadyVoided };
+    Outcome outcome = Outcome::NotFound;
+    // The lessee's renewal date and credit went back to what they were before the payment: only
+    // for the lessee's latest payment, and only while the lessee still shows what it left.
+    bool restored = false;
+    // It was the lessee's latest payment not voided (restored is false then only when the
+    // lessee's date or credit changed since).
+    bool latest = false;
+    Payment payment;
+    std::optional<Lessee> lessee; // while the lessee exists
+};
+
+// Which payments a list holds: one lessee's or one property's, within optional days.
+struct PaymentFilter
+{
+    std::int64_t lesseeId = 0;   // or
+    std::int64_t propertyId = 0; //
+    std::string_view from;       // yyyy-MM-dd, empty: no bound
+    std::string_view to;
 };
 
 using PropertyVisitor = std::function<void(const PropertyView&)>;
+using PropertyLedgerVisitor = std::function<void(const PropertyView&, const PropertyLedger&)>;
 using LesseeVisitor = std::function<void(const LesseeView&)>;
+using PaymentVisitor = std::function<void(const PaymentView&)>;
 
 // One connection to the database. Not thread-safe: every thread holds its own.
 // Every call that reads or changes a property or a lessee takes the id of the signed-in user and
@@ -178,6 +349,9 @@ public:
                                                     std::string_view createdAt,
                                                     std::int64_t maxProperties) = 0;
     virtual void listProperties(std::int64_t userId, const PropertyVisitor& visit) = 0;
+    // The same list with what the ledger adds, in one statement.
+    virtual void listPropertiesWithLedger(std::int64_t userId, const DayRange& days,
+                                          const PropertyLedgerVisitor& visit) = 0;
     virtual std::optional<std::int64_t> findOwnedProperty(std::int64_t userId,
                                                           std::int64_t propertyId) = 0;
 
@@ -191,7 +365,20 @@ public:
                              const LesseeVisitor& visit) = 0;
     virtual bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
                               const LesseeFields& fields) = 0;
+    // Deleting a lessee keeps its payments.
     virtual bool deleteLessee(std::int64_t userId, std::int64_t lesseeId) = 0;
+
+    // Payments. A payment is recorded in one transaction with the lessee locked: the receipt
+    // number (gap-free per user), the renewal date and credit before and after, and the lessee's
+    // new renewal date and credit. Payments are never deleted, only voided, except with their
+    // property.
+    virtual RecordResult recordPayment(std::int64_t userId, const NewPayment& payment) = 0;
+    virtual VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId,
+                                   std::string_view reason, std::string_view voidedAt) = 0;
+    // Ordered by the day paid, then as recorded. False when the lessee or property is not the
+    // user's (a deleted lessee's payments are still listed).
+    virtual bool listPayments(std::int64_t userId, const PaymentFilter& filter,
+                              const PaymentVisitor& visit) = 0;
 
     // For tests and operators: the schema version the database is at.
     virtual int schemaVersion() = 0;
@@ -216,6 +403,21 @@ StoreFactory openStore(const std::string& url, const StoreOptions& options = {})
 // Brings the schema to the newest of `migrations`, running each statement through `exec` inside
 // the caller's transaction; `readVersion` gives the stored version, -1 when there is none yet.
 // Both stores share these rules.
+// The parts of recording a payment both stores share: the receipt number and what the ledger's
+// rules make of the payment. The rules themselves live in the ledger library.
+std::string receiptNumber(std::string_view paidOn, std::int64_t sequence);
+// The day of month of a yyyy-MM-dd date: a lessee's anchor day when its renewal date is set by
+// hand.
+unsigned anchorDayOfText(std::string_view date);
+
+struct LedgerChange
+{
+    RecordResult::Outcome outcome = RecordResult::Outcome::Recorded; // or a refusal
+    std::string renewalAfter;
+    std::int64_t creditAfter = 0;
+};
+LedgerChange applyPaymentTo(const Lessee& lessee, std::int64_t amountMinor);
+
 void applyMigrations(std::span<const char* const> migrations,
                      const std::function<void(const std::string&)>& exec,
                      const std::function<int()>& readVersion);

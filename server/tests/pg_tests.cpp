@@ -1,13 +1,17 @@
 // The PostgreSQL store, on a throwaway cluster started for this program (pg-cluster.sh).
+#include "ledger/ledger.h"
 #include "store_contract.h"
 #include "support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace domivo::test {
@@ -72,6 +76,164 @@ TEST(PostgresServers, SeveralInstancesShareOneDatabaseAndItsSessions)
                {{"action", "login"}, {"email", "shared@example.com"}, {"password", "password1"}})
             .status,
         429u);
+}
+
+TEST(PostgresServers, UpgradeADatabaseFromBeforeTheLedgerInPlace)
+{
+    const std::string url = freshPostgres();
+    ASSERT_FALSE(url.empty());
+    ASSERT_TRUE(PgCluster::instance().runScript(url, fixturePath("postgres-v2.sql")));
+    TestServer server(url);
+    expectFixtureDataAfterUpgrade(server);
+}
+
+TEST(PostgresServers, ConcurrentPaymentsForOneLesseeThroughTwoServersAllCount)
+{
+    const std::string url = freshPostgres();
+    ASSERT_FALSE(url.empty());
+    server::ServerOptions options;
+    options.workers = 8; // many transactions at once on each server
+    TestServer a(url, options);
+    TestServer b(url, options);
+    const std::string email = "busy@example.com";
+    const std::string token = a.signupAndLogin(email, "password1", "Busy");
+    const Json property = a.call("properties",
+                                 {{"action", "add_property"},
+                                  {"user_email", email},
+                                  {"property_type", "House"},
+                                  {"property_name", "Towers"},
+                                  {"renewal_period", "Monthly"},
+                                  {"renewal_amount", 1000.0},
+                                  {"address", "1 High St"}},
+                                 token);
+    const Json lessee = a.call("lessees",
+                               {{"action", "add_lessee"},
+                                {"property_id", property["property"]["id"]},
+                                {"name", "Ada"},
+                                {"occupation", ""},
+                                {"phone", ""},
+                                {"email", ""},
+                                {"unit_info", ""},
+                                {"note", ""},
+                                {"rent_due_date", "2026-01-31"},
+                                {"renewal_date", "2026-01-31"}},
+                               token);
+    const auto lesseeId = lessee["lessee"]["id"];
+    const auto body = [&](int i, std::int64_t amount) {
+        char request[40];
+        std::snprintf(request, sizeof request, "0b7e3f52-9c1d-4e8a-b2f6-%012d", i);
+        return Json{{"action", "record_payment"}, {"lessee_id", lesseeId}, {"amount_minor", amount},
+                    {"paid_on", "2026-03-10"},    {"method", "Cash"},      {"request_id", request},
+                    {"today", "2026-03-10"}};
+    };
+
+    constexpr int kPayments = 200;
+    constexpr int kClients = 20;
+    std::int64_t total = 0;
+    std::vector<std::int64_t> amounts;
+    for (int i = 0; i < kPayments; ++i) {
+        amounts.push_back(30'000 + (i % 7) * 1'001); // 300.00 to 360.06: remainders vary
+        total += amounts.back();
+    }
+    std::vector<std::future<std::vector<unsigned>>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::async(std::launch::async, [&, c] {
+            std::vector<unsigned> statuses;
+            for (int i = c; i < kPayments; i += kClients) {
+                TestServer& server = i % 2 == 0 ? a : b;
+                statuses.push_back(server.post("payments", body(i, amounts[i]), token).status);
+            }
+            return statuses;
+        }));
+    }
+    for (auto& client : clients) {
+        for (const unsigned status : client.get()) {
+            EXPECT_EQ(status, 201u);
+        }
+    }
+
+    const Json listed =
+        b.call("payments", {{"action", "get_payments"}, {"lessee_id", lesseeId}}, token);
+    ASSERT_EQ(listed["payments"].size(), static_cast<std::size_t>(kPayments));
+    // Applied one after another: each starts where the one before ended, and the receipt numbers
+    // run without a gap.
+    std::vector<Json> byId(listed["payments"].begin(), listed["payments"].end());
+    std::sort(byId.begin(), byId.end(),
+              [](const Json& x, const Json& y) { return x["id"] < y["id"]; });
+    std::set<std::string> receipts;
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        receipts.insert(byId[i]["receipt_number"].get<std::string>());
+        if (i > 0) {
+            EXPECT_EQ(byId[i]["renewal_before"], byId[i - 1]["renewal_after"]) << i;
+            EXPECT_EQ(byId[i]["credit_before"], byId[i - 1]["credit_after"]) << i;
+        }
+    }
+    EXPECT_EQ(receipts.size(), static_cast<std::size_t>(kPayments));
+    EXPECT_EQ(*receipts.begin(), "R-2026-000001");
+    EXPECT_EQ(*receipts.rbegin(), "R-2026-000200");
+
+    const auto expected = ledger::applyPayment(*ledger::parseDate("2026-01-31"), 0, total, 100'000,
+                                               ledger::Period::Monthly, 31);
+    const Json lessees = a.call(
+        "lessees", {{"action", "get_lessees"}, {"property_id", property["property"]["id"]}}, token);
+    EXPECT_EQ(lessees["lessees"][0]["renewal_date"], ledger::formatDate(expected.renewalAfter));
+    EXPECT_EQ(lessees["lessees"][0]["credit_minor"], expected.creditAfter);
+
+    // One request sent many times at once through both servers is recorded once.
+    std::vector<std::future<unsigned>> retries;
+    for (int i = 0; i < 10; ++i) {
+        retries.push_back(std::async(std::launch::async, [&, i] {
+            return (i % 2 == 0 ? a : b).post("payments", body(kPayments, 5'000), token).status;
+        }));
+    }
+    int created = 0;
+    for (auto& r : retries) {
+        const unsigned status = r.get();
+        EXPECT_TRUE(status == 200u || status == 201u) << status;
+        created += status == 201u ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(
+        a.call("payments", {{"action", "get_payments"}, {"lessee_id", lesseeId}}, token)["payments"]
+            .size(),
+        static_cast<std::size_t>(kPayments + 1));
+}
+
+TEST(PostgresServers, DeletingAPropertyTakesItsPaymentsAndDeletingALesseeKeepsThem)
+{
+    const std::string url = freshPostgres();
+    ASSERT_FALSE(url.empty());
+    auto store = server::openStore(url)();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    std::int64_t properties[2] = {};
+    std::int64_t lessees[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        properties[i] =
+            *store->addProperty(user, server::PropertyFields{"House", "P", "Monthly", 10, "A"},
+                                "2026-01-01 00:00:00", 10);
+        lessees[i] = *store->addLessee(
+            user, properties[i],
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 10);
+        store->recordPayment(user, server::NewPayment{lessees[i], 500, "2026-01-01", "Cash", "", "",
+                                                      std::to_string(i), "2026-01-01 00:00:00"});
+    }
+    ASSERT_TRUE(store->deleteLessee(user, lessees[0]));
+    const auto count = [&](std::int64_t property) {
+        std::size_t n = 0;
+        store->listPayments(user, server::PaymentFilter{0, property},
+                            [&](const server::PaymentView&) { ++n; });
+        return n;
+    };
+    EXPECT_EQ(count(properties[0]), 1u);
+    // No action deletes a property; an operator (or a deleted account) does it in SQL.
+    TempDir dir;
+    const auto script = dir.path() / "delete.sql";
+    std::ofstream(script) << "DELETE FROM properties WHERE id = " << properties[0] << ";\n";
+    ASSERT_TRUE(PgCluster::instance().runScript(url, script));
+    EXPECT_EQ(count(properties[0]), 0u);
+    EXPECT_EQ(count(properties[1]), 1u);
 }
 
 // Stops every process of the test cluster (SIGSTOP), as a frozen VM or a stuck disk would, until

@@ -2,6 +2,7 @@
 #include "store_contract.h"
 #include "support.h"
 
+#include <filesystem>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -63,12 +64,14 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_exec(
         db,
         "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
-        "DROP TABLE signup_counts; UPDATE schema_version SET version = 1",
+        "DROP TABLE signup_counts; DROP TABLE payments; DROP TABLE receipt_counters;"
+        "DROP INDEX lessees_due; ALTER TABLE lessees DROP COLUMN credit_minor;"
+        "ALTER TABLE lessees DROP COLUMN anchor_day; UPDATE schema_version SET version = 1",
         nullptr, nullptr, nullptr);
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 3);
+    EXPECT_EQ(store->schemaVersion(), 4);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
@@ -78,6 +81,62 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     store->listProperties(
         1, [&](const server::PropertyView& p) { names.emplace_back(p.propertyName); });
     EXPECT_EQ(names, std::vector<std::string>{"Kept"});
+}
+
+TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
+{
+    const auto path = scratch().path() / "fixture-v3.db";
+    std::filesystem::copy_file(fixturePath("v3.sqlite"), path);
+    ASSERT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "3");
+    {
+        TestServer server("sqlite:" + path.string());
+        expectFixtureDataAfterUpgrade(server);
+    }
+    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "4");
+    EXPECT_EQ(pragma(path.string(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(
+        pragma(path.string(),
+               "SELECT group_concat(anchor_day) FROM (SELECT anchor_day FROM lessees ORDER BY id)"),
+        "31,15,29,1");
+}
+
+TEST(SqliteStore, DeletingAPropertyTakesItsPaymentsAndDeletingALesseeKeepsThem)
+{
+    const std::string url = freshSqlite();
+    auto store = server::openStore(url)();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    std::int64_t lessees[2] = {};
+    std::int64_t properties[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        properties[i] =
+            *store->addProperty(user, server::PropertyFields{"House", "P", "Monthly", 10, "A"},
+                                "2026-01-01 00:00:00", 10);
+        lessees[i] = *store->addLessee(
+            user, properties[i],
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 10);
+        for (int k = 0; k < 3; ++k) {
+            const std::string request = std::to_string(i) + "-" + std::to_string(k);
+            store->recordPayment(user, server::NewPayment{lessees[i], 500, "2026-01-01", "Cash", "",
+                                                          "", request, "2026-01-01 00:00:00"});
+        }
+    }
+    const std::string path = url.substr(7);
+    ASSERT_TRUE(store->deleteLessee(user, lessees[0]));
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM payments"), "6");
+    // There is no action that deletes a property; an operator (or a deleted account) does it in
+    // SQL, with foreign keys on as the server keeps them.
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "PRAGMA foreign_keys = ON; DELETE FROM properties WHERE id = " +
+                            std::to_string(properties[0]);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM payments"), "3");
+    EXPECT_EQ(pragma(path, "SELECT DISTINCT property_id FROM payments"),
+              std::to_string(properties[1]));
 }
 
 TEST(SqliteStore, RefusesADatabaseFromANewerServer)

@@ -1,6 +1,7 @@
 // The behaviour every Store implementation must show, run against each backend.
 #include "store_contract.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace domivo::test {
@@ -314,6 +315,312 @@ TEST_P(StoreContract, PurgeDeletesExpiredTokensAndPastThrottleWindows)
     EXPECT_EQ(again.tokens, 0);
     EXPECT_EQ(again.loginFailures, 0);
     EXPECT_EQ(again.signupCounts, 0);
+}
+
+// A landlord with one monthly property at 1,500.00 and lessees renewing on given days.
+struct Ledger
+{
+    std::int64_t user = 0;
+    std::int64_t property = 0;
+};
+
+Ledger ledgerOf(Store& s, const std::string& email, double rent = 1500,
+                const char* period = "Monthly")
+{
+    Ledger l;
+    l.user = addUser(s, email);
+    l.property =
+        s.addProperty(l.user, PropertyFields{"House", "Marina Flats", period, rent, "1 Marina Rd"},
+                      "2026-01-01 00:00:00", kMany)
+            .value();
+    return l;
+}
+
+std::int64_t lesseeRenewing(Store& s, const Ledger& l, std::string_view name,
+                            std::string_view renewal)
+{
+    LesseeFields f = lessee(name);
+    f.renewalDate = renewal;
+    return s.addLessee(l.user, l.property, f, "2026-01-01 00:00:00", kMany).value();
+}
+
+server::NewPayment pay(std::int64_t lessee, std::int64_t amount, std::string_view requestId,
+                       std::string_view paidOn = "2026-01-10")
+{
+    return server::NewPayment{lessee, amount, paidOn,    "Cash",
+                              "",     "",     requestId, "2026-01-10 09:00:00"};
+}
+
+struct LesseeLedger
+{
+    std::string renewal;
+    std::int64_t credit = 0;
+    std::string lastPaidOn;
+};
+
+LesseeLedger ledgerState(Store& s, const Ledger& l, std::int64_t lessee)
+{
+    LesseeLedger out;
+    s.listLessees(l.user, l.property, [&](const LesseeView& v) {
+        if (v.id == lessee) {
+            out = {std::string(v.renewalDate), v.creditMinor, std::string(v.lastPaidOn)};
+        }
+    });
+    return out;
+}
+
+std::vector<server::Payment> payments(Store& s, std::int64_t user, server::PaymentFilter filter)
+{
+    std::vector<server::Payment> out;
+    s.listPayments(user, filter,
+                   [&](const server::PaymentView& p) { out.push_back(server::Payment::from(p)); });
+    return out;
+}
+
+using Outcome = server::RecordResult::Outcome;
+
+TEST_P(StoreContract, PaymentsCoverWholePeriodsAndKeepTheRestAsCredit)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+
+    // Part of a period: only credit.
+    auto first = s.recordPayment(l.user, pay(ada, 100'000, "req-1", "2026-01-20"));
+    ASSERT_EQ(first.outcome, Outcome::Recorded);
+    EXPECT_EQ(first.payment.receiptNumber, "R-2026-000001");
+    EXPECT_EQ(first.payment.renewalBefore, "2026-01-31");
+    EXPECT_EQ(first.payment.renewalAfter, "2026-01-31");
+    EXPECT_EQ(first.payment.creditBefore, 0);
+    EXPECT_EQ(first.payment.creditAfter, 100'000);
+    EXPECT_EQ(first.payment.currency, "USD");
+    EXPECT_EQ(first.payment.lesseeName, "Ada");
+    EXPECT_EQ(first.payment.propertyName, "Marina Flats");
+    EXPECT_EQ(first.payment.propertyAddress, "1 Marina Rd");
+    EXPECT_EQ(first.payment.createdAt, "2026-01-10 09:00:00");
+    ASSERT_TRUE(first.lessee);
+    EXPECT_EQ(first.lessee->creditMinor, 100'000);
+    EXPECT_EQ(first.lessee->lastPaidOn, "2026-01-20");
+
+    // With the credit, two whole periods: 31 Jan -> 28 Feb -> 31 Mar (the anchor day comes back).
+    auto second = s.recordPayment(l.user, pay(ada, 200'000, "req-2", "2026-01-05"));
+    ASSERT_EQ(second.outcome, Outcome::Recorded);
+    EXPECT_EQ(second.payment.receiptNumber, "R-2026-000002");
+    EXPECT_EQ(second.payment.renewalBefore, "2026-01-31");
+    EXPECT_EQ(second.payment.renewalAfter, "2026-03-31");
+    EXPECT_EQ(second.payment.creditBefore, 100'000);
+    EXPECT_EQ(second.payment.creditAfter, 0);
+    const LesseeLedger now = ledgerState(s, l, ada);
+    EXPECT_EQ(now.renewal, "2026-03-31");
+    EXPECT_EQ(now.credit, 0);
+    EXPECT_EQ(now.lastPaidOn, "2026-01-20"); // the latest day paid, not the latest recorded
+
+    // Listed by the day paid.
+    const auto listed = payments(s, l.user, {ada, 0});
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, second.payment.id);
+    EXPECT_EQ(listed[1].id, first.payment.id);
+    EXPECT_EQ(payments(s, l.user, {0, l.property, "2026-01-06", "2026-01-31"}).size(), 1u);
+}
+
+TEST_P(StoreContract, ThreeHundredThirtyPaidAsTwoPartsIsPaidInFull)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com", 300.30);
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-02-01");
+    ASSERT_EQ(s.recordPayment(l.user, pay(ada, 10'010, "a")).outcome, Outcome::Recorded);
+    const auto rest = s.recordPayment(l.user, pay(ada, 20'020, "b"));
+    EXPECT_EQ(rest.payment.renewalAfter, "2026-03-01");
+    EXPECT_EQ(rest.payment.creditAfter, 0);
+}
+
+TEST_P(StoreContract, ARetriedRequestRecordsOnce)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    const auto ben = lesseeRenewing(s, l, "Ben", "2026-01-31");
+    const auto first = s.recordPayment(l.user, pay(ada, 150'000, "same"));
+    ASSERT_EQ(first.outcome, Outcome::Recorded);
+
+    // Same details (another note or day does not matter): the first payment, nothing new.
+    auto again = pay(ada, 150'000, "same", "2026-01-11");
+    again.note = "retried";
+    const auto repeated = s.recordPayment(l.user, again);
+    EXPECT_EQ(repeated.outcome, Outcome::Repeated);
+    EXPECT_EQ(repeated.payment.id, first.payment.id);
+    EXPECT_EQ(repeated.payment.receiptNumber, "R-2026-000001");
+    ASSERT_TRUE(repeated.lessee);
+    EXPECT_EQ(repeated.lessee->renewalDate, "2026-02-28");
+
+    EXPECT_EQ(s.recordPayment(l.user, pay(ada, 150'001, "same")).outcome, Outcome::OtherDetails);
+    EXPECT_EQ(s.recordPayment(l.user, pay(ben, 150'000, "same")).outcome, Outcome::OtherDetails);
+    EXPECT_EQ(payments(s, l.user, {0, l.property}).size(), 1u);
+    EXPECT_EQ(ledgerState(s, l, ada).renewal, "2026-02-28");
+    EXPECT_EQ(ledgerState(s, l, ben).renewal, "2026-01-31");
+    // No receipt number was used up by the refusals.
+    EXPECT_EQ(s.recordPayment(l.user, pay(ben, 1, "next")).payment.receiptNumber, "R-2026-000002");
+}
+
+TEST_P(StoreContract, VoidingRestoresOnlyTheLatestPayment)
+{
+    using VoidOutcome = server::VoidResult::Outcome;
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    const auto p1 = s.recordPayment(l.user, pay(ada, 150'000, "1", "2026-01-10")).payment;
+    const auto p2 = s.recordPayment(l.user, pay(ada, 200'000, "2", "2026-01-12")).payment;
+    ASSERT_EQ(ledgerState(s, l, ada).renewal, "2026-03-31");
+    ASSERT_EQ(ledgerState(s, l, ada).credit, 50'000);
+
+    // An older payment: marked void, the dates stay.
+    const auto older = s.voidPayment(l.user, p1.id, "Bounced cheque", "2026-01-13 10:00:00");
+    EXPECT_EQ(older.outcome, VoidOutcome::Voided);
+    EXPECT_FALSE(older.restored);
+    EXPECT_FALSE(older.latest);
+    EXPECT_TRUE(older.payment.voided);
+    EXPECT_EQ(older.payment.voidReason, "Bounced cheque");
+    EXPECT_EQ(ledgerState(s, l, ada).renewal, "2026-03-31");
+    EXPECT_EQ(s.voidPayment(l.user, p1.id, "again", "2026-01-13 10:00:00").outcome,
+              VoidOutcome::AlreadyVoided);
+
+    // The latest: its before-values come back.
+    const auto latest = s.voidPayment(l.user, p2.id, "Typed twice", "2026-01-13 10:00:00");
+    EXPECT_EQ(latest.outcome, VoidOutcome::Voided);
+    EXPECT_TRUE(latest.restored);
+    ASSERT_TRUE(latest.lessee);
+    EXPECT_EQ(latest.lessee->renewalDate, "2026-02-28");
+    EXPECT_EQ(latest.lessee->creditMinor, 0);
+    EXPECT_EQ(latest.lessee->lastPaidOn, ""); // nothing paid that still counts
+    const auto listed = payments(s, l.user, {ada, 0});
+    ASSERT_EQ(listed.size(), 2u); // never deleted
+    EXPECT_TRUE(listed[0].voided && listed[1].voided);
+
+    // A date set by hand after the payment is not undone by voiding it.
+    const auto p3 = s.recordPayment(l.user, pay(ada, 150'000, "3")).payment;
+    LesseeFields edited = lessee("Ada");
+    edited.renewalDate = "2026-06-15";
+    ASSERT_TRUE(s.updateLessee(l.user, l.property, ada, edited));
+    const auto afterEdit = s.voidPayment(l.user, p3.id, "Wrong lessee", "2026-01-13 10:00:00");
+    EXPECT_TRUE(afterEdit.latest);
+    EXPECT_FALSE(afterEdit.restored);
+    EXPECT_EQ(ledgerState(s, l, ada).renewal, "2026-06-15");
+
+    EXPECT_EQ(s.voidPayment(l.user, p3.id + 1000, "x", "2026-01-13 10:00:00").outcome,
+              VoidOutcome::NotFound);
+}
+
+TEST_P(StoreContract, PaymentsAreReachableOnlyByTheirOwner)
+{
+    using VoidOutcome = server::VoidResult::Outcome;
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger ann = ledgerOf(s, "ann@example.com");
+    const Ledger bob = ledgerOf(s, "bob@example.com");
+    const auto ada = lesseeRenewing(s, ann, "Ada", "2026-01-31");
+    const auto bobs = lesseeRenewing(s, bob, "Bobs", "2026-01-31");
+    const auto paid = s.recordPayment(ann.user, pay(ada, 150'000, "r")).payment;
+
+    EXPECT_EQ(s.recordPayment(bob.user, pay(ada, 150'000, "x")).outcome, Outcome::LesseeNotFound);
+    EXPECT_EQ(s.voidPayment(bob.user, paid.id, "mine now", "2026-01-13 10:00:00").outcome,
+              VoidOutcome::NotFound);
+    EXPECT_FALSE(s.listPayments(bob.user, {ada, 0}, [](const auto&) { FAIL(); }));
+    EXPECT_FALSE(s.listPayments(bob.user, {0, ann.property}, [](const auto&) { FAIL(); }));
+    // An owned lessee or property without payments is an empty list, not a refusal.
+    EXPECT_TRUE(s.listPayments(bob.user, {bobs, 0}, [](const auto&) { FAIL(); }));
+    EXPECT_TRUE(s.listPayments(bob.user, {0, bob.property}, [](const auto&) { FAIL(); }));
+
+    // Request ids and receipt numbers are per user.
+    const auto bobsPayment = s.recordPayment(bob.user, pay(bobs, 150'000, "r"));
+    EXPECT_EQ(bobsPayment.outcome, Outcome::Recorded);
+    EXPECT_EQ(bobsPayment.payment.receiptNumber, "R-2026-000001");
+    EXPECT_EQ(ledgerState(s, ann, ada).renewal, "2026-02-28");
+    EXPECT_FALSE(payments(s, ann.user, {ada, 0})[0].voided);
+}
+
+TEST_P(StoreContract, ADeletedLesseesPaymentsStayReadable)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada Obi", "2026-01-31");
+    const auto paid = s.recordPayment(l.user, pay(ada, 150'000, "r")).payment;
+    ASSERT_TRUE(s.deleteLessee(l.user, ada));
+
+    const auto listed = payments(s, l.user, {0, l.property});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].lesseeName, "Ada Obi");
+    EXPECT_EQ(listed[0].lesseeId, ada);
+    EXPECT_EQ(payments(s, l.user, {ada, 0}).size(), 1u);
+    const auto voided = s.voidPayment(l.user, paid.id, "Left", "2026-01-13 10:00:00");
+    EXPECT_EQ(voided.outcome, server::VoidResult::Outcome::Voided);
+    EXPECT_FALSE(voided.lessee);
+    // The retry of a payment whose lessee has gone still answers that payment.
+    const auto retried = s.recordPayment(l.user, pay(ada, 150'000, "r"));
+    EXPECT_EQ(retried.outcome, Outcome::Repeated);
+    EXPECT_FALSE(retried.lessee);
+}
+
+TEST_P(StoreContract, AnchorDaysFollowDatesSetByHandOnly)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    ASSERT_EQ(s.recordPayment(l.user, pay(ada, 150'000, "1")).payment.renewalAfter, "2026-02-28");
+    // Another field edited: the form sends back the date the payment left; the anchor stays 31.
+    LesseeFields renamed = lessee("Ada Obi");
+    renamed.renewalDate = "2026-02-28";
+    ASSERT_TRUE(s.updateLessee(l.user, l.property, ada, renamed));
+    EXPECT_EQ(s.recordPayment(l.user, pay(ada, 150'000, "2")).payment.renewalAfter, "2026-03-31");
+    // A new date by hand anchors on its day.
+    LesseeFields moved = lessee("Ada Obi");
+    moved.renewalDate = "2026-04-30";
+    ASSERT_TRUE(s.updateLessee(l.user, l.property, ada, moved));
+    EXPECT_EQ(s.recordPayment(l.user, pay(ada, 150'000, "3")).payment.renewalAfter, "2026-05-30");
+}
+
+TEST_P(StoreContract, PropertyListsCarryTheMonthsPaymentsAndWhoIsDue)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    lesseeRenewing(s, l, "Ben", "2026-03-01");
+    lesseeRenewing(s, l, "Cy", "2026-03-02"); // not due on 1 March
+    s.recordPayment(l.user, pay(ada, 1'000, "jan", "2026-01-31"));
+    s.recordPayment(l.user, pay(ada, 2'000, "feb", "2026-02-01"));
+    s.recordPayment(l.user, pay(ada, 4'000, "feb2", "2026-02-28"));
+    const auto voided = s.recordPayment(l.user, pay(ada, 8'000, "feb3", "2026-02-10")).payment;
+    s.voidPayment(l.user, voided.id, "x", "2026-02-11 00:00:00");
+
+    std::int64_t collected = -1;
+    std::vector<std::string> due;
+    s.listPropertiesWithLedger(
+        l.user, server::DayRange{"2026-02-01", "2026-02-28", "2026-03-01"},
+        [&](const PropertyView& p, const server::PropertyLedger& ledger) {
+            EXPECT_EQ(p.propertyName, "Marina Flats");
+            collected = ledger.collectedMinor;
+            server::forEachDueLessee(ledger.dueLessees, [&](const server::DueLessee& d) {
+                due.push_back(std::string(d.renewalDate) + " " + std::to_string(d.creditMinor) +
+                              " " + std::to_string(d.anchorDay));
+            });
+        });
+    EXPECT_EQ(collected, 6'000);
+    std::sort(due.begin(), due.end());
+    EXPECT_EQ(due, (std::vector<std::string>{"2026-01-31 7000 31", "2026-03-01 0 1"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -167,6 +168,78 @@ std::string TestServer::signupAndLogin(const std::string& email, const std::stri
     return login(email, password);
 }
 
+std::filesystem::path fixturePath(const std::string& name)
+{
+    return std::filesystem::path(DOMIVO_SERVER_FIXTURES) / name;
+}
+
+void expectFixtureDataAfterUpgrade(TestServer& server)
+{
+    const std::string ada = server.login("ada@example.com", "fixture1");
+    const Json properties = server.call(
+        "properties",
+        {{"action", "get_properties"}, {"user_email", "ada@example.com"}, {"today", "2026-03-10"}},
+        ada);
+    ASSERT_EQ(properties["properties"].size(), 2u) << properties.dump();
+    const Json& flats = properties["properties"][0];
+    EXPECT_EQ(flats["property_name"], "Marina Flats");
+    EXPECT_EQ(flats["renewal_amount"], 1500.0);
+    EXPECT_EQ(flats["address"], "1 Marina Road\nLagos");
+    EXPECT_EQ(flats["collected_this_month_minor"], 0);
+    EXPECT_EQ(flats["arrears_minor"], 300'000); // Chidi: the periods of 31 Jan and 28 Feb
+    const Json& yard = properties["properties"][1];
+    EXPECT_EQ(yard["renewal_amount"], 100.105);
+
+    const Json lessees = server.call(
+        "lessees",
+        {{"action", "get_lessees"}, {"property_id", flats["id"]}, {"today", "2026-03-10"}}, ada);
+    ASSERT_EQ(lessees["lessees"].size(), 2u) << lessees.dump();
+    const Json& chidi = lessees["lessees"][0];
+    EXPECT_EQ(chidi["name"], "Chidi Okeke");
+    EXPECT_EQ(chidi["renewal_date"], "2026-01-31");
+    EXPECT_EQ(chidi["rent_due_date"], "2025-01-31");
+    EXPECT_EQ(chidi["credit_minor"], 0);
+    EXPECT_EQ(chidi["arrears_minor"], 300'000);
+    EXPECT_TRUE(chidi["last_paid_on"].is_null());
+    EXPECT_EQ(lessees["lessees"][1]["name"], "Zoë Ámà");
+    EXPECT_EQ(lessees["lessees"][1]["arrears_minor"], 0);
+
+    // The anchor days came from the renewal dates: 31 Jan -> 28 Feb -> 31 Mar.
+    auto pay = [&](const Json& lessee, std::int64_t amount, const std::string& request) {
+        return server.call("payments",
+                           {{"action", "record_payment"},
+                            {"lessee_id", lessee},
+                            {"amount_minor", amount},
+                            {"paid_on", "2026-03-10"},
+                            {"method", "Cash"},
+                            {"request_id", request}},
+                           ada);
+    };
+    const Json first = pay(chidi["id"], 150'000, "00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(first["payment"]["renewal_after"], "2026-02-28") << first.dump();
+    EXPECT_EQ(first["payment"]["receipt_number"], "R-2026-000001");
+    const Json second = pay(chidi["id"], 150'000, "00000000-0000-4000-8000-000000000002");
+    EXPECT_EQ(second["payment"]["renewal_after"], "2026-03-31") << second.dump();
+    // 29 Feb 2028 a year on, with the rent of 100.105 rounded to 100.11.
+    const Json yardLessees =
+        server.call("lessees", {{"action", "get_lessees"}, {"property_id", yard["id"]}}, ada);
+    const Json third =
+        pay(yardLessees["lessees"][0]["id"], 10'011, "00000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(third["payment"]["renewal_after"], "2029-02-28") << third.dump();
+    EXPECT_EQ(third["payment"]["credit_after"], 0);
+
+    // The other landlord still sees only his own.
+    const std::string bola = server.login("bola@example.com", "fixture1");
+    EXPECT_EQ(
+        server.post("lessees", {{"action", "get_lessees"}, {"property_id", flats["id"]}}, bola)
+            .status,
+        404u);
+    const Json shop = server.call(
+        "properties", {{"action", "get_properties"}, {"user_email", "bola@example.com"}}, bola);
+    ASSERT_EQ(shop["properties"].size(), 1u);
+    EXPECT_EQ(shop["properties"][0]["property_name"], "Corner shop");
+}
+
 int runCommand(const std::string& command, std::string* output)
 {
     FILE* pipe = popen(command.c_str(), "r");
@@ -232,6 +305,13 @@ std::string PgCluster::freshDatabase()
     const std::string bindir = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
     runCommand(bindir + "/createdb -h " + m_dir + " -p " + port + " -U domivo " + name);
     return url;
+}
+
+bool PgCluster::runScript(const std::string& url, const std::filesystem::path& script)
+{
+    const std::string bindir = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
+    return runCommand(bindir + "/psql -q -v ON_ERROR_STOP=1 '" + url + "' -f '" + script.string() +
+                      "' >/dev/null 2>&1") == 0;
 }
 
 std::vector<int> PgCluster::processes() const

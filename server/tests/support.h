@@ -93,6 +93,8 @@ public:
     [[nodiscard]] const std::string& error() const { return m_error; }
     // A fresh, empty database in the cluster; returns its URL.
     std::string freshDatabase();
+    // Runs an SQL script (psql) in the database `url` names; false when any statement fails.
+    bool runScript(const std::string& url, const std::filesystem::path& script);
     // The cluster's server processes: the postmaster and everything it started.
     [[nodiscard]] std::vector<int> processes() const;
     void stop();
@@ -104,6 +106,12 @@ private:
     std::string m_error;
     int m_databases = 0;
 };
+
+// The databases a server from before the rent ledger wrote (fixtures/make-fixtures.sh).
+std::filesystem::path fixturePath(const std::string& name);
+// Checks, through a server that has just upgraded such a database, that its data reads as it
+// was written and takes payments by the lessees' anchor days.
+void expectFixtureDataAfterUpgrade(TestServer& server);
 
 // Runs a shell command; returns its exit status and standard output.
 int runCommand(const std::string& command, std::string* output = nullptr);

@@ -278,6 +278,7 @@ TEST(Router, MatchesExactPathsOnly)
     EXPECT_EQ(resolveTarget("/domivo/zelto/auth.php"), Target::Auth);
     EXPECT_EQ(resolveTarget("/domivo/zelto/properties.php?x=1"), Target::Properties);
     EXPECT_EQ(resolveTarget("/domivo/zelto/lessees.php"), Target::Lessees);
+    EXPECT_EQ(resolveTarget("/domivo/zelto/payments.php"), Target::Payments);
     EXPECT_EQ(resolveTarget("/domivo/contact.html"), Target::Contact);
     for (const char* other : {"/domivo/zelto/auth.php/", "/domivo/zelto/AUTH.php", "/domivo/zelto/",
                               "//domivo/zelto/auth.php", "/domivo/zelto/%61uth.php", "*"}) {
