@@ -62,7 +62,7 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
     m_navigator = new Navigator(&screentable::url, this);
     m_messageBar = new MessageBar(this);
     m_notifications = new NotificationService(m_navigator, m_platform.notificationService, this);
-    m_router = new Router(m_api, m_auth, m_navigator, this);
+    m_router = new Router(m_api, m_auth, m_navigator, m_clock, this);
     connect(m_notifications, &NotificationService::openRequested, m_router, &Router::open);
     m_renewalCheck =
         new RenewalCheck(m_api, m_auth, m_notifications, m_platform.preferences.get(),

@@ -74,7 +74,8 @@ void CsvExport::exportTo(const QUrl& target)
     m_running = true;
     emit runningChanged();
     setProgress(0, 0);
-    m_loader.start(m_services.auth->currentEmailText());
+    m_loader.start(m_services.auth->currentEmailText(),
+                   m_services.clock ? m_services.clock->now().date() : QDate());
 }
 
 void CsvExport::cancel()

@@ -105,12 +105,12 @@ int lesseeCount(const QList<PortfolioLoader::Entry>& portfolio)
     return count;
 }
 
-QString suggestedFileName(const QDate& day, const QString& propertyName)
+QString suggestedFileName(const QDate& day, const QString& propertyName, const QString& stem)
 {
     const QString part = safeNamePart(propertyName);
     const QString date = day.toString(Qt::ISODate);
-    return part.isEmpty() ? QStringLiteral("domivo-%1.csv").arg(date)
-                          : QStringLiteral("domivo-%1-%2.csv").arg(part, date);
+    return part.isEmpty() ? QStringLiteral("%1-%2.csv").arg(stem, date)
+                          : QStringLiteral("%1-%2-%3.csv").arg(stem, part, date);
 }
 
 std::optional<QString> targetPath(const QUrl& chosen)

@@ -24,8 +24,9 @@ namespace lesseetable {
 [[nodiscard]] int lesseeCount(const QList<PortfolioLoader::Entry>& portfolio);
 
 // "domivo-2026-12-16.csv", or with a property's name made safe for a file name:
-// "domivo-Harbour-View-2026-12-16.csv".
-[[nodiscard]] QString suggestedFileName(const QDate& day, const QString& propertyName = {});
+// "domivo-Harbour-View-2026-12-16.csv". Other tables name their own stem ("domivo-payments").
+[[nodiscard]] QString suggestedFileName(const QDate& day, const QString& propertyName = {},
+                                        const QString& stem = QStringLiteral("domivo"));
 
 // The local file a chosen URL names, with ".csv" added when the name has no suffix at all;
 // std::nullopt for anything but a local file.

@@ -35,6 +35,19 @@ std::optional<Lessee> Lessee::fromMap(const Json& map, QString* error)
         return std::nullopt;
     if (!checkDate(map, keys::createdAt, error))
         return std::nullopt;
+    if (!readOptionalMinor(map, keys::creditMinor, l.creditMinor, error) ||
+        !readOptionalMinor(map, keys::arrearsMinor, l.arrearsMinor, error) ||
+        !readOptionalDay(map, keys::lastPaidOn, l.lastPaidOn, error))
+        return std::nullopt;
+    std::optional<qint64> anchor;
+    if (!readOptionalInteger(map, keys::anchorDay, anchor, error))
+        return std::nullopt;
+    if (anchor && (*anchor < 1 || *anchor > 31)) {
+        setError(error, keys::anchorDay, "must be a day of the month");
+        return std::nullopt;
+    }
+    if (anchor)
+        l.anchorDay = static_cast<unsigned>(*anchor);
     return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include "json.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
@@ -32,6 +33,13 @@ public:
     QDateTime renewalDate; // the day the lease expires; the status rules use only this date
     Json
         lesseeId; // exactly as received (number or text) and sent back the same way; null if absent
+
+    // The rent ledger, from servers that keep one; older servers send none of these, and absent
+    // means unknown (no balance shown), never zero. Money in minor units.
+    std::optional<qint64> creditMinor;  // paid towards the next period, 0 or more
+    std::optional<qint64> arrearsMinor; // owed on the day the list was asked for, 0 or more
+    std::optional<QDate> lastPaidOn;    // null on the wire: nothing recorded yet
+    std::optional<unsigned> anchorDay;  // 1 to 31: the day of month its periods return to
 
     // Failure is a value: std::nullopt, with the reason (naming the key) in *error when given.
     [[nodiscard]] static std::optional<Lessee> fromMap(const Json& map, QString* error = nullptr);

@@ -1,7 +1,9 @@
 #include "money.h"
 
 #include "decimal_text.h"
+#include "ledger/ledger.h"
 
+#include <QStringList>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +56,31 @@ QString twoDecimals(double amount)
     if (amount < 0)
         kept.insert(kept.begin(), '-');
     return QString::fromLatin1(kept.data(), qsizetype(kept.size()));
+}
+
+// 0 to 999 in words, lower case ("five hundred twenty-one"); empty for 0.
+QString wordsBelowThousand(int n)
+{
+    static constexpr const char* kOnes[] = {
+        "",         "one",     "two",     "three",     "four",     "five",    "six",
+        "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+        "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static constexpr const char* kTens[] = {"",      "",      "twenty",  "thirty", "forty",
+                                            "fifty", "sixty", "seventy", "eighty", "ninety"};
+    QStringList parts;
+    if (n >= 100) {
+        parts << QLatin1String(kOnes[n / 100]) + QStringLiteral(" hundred");
+        n %= 100;
+    }
+    if (n >= 20) {
+        QString tens = QLatin1String(kTens[n / 10]);
+        if (n % 10)
+            tens += u'-' + QLatin1String(kOnes[n % 10]);
+        parts << tens;
+    } else if (n > 0) {
+        parts << QLatin1String(kOnes[n]);
+    }
+    return parts.join(u' ');
 }
 
 } // namespace
@@ -117,6 +144,43 @@ QString formatTwoDecimals(double amount, const QString& currencyCode)
 QString plainTwoDecimals(double amount)
 {
     return twoDecimals(amount);
+}
+
+QString formatMinor(qint64 minor, const QString& currencyCode)
+{
+    return currencySymbol(currencyCode) +
+           groupThousands(QString::fromStdString(ledger::minorToText(minor)));
+}
+
+QString amountInWords(qint64 minor)
+{
+    // Unsigned, so that the most negative amount has a magnitude too.
+    const bool negative = minor < 0;
+    const quint64 magnitude =
+        negative ? 0 - static_cast<quint64>(minor) : static_cast<quint64>(minor);
+    quint64 units = magnitude / 100;
+    const auto hundredths = static_cast<int>(magnitude % 100);
+
+    static constexpr const char* kScales[] = {
+        "", " thousand", " million", " billion", " trillion", " quadrillion", " quintillion"};
+    QStringList groups;
+    for (int scale = 0; units > 0; ++scale, units /= 1000) {
+        const auto group = static_cast<int>(units % 1000);
+        if (group)
+            groups.prepend(wordsBelowThousand(group) + QLatin1String(kScales[scale]));
+    }
+    QString words = groups.isEmpty() ? QStringLiteral("zero") : groups.join(u' ');
+    if (negative)
+        words.prepend(QStringLiteral("minus "));
+    words[0] = words[0].toUpper();
+    return words + QStringLiteral(" and %1/100").arg(hundredths, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> readMinorField(const QString& fieldText)
+{
+    QString text = fieldText;
+    text.remove(u',');
+    return ledger::minorFromText(text.toStdString());
 }
 
 FieldText reformatAmountField(const QString& fieldText)

@@ -34,6 +34,14 @@ namespace money {
 // (1500.00, -1234.50).
 [[nodiscard]] QString plainTwoDecimals(double amount);
 
+// Ledger money, from its whole minor units (never through a double): symbol, then the grouped
+// amount with two decimals (₦3,000.00, $0.05, $-1,234.50).
+[[nodiscard]] QString formatMinor(qint64 minor, const QString& currencyCode);
+
+// The amount in English words for a receipt, units then hundredths: "Three thousand five hundred
+// and 00/100", "Zero and 05/100". Negative amounts start with "Minus".
+[[nodiscard]] QString amountInWords(qint64 minor);
+
 struct FieldText
 {
     QString text;
@@ -72,6 +80,11 @@ struct FieldEdit
 inline constexpr const char* amountRequired = "Amount is required";
 inline constexpr const char* amountInvalid = "Enter a valid amount";
 inline constexpr const char* amountNotPositive = "Amount must be greater than 0";
+
+// A ledger amount field's text in minor units: the grouping commas dropped, then digits with at
+// most one point and at most two decimals, read exactly (never through a double). std::nullopt
+// for anything else and above the largest payment.
+[[nodiscard]] std::optional<qint64> readMinorField(const QString& fieldText);
 
 // The add-property form's amount check on submit; the message to show, or std::nullopt.
 [[nodiscard]] std::optional<QString> amountFieldError(const QString& fieldText);

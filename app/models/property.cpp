@@ -49,6 +49,9 @@ std::optional<Property> Property::fromMap(const Json& map, QString* error)
 
     if (!checkDate(map, keys::createdAt, error))
         return std::nullopt;
+    if (!readOptionalMinor(map, keys::collectedThisMonthMinor, p.collectedThisMonthMinor, error) ||
+        !readOptionalMinor(map, keys::arrearsMinor, p.arrearsMinor, error))
+        return std::nullopt;
     return p;
 }
 

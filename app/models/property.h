@@ -28,6 +28,9 @@ public:
     QString renewalPeriod;
     double renewalAmount = 0.0;
     QString address;
+    // The rent ledger's figures, from servers that keep one (absent: unknown). Minor units.
+    std::optional<qint64> collectedThisMonthMinor; // payments dated in the month of `today`
+    std::optional<qint64> arrearsMinor;            // owed by all its lessees on `today`
 
     // Failure is a value: std::nullopt, with the reason (naming the key) in *error when given.
     // Never throws, never gives a partial record.

@@ -2,6 +2,10 @@
 
 #include "decimal_text.h"
 #include "iso_date.h"
+#include "ledger/ledger.h"
+#include "rent_ledger.h"
+
+#include <limits>
 
 namespace recordfields {
 
@@ -94,6 +98,138 @@ bool checkDate(const Json& map, const char* key, QString* error)
         setError(error, key, "is not a valid date");
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// A JSON integer within 64 bits; false for floats (12.0 included), texts and larger numbers.
+bool integerOf(const Json& v, qint64& out)
+{
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return false;
+        out = static_cast<qint64>(u);
+        return true;
+    }
+    if (v.is_number_integer()) {
+        out = v.get<std::int64_t>();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool readOptionalMinor(const Json& map, const char* key, std::optional<qint64>& out, QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        out.reset();
+        return true;
+    }
+    qint64 value = 0;
+    if (!integerOf(*v, value)) {
+        setError(error, key, "must be a whole number of minor units");
+        return false;
+    }
+    if (value < 0) {
+        setError(error, key, "must not be negative");
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool readMinor(const Json& map, const char* key, qint64& out, QString* error)
+{
+    std::optional<qint64> value;
+    if (!readOptionalMinor(map, key, value, error))
+        return false;
+    if (!value) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+bool readOptionalInteger(const Json& map, const char* key, std::optional<qint64>& out,
+                         QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        out.reset();
+        return true;
+    }
+    qint64 value = 0;
+    if (!integerOf(*v, value)) {
+        setError(error, key, "must be a whole number");
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool readInteger(const Json& map, const char* key, qint64& out, QString* error)
+{
+    std::optional<qint64> value;
+    if (!readOptionalInteger(map, key, value, error))
+        return false;
+    if (!value) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out, QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        out.reset();
+        return true;
+    }
+    if (!v->is_string()) {
+        setError(error, key, "must be text");
+        return false;
+    }
+    const auto day = ledger::parseDate(v->get_ref<const std::string&>());
+    if (!day) {
+        setError(error, key, "is not a valid yyyy-MM-dd date");
+        return false;
+    }
+    out = rentledger::toQDate(*day);
+    return true;
+}
+
+bool readDay(const Json& map, const char* key, QDate& out, QString* error)
+{
+    std::optional<QDate> day;
+    if (!readOptionalDay(map, key, day, error))
+        return false;
+    if (!day) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    out = *day;
+    return true;
+}
+
+bool readFlag(const Json& map, const char* key, bool& out, QString* error)
+{
+    const Json* v = member(map, key);
+    if (!v || v->is_null()) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    if (!v->is_boolean()) {
+        setError(error, key, "must be true or false");
+        return false;
+    }
+    out = v->get<bool>();
     return true;
 }
 

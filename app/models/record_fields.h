@@ -2,6 +2,7 @@
 
 #include "json.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -32,6 +33,28 @@ namespace recordfields {
 
 // Required text holding a date by the date rule, checked but not kept.
 [[nodiscard]] bool checkDate(const Json& map, const char* key, QString* error);
+
+// Optional whole number of minor units, 0 or more: absent or null gives std::nullopt; a fraction,
+// a text, a negative or an integer beyond 64 bits fails (money never passes through a double).
+[[nodiscard]] bool readOptionalMinor(const Json& map, const char* key, std::optional<qint64>& out,
+                                     QString* error);
+// The same, required.
+[[nodiscard]] bool readMinor(const Json& map, const char* key, qint64& out, QString* error);
+
+// Optional whole number, any sign, within 64 bits: absent or null gives std::nullopt.
+[[nodiscard]] bool readOptionalInteger(const Json& map, const char* key, std::optional<qint64>& out,
+                                       QString* error);
+// Required whole number (an identifier), any sign, within 64 bits.
+[[nodiscard]] bool readInteger(const Json& map, const char* key, qint64& out, QString* error);
+
+// A ledger day: text "yyyy-MM-dd" naming a real calendar day (nothing else, no time).
+[[nodiscard]] bool readDay(const Json& map, const char* key, QDate& out, QString* error);
+// The same; absent or null gives std::nullopt.
+[[nodiscard]] bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out,
+                                   QString* error);
+
+// Required true or false.
+[[nodiscard]] bool readFlag(const Json& map, const char* key, bool& out, QString* error);
 
 void setError(QString* error, const char* key, const char* what);
 

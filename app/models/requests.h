@@ -2,6 +2,7 @@
 
 #include "json.h"
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -9,9 +10,34 @@
 namespace requests {
 
 // The landlord's property list. Without an address the server answers its own error (the
-// caller's signed-out case stays the server's to word).
-[[nodiscard]] Json getProperties(const std::optional<QString>& userEmail);
-// The lessees of one property.
-[[nodiscard]] Json getLessees(const QString& propertyId);
+// caller's signed-out case stays the server's to word). `today` is the program's local date, so
+// that the ledger's figures ("this month", arrears) are the landlord's day; a null date leaves it
+// out (the server then uses its own).
+[[nodiscard]] Json getProperties(const std::optional<QString>& userEmail, const QDate& today);
+// The lessees of one property, with their balances on `today` (as for getProperties).
+[[nodiscard]] Json getLessees(const QString& propertyId, const QDate& today);
+
+struct NewPayment
+{
+    Json lesseeId; // as the lessee record holds it
+    qint64 amountMinor = 0;
+    QDate paidOn;
+    QString method;
+    QString reference; // empty: not sent
+    QString note;      // empty: not sent
+    // Made once per dialog: a Save sent again (a retry after a network failure) is recognised by
+    // the server and recorded once.
+    QString requestId;
+    QDate today;
+};
+[[nodiscard]] Json recordPayment(const NewPayment& payment);
+
+// One lessee's payments, voided ones included.
+[[nodiscard]] Json getLesseePayments(const Json& lesseeId);
+// Every payment of one property's lessees, optionally between two days (inclusive).
+[[nodiscard]] Json getPropertyPayments(const QString& propertyId, const QDate& from = {},
+                                       const QDate& to = {});
+
+[[nodiscard]] Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today);
 
 } // namespace requests

@@ -5,6 +5,7 @@ namespace endpoints {
 inline constexpr const char* auth = "auth.php";
 inline constexpr const char* properties = "properties.php";
 inline constexpr const char* lessees = "lessees.php";
+inline constexpr const char* payments = "payments.php";
 } // namespace endpoints
 
 namespace actions {
@@ -18,6 +19,9 @@ inline constexpr const char* getLessees = "get_lessees";
 inline constexpr const char* addLessee = "add_lessee";
 inline constexpr const char* updateLessee = "update_lessee";
 inline constexpr const char* deleteLessee = "delete_lessee";
+inline constexpr const char* recordPayment = "record_payment";
+inline constexpr const char* getPayments = "get_payments";
+inline constexpr const char* voidPayment = "void_payment";
 } // namespace actions
 
 namespace keys {
@@ -48,4 +52,32 @@ inline constexpr const char* renewalDate = "renewal_date";
 inline constexpr const char* user = "user";
 inline constexpr const char* token = "token";
 inline constexpr const char* currency = "currency";
+// The rent ledger: money in integer minor units, days as "yyyy-MM-dd".
+inline constexpr const char* today = "today";
+inline constexpr const char* creditMinor = "credit_minor";
+inline constexpr const char* arrearsMinor = "arrears_minor";
+inline constexpr const char* lastPaidOn = "last_paid_on";
+inline constexpr const char* anchorDay = "anchor_day";
+inline constexpr const char* collectedThisMonthMinor = "collected_this_month_minor";
+inline constexpr const char* payments = "payments";
+inline constexpr const char* payment = "payment";
+inline constexpr const char* lessee = "lessee";
+inline constexpr const char* paymentId = "payment_id";
+inline constexpr const char* amountMinor = "amount_minor";
+inline constexpr const char* paidOn = "paid_on";
+inline constexpr const char* method = "method";
+inline constexpr const char* reference = "reference";
+inline constexpr const char* requestId = "request_id";
+inline constexpr const char* receiptNumber = "receipt_number";
+inline constexpr const char* renewalBefore = "renewal_before";
+inline constexpr const char* renewalAfter = "renewal_after";
+inline constexpr const char* creditBefore = "credit_before";
+inline constexpr const char* creditAfter = "credit_after";
+inline constexpr const char* voided = "voided";
+inline constexpr const char* voidReason = "void_reason";
+inline constexpr const char* reason = "reason";
+inline constexpr const char* from = "from";
+inline constexpr const char* to = "to";
+inline constexpr const char* lesseeName = "lessee_name";
+inline constexpr const char* propertyAddress = "property_address";
 } // namespace keys

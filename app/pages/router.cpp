@@ -2,6 +2,7 @@
 
 #include "models/property.h"
 #include "models/requests.h"
+#include "platform/clock.h"
 #include "routes.h"
 #include "screens.h"
 #include "services/api_service.h"
@@ -10,11 +11,13 @@
 
 Q_LOGGING_CATEGORY(lcRouter, "domivo.open")
 
-Router::Router(ApiService* api, AuthService* auth, Navigator* navigator, QObject* parent)
+Router::Router(ApiService* api, AuthService* auth, Navigator* navigator, const Clock* clock,
+               QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_auth(auth)
     , m_navigator(navigator)
+    , m_clock(clock)
 {}
 
 void Router::open(const OpenTarget& target)
@@ -30,7 +33,7 @@ void Router::open(const OpenTarget& target)
         return;
     }
     m_api->postForProperties(
-        requests::getProperties(email), this,
+        requests::getProperties(email, m_clock ? m_clock->now().date() : QDate()), this,
         [this, request, id = target.propertyId](ApiService::ListReply<Property>&& reply) {
             if (request != m_request)
                 return;

@@ -7,6 +7,7 @@
 
 class ApiService;
 class AuthService;
+class Clock;
 class Navigator;
 
 Q_DECLARE_LOGGING_CATEGORY(lcRouter)
@@ -24,7 +25,10 @@ class Router : public QObject
     Q_OBJECT
 
 public:
-    Router(ApiService* api, AuthService* auth, Navigator* navigator, QObject* parent = nullptr);
+    // The clock gives the day the property's ledger figures are asked for; without one the
+    // server's day counts.
+    Router(ApiService* api, AuthService* auth, Navigator* navigator, const Clock* clock = nullptr,
+           QObject* parent = nullptr);
 
     void open(const OpenTarget& target);
 
@@ -34,5 +38,6 @@ private:
     ApiService* m_api;
     AuthService* m_auth;
     Navigator* m_navigator;
+    const Clock* m_clock;
     int m_request = 0; // a newer request wins
 };

@@ -1,5 +1,8 @@
 #include "reminder_selection.h"
 
+#include "models/money.h"
+#include "models/rent_ledger.h"
+
 #include <algorithm>
 
 namespace reminders {
@@ -36,9 +39,11 @@ QString days(qint64 n)
 QList<Reminder> select(const QList<PropertyLeases>& book, const QDateTime& now,
                        const Announced& announced)
 {
-    const QDateTime at = now.toUTC(); // one conversion for the whole book
+    const QDateTime at = now.toUTC();             // one conversion for the whole book
+    const QDate today = now.toLocalTime().date(); // the ledger's day is the user's own
     QList<Reminder> chosen;
     for (const PropertyLeases& entry : book) {
+        const std::optional<rentledger::Terms> terms = rentledger::termsOf(entry.property);
         for (const Lessee& lessee : entry.lessees) {
             const qint64 daysLeft = lessee.getRenewalStatus(at);
             const QString status = rentstatus::forDaysLeft(daysLeft);
@@ -49,6 +54,11 @@ QList<Reminder> select(const QList<PropertyLeases>& book, const QDateTime& now,
                        lessee.name,
                        status,
                        daysLeft};
+            if (status == QLatin1String(rentstatus::due)) {
+                const rentledger::Standing standing = rentledger::standingOn(lessee, terms, today);
+                if (standing.kind == rentledger::Standing::Kind::Owes)
+                    r.owedMinor = standing.amount;
+            }
             const auto before = announced.constFind(r.key.text());
             if (before != announced.cend() && before->status == status &&
                 before->at.secsTo(at) < kQuietSeconds)
@@ -60,8 +70,16 @@ QList<Reminder> select(const QList<PropertyLeases>& book, const QDateTime& now,
     return chosen;
 }
 
-QString lineFor(const Reminder& r)
+QString lineFor(const Reminder& r, const QString& currencyCode)
 {
+    if (r.owedMinor) {
+        // "Ada Obi owes ₦3,000.00, 16 days overdue (Harbour View)"
+        const QString when = r.daysLeft == 0 ? QStringLiteral("due today")
+                                             : QStringLiteral("%1 overdue").arg(days(-r.daysLeft));
+        return QStringLiteral("%1 owes %2, %3 (%4)")
+            .arg(r.lesseeName, money::formatMinor(*r.owedMinor, currencyCode), when,
+                 r.property.propertyName);
+    }
     QString when;
     if (r.status == QLatin1String(rentstatus::due))
         when = r.daysLeft == 0 ? QStringLiteral("OVERDUE (due today)")
@@ -71,14 +89,14 @@ QString lineFor(const Reminder& r)
     return QStringLiteral("%1 · %2 — %3").arg(r.lesseeName, r.property.propertyName, when);
 }
 
-Message compose(const QList<Reminder>& selection)
+Message compose(const QList<Reminder>& selection, const QString& currencyCode)
 {
     Message m;
     const qsizetype n = selection.size();
     m.summary = n == 1 ? QStringLiteral("1 lease needs attention")
                        : QStringLiteral("%1 leases need attention").arg(n);
     for (qsizetype i = 0; i < n && i < kMaxLines; ++i)
-        m.lines << lineFor(selection.at(i));
+        m.lines << lineFor(selection.at(i), currencyCode);
     if (n > kMaxLines)
         m.lines << QStringLiteral("and %1 more").arg(n - kMaxLines);
     const bool oneProperty =

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Which leases a renewal check tells the landlord about, and how: a pure function of the rent
 // book, one `now` and what was already announced, so every rule is checked with a pinned clock.
@@ -30,6 +31,8 @@ struct Reminder
     QString lesseeName;
     QString status; // rentstatus::due or rentstatus::nearDue
     qint64 daysLeft = 0;
+    // What an overdue lessee owes on the check's day, where the server keeps a ledger.
+    std::optional<qint64> owedMinor;
 };
 
 // What was announced, by LeaseKey::text(): the status and when.
@@ -63,9 +66,11 @@ struct Message
     QStringList lines; // at most five, then "and N more"
     OpenTarget opens;  // the property when every lease is of one property, else home
 };
-[[nodiscard]] Message compose(const QList<Reminder>& selection);
+// Amounts owed are written in the signed-in user's currency.
+[[nodiscard]] Message compose(const QList<Reminder>& selection, const QString& currencyCode);
 
-// "Ada Obi · Harbour View — OVERDUE (2 days ago)", "… — DUE SOON (3 days left)".
-[[nodiscard]] QString lineFor(const Reminder& reminder);
+// "Ada Obi owes ₦3,000.00, 16 days overdue (Harbour View)" where the ledger knows what is owed;
+// else "Ada Obi · Harbour View — OVERDUE (2 days ago)", "… — DUE SOON (3 days left)".
+[[nodiscard]] QString lineFor(const Reminder& reminder, const QString& currencyCode);
 
 } // namespace reminders

@@ -77,7 +77,7 @@ void RenewalCheck::run()
             finish(run, Outcome::SignedOut);
             return;
         }
-        m_loader->start(*email);
+        m_loader->start(*email, m_clock->now().date());
     });
 }
 
@@ -110,7 +110,7 @@ void RenewalCheck::announce(int run, const QList<reminders::PropertyLeases>& boo
         finish(run, Outcome::NothingNew);
         return;
     }
-    const reminders::Message message = reminders::compose(selection);
+    const reminders::Message message = reminders::compose(selection, m_auth->currencyCode());
     m_notifications->show(
         {message.summary, message.lines.join(u'\n'), message.opens.toPayload()}, this,
         [this, run, selection, now, summary = message.summary](std::optional<uint> id) {

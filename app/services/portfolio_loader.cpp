@@ -10,9 +10,10 @@ PortfolioLoader::PortfolioLoader(ApiService* api, QObject* parent)
     , m_api(api)
 {}
 
-void PortfolioLoader::start(const QString& userEmail)
+void PortfolioLoader::start(const QString& userEmail, const QDate& today)
 {
     cancel();
+    m_today = today;
     const int load = m_load;
     m_running = true;
     m_requestsSent = 1;
@@ -20,7 +21,7 @@ void PortfolioLoader::start(const QString& userEmail)
     m_inFlight = 1;
     m_portfolio.clear();
     m_waiting.clear();
-    m_api->postForProperties(requests::getProperties(userEmail), this,
+    m_api->postForProperties(requests::getProperties(userEmail, m_today), this,
                              [this, load](ApiService::ListReply<Property>&& reply) {
                                  onProperties(load, std::move(reply));
                              });
@@ -74,7 +75,7 @@ void PortfolioLoader::sendNext(int load)
         m_waiting.pop_front();
         ++m_inFlight;
         ++m_requestsSent;
-        m_api->postForLessees(requests::getLessees(m_portfolio[index].property.id), this,
+        m_api->postForLessees(requests::getLessees(m_portfolio[index].property.id, m_today), this,
                               [this, load, index](ApiService::ListReply<Lessee>&& reply) {
                                   onLessees(load, index, std::move(reply));
                               });

@@ -4,6 +4,7 @@
 #include "models/lessee.h"
 #include "models/property.h"
 
+#include <QDate>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -34,7 +35,8 @@ public:
 
     // Starts a load for the landlord with this e-mail; a load under way is abandoned first.
     // Ends in exactly one of finished or failed, never from inside start().
-    void start(const QString& userEmail);
+    // `today` (the program's local date) goes with the list requests for the ledger's figures.
+    void start(const QString& userEmail, const QDate& today = {});
     // Sends nothing more and drops the answers still to come; neither signal follows.
     void cancel();
     [[nodiscard]] bool isRunning() const { return m_running; }
@@ -64,5 +66,6 @@ private:
     int m_answered = 0;
     int m_inFlight = 0;
     QList<Entry> m_portfolio;
+    QDate m_today;
     std::deque<qsizetype> m_waiting; // entries whose lessees are still to be asked for
 };

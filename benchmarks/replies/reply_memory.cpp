@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     QObject::connect(&network, &QNetworkAccessManager::finished, &app,
                      [&] { transferred = timer.elapsed(); });
     timer.start();
-    const Json request = requests::getLessees(QStringLiteral("7"));
+    const Json request = requests::getLessees(QStringLiteral("7"), QDate());
     if (path == QLatin1String("dom")) {
         api.post(QLatin1String(endpoints::lessees), request, &app, [&](const Json& reply) {
             const auto it = reply.find(keys::lessees);

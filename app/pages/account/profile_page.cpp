@@ -52,7 +52,7 @@ void ProfilePageState::_loadProperties()
     if (!email)
         return;
     // The page is the context: a reply that arrives after it closed is dropped.
-    m_api->postForProperties(requests::getProperties(email), this,
+    m_api->postForProperties(requests::getProperties(email, QDate()), this,
                              [this](ApiService::ListReply<Property>&& reply) {
                                  if (!reply.isSuccess()) {
                                      qCInfo(lcProfilePage).noquote()

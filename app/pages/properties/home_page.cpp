@@ -112,7 +112,7 @@ void HomePageState::fetch(int failedAttempts)
 {
     const int load = m_loadNumber;
     m_api->postForProperties(
-        requests::getProperties(m_auth->currentEmail()), this,
+        requests::getProperties(m_auth->currentEmail(), m_clock->now().date()), this,
         [this, load, failedAttempts](ApiService::ListReply<Property>&& answer) {
             if (load != m_loadNumber)
                 return; // a newer load is under way: its answer counts

@@ -129,7 +129,7 @@ void PropertyDetailPageState::_loadLessees()
     }
     m_status.started();
     m_api->postForLessees(
-        requests::getLessees(m_property.id), this,
+        requests::getLessees(m_property.id, m_clock->now().date()), this,
         [this, load](ApiService::ListReply<Lessee>&& answer) {
             if (load != m_loadNumber)
                 return; // a newer load is under way: only its answer counts

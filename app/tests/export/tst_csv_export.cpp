@@ -3,6 +3,7 @@
 #include "export/csv_writer.h"
 #include "export/file_chooser_portal.h"
 #include "export/lessee_table.h"
+#include "export/payment_table.h"
 #include "pages/properties/home_page.h"
 #include "pages/properties/property_detail_page.h"
 #include "reply_fixtures.h"
@@ -415,6 +416,66 @@ private slots:
                                ",,,,,,,,"),
             }));
         QCOMPARE(lesseetable::lesseeCount(book), 3);
+    }
+
+    // Payments as the accountant's file shows them: in the range only, by date paid then receipt,
+    // amounts exact from minor units, voided rows kept and marked, typed text guarded.
+    void paymentTableAsAReaderSeesIt()
+    {
+        const auto payment = [](qint64 id, QDate paidOn, qint64 minor, const QString& reference) {
+            Payment p;
+            p.id = id;
+            p.receiptNumber = QStringLiteral("R-2026-%1").arg(id, 6, 10, QLatin1Char('0'));
+            p.paidOn = paidOn;
+            p.amountMinor = minor;
+            p.currency = QStringLiteral("NGN");
+            p.method = QStringLiteral("Bank transfer");
+            p.reference = reference;
+            p.propertyName = QStringLiteral("Harbour View");
+            p.propertyAddress = QStringLiteral("1 Quay, Lagos");
+            p.lesseeName = QStringLiteral("Tom & Jerry <Ltd>");
+            p.unitInfo = QStringLiteral("Flat 1");
+            p.renewalBefore = QDate(2026, 12, 1);
+            p.renewalAfter = minor >= 30030 ? QDate(2027, 1, 1) : p.renewalBefore;
+            p.creditAfter = minor % 30030;
+            return p;
+        };
+        Payment voided = payment(3, QDate(2026, 12, 5), 30030, QStringLiteral("TRF 9"));
+        voided.voided = true;
+        voided.voidReason = QStringLiteral("=HYPERLINK(\"x\")");
+        const QList<Payment> payments{
+            payment(4, QDate(2026, 12, 20), 10010, QStringLiteral("-2 cheque")), voided,
+            payment(2, QDate(2026, 12, 5), 20020, {}),
+            payment(1, QDate(2026, 11, 30), 100, {}), // before the range
+        };
+        const auto rows = paymenttable::rows(payments, {QDate(2026, 12, 1), QDate(2026, 12, 31)});
+        QStringList lines;
+        for (const csv::Row& row : rows) {
+            QStringList cells;
+            for (const csv::Cell& cell : row)
+                cells << csv::encodeCell(cell);
+            lines << cells.join(u',');
+        }
+        const QString where =
+            QStringLiteral("Harbour View,\"1 Quay, Lagos\",Tom & Jerry <Ltd>,Flat 1,");
+        QCOMPARE(
+            lines,
+            (QStringList{
+                QStringLiteral("Receipt number,Date paid,Property,Address,Lessee,Unit,Amount,"
+                               "Currency,Method,Reference,Note,Renewal before,Renewal after,"
+                               "Credit after,Voided,Void reason"),
+                QStringLiteral("R-2026-000002,2026-12-05,") + where +
+                    QStringLiteral("200.20,NGN,Bank transfer,,,2026-12-01,2026-12-01,200.20,no,"),
+                QStringLiteral("R-2026-000003,2026-12-05,") + where +
+                    QStringLiteral("300.30,NGN,Bank transfer,TRF 9,,2026-12-01,2027-01-01,0.00,"
+                                   "yes,\"'=HYPERLINK(\"\"x\"\")\""),
+                QStringLiteral("R-2026-000004,2026-12-20,") + where +
+                    QStringLiteral("100.10,NGN,Bank transfer,'-2 cheque,,2026-12-01,2026-12-01,"
+                                   "100.10,no,"),
+            }));
+        QCOMPARE(
+            paymenttable::suggestedFileName(QDate(2026, 12, 16), QStringLiteral("Harbour View")),
+            QStringLiteral("domivo-payments-Harbour-View-2026-12-16.csv"));
     }
 
     void fileNames_data()

@@ -39,7 +39,7 @@ constexpr qint64 kDay = 24 * kHour;
 
 QStringList linesOf(const QList<PropertyLeases>& book, const Announced& announced = {})
 {
-    return compose(select(book, kNow, announced)).lines;
+    return compose(select(book, kNow, announced), u"USD"_qs).lines;
 }
 
 } // namespace
@@ -161,7 +161,7 @@ private slots:
         QList<PropertyLeases> book;
         for (const QString& id : order)
             book.append(byId.value(id));
-        const Message message = compose(select(book, kNow, {}));
+        const Message message = compose(select(book, kNow, {}), u"USD"_qs);
         QCOMPARE(message.summary, summary);
         QCOMPARE(message.lines, lines);
     }
@@ -174,14 +174,63 @@ private slots:
         const QList<PropertyLeases> one{
             {harbour, {lessee(u"A"_qs, 1, -kDay), lessee(u"B"_qs, 2, kDay)}},
             {quay, {lessee(u"C"_qs, 3, 30 * kDay)}}};
-        QCOMPARE(compose(select(one, kNow, {})).opens, OpenTarget::property(u"7"_qs));
-        QCOMPARE(compose(select(one, kNow, {})).opens.toPayload(), u"property:7"_qs);
+        QCOMPARE(compose(select(one, kNow, {}), u"USD"_qs).opens, OpenTarget::property(u"7"_qs));
+        QCOMPARE(compose(select(one, kNow, {}), u"USD"_qs).opens.toPayload(), u"property:7"_qs);
         const QList<PropertyLeases> two{{harbour, {lessee(u"A"_qs, 1, -kDay)}},
                                         {quay, {lessee(u"C"_qs, 3, kDay)}}};
-        QCOMPARE(compose(select(two, kNow, {})).opens, OpenTarget::home());
+        QCOMPARE(compose(select(two, kNow, {}), u"USD"_qs).opens, OpenTarget::home());
         // Once the other property's lease was announced, the news is about one property.
         const Announced quayAnnounced{{u"9/3"_qs, {u"near_due"_qs, kNow.addSecs(-kHour)}}};
-        QCOMPARE(compose(select(two, kNow, quayAnnounced)).opens, OpenTarget::property(u"7"_qs));
+        QCOMPARE(compose(select(two, kNow, quayAnnounced), u"USD"_qs).opens,
+                 OpenTarget::property(u"7"_qs));
+    }
+
+    // Overdue leases on a server that keeps a ledger say what is owed on the user's day; due-soon
+    // leases and servers without a ledger keep the plain lines.
+    void overdueLinesSayWhatIsOwed_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("overdueDays");
+        QTest::addColumn<qint64>("creditMinor"); // -1: a server without a ledger
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one month, nothing paid")
+            << u"Monthly"_qs << 3000.0 << 16 << qint64(0) << u"NGN"_qs
+            << u"Ada Obi owes ₦3,000.00, 16 days overdue (Harbour View)"_qs;
+        QTest::newRow("credit lowers what is owed")
+            << u"Monthly"_qs << 3000.0 << 16 << qint64(50000) << u"NGN"_qs
+            << u"Ada Obi owes ₦2,500.00, 16 days overdue (Harbour View)"_qs;
+        QTest::newRow("due today: one period")
+            << u"Monthly"_qs << 1500.5 << 0 << qint64(0) << u"USD"_qs
+            << u"Ada Obi owes $1,500.50, due today (Harbour View)"_qs;
+        QTest::newRow("daily: every day started counts")
+            << u"Daily"_qs << 80.0 << 3 << qint64(0) << u"USD"_qs
+            << u"Ada Obi owes $320.00, 3 days overdue (Harbour View)"_qs;
+        QTest::newRow("no ledger on the server")
+            << u"Monthly"_qs << 3000.0 << 16 << qint64(-1) << u"NGN"_qs
+            << u"Ada Obi · Harbour View — OVERDUE (16 days ago)"_qs;
+    }
+    void overdueLinesSayWhatIsOwed()
+    {
+        QFETCH(QString, period);
+        QFETCH(double, amount);
+        QFETCH(int, overdueDays);
+        QFETCH(qint64, creditMinor);
+        QFETCH(QString, currency);
+        QFETCH(QString, line);
+        Property harbour = makeProperty(u"7"_qs, u"Harbour View"_qs);
+        harbour.renewalPeriod = period;
+        harbour.renewalAmount = amount;
+        Lessee ada = lessee(u"Ada Obi"_qs, 1, 0);
+        // Midnight of a past day in the user's zone, as the lessee form stores it.
+        ada.renewalDate = QDateTime(kNow.toLocalTime().date().addDays(-overdueDays), QTime(0, 0));
+        if (creditMinor >= 0) {
+            ada.creditMinor = creditMinor;
+            ada.anchorDay = unsigned(ada.renewalDate.date().day());
+        }
+        const QStringList lines = compose(select({{harbour, {ada}}}, kNow, {}), currency).lines;
+        QCOMPARE(lines, QStringList{line});
     }
 
     void payloadsAreStrict_data()

@@ -468,8 +468,8 @@ private slots:
         server.answerWith(answer);
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
-        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(QStringLiteral("7")), records,
-                                       message);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(QStringLiteral("7"), QDate()),
+                                       records, message);
     }
 
     // The same against the real server, for the replies it gives: lists, an empty list, and its
@@ -494,8 +494,8 @@ private slots:
                                            token);
             QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
         }
-        const Json listed =
-            server.call(QStringLiteral("properties.php"), requests::getProperties(email), token);
+        const Json listed = server.call(QStringLiteral("properties.php"),
+                                        requests::getProperties(email, QDate()), token);
         const QString first = QString::number(listed["properties"][0]["id"].get<qint64>());
         const QString second = QString::number(listed["properties"][1]["id"].get<qint64>());
         for (int i = 0; i < 3; ++i) {
@@ -517,13 +517,14 @@ private slots:
         QNetworkAccessManager network;
         ApiService api(&network, server.root());
         api.setToken(token);
-        readsAsTheDocumentDoes<Property>(api, requests::getProperties(email), 2);
-        readsAsTheDocumentDoes<Property>(api, requests::getProperties(u"other@example.com"_qs), -1);
-        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first), 3);
-        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(second), 0);
-        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(u"999999"_qs), -1);
+        readsAsTheDocumentDoes<Property>(api, requests::getProperties(email, QDate()), 2);
+        readsAsTheDocumentDoes<Property>(
+            api, requests::getProperties(u"other@example.com"_qs, QDate()), -1);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first, QDate()), 3);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(second, QDate()), 0);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(u"999999"_qs, QDate()), -1);
         api.setToken({});
-        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first), -1);
+        readsAsTheDocumentDoes<Lessee>(api, requests::getLessees(first, QDate()), -1);
     }
 
     // The cap must let through the largest list the companion server keeps: 10,000 records
@@ -547,8 +548,8 @@ private slots:
         const QString token = server.logIn(account, QStringLiteral("pass word"));
         QVERIFY(!token.isEmpty());
 
-        const QByteArray noProperties =
-            rawReply(server.root(), u"properties.php"_qs, requests::getProperties(account), token);
+        const QByteArray noProperties = rawReply(server.root(), u"properties.php"_qs,
+                                                 requests::getProperties(account, QDate()), token);
         const Json added = server.call(QStringLiteral("properties.php"),
                                        Json{{"action", "add_property"},
                                             {"user_email", email},
@@ -559,13 +560,13 @@ private slots:
                                             {"address", text(500)}},
                                        token);
         QVERIFY2(ApiService::isSuccess(added), added.dump().c_str());
-        const QByteArray oneProperty =
-            rawReply(server.root(), u"properties.php"_qs, requests::getProperties(account), token);
+        const QByteArray oneProperty = rawReply(server.root(), u"properties.php"_qs,
+                                                requests::getProperties(account, QDate()), token);
         const qint64 propertyId = added["property"]["id"].get<qint64>();
         const QString id = QString::number(propertyId);
 
         const QByteArray noLessees =
-            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id), token);
+            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id, QDate()), token);
         const Json lessee = server.call(QStringLiteral("lessees.php"),
                                         Json{{"action", "add_lessee"},
                                              {"property_id", propertyId},
@@ -580,7 +581,7 @@ private slots:
                                         token);
         QVERIFY2(ApiService::isSuccess(lessee), lessee.dump().c_str());
         const QByteArray oneLessee =
-            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id), token);
+            rawReply(server.root(), u"lessees.php"_qs, requests::getLessees(id, QDate()), token);
         const qint64 lesseeDigits = QString::number(lessee["lessee"]["id"].get<qint64>()).size();
 
         // Each further record costs its own bytes and a comma, plus the digits its ids lack.
