@@ -75,7 +75,7 @@ private slots:
         const QJsonObject shown = recorded_notifications::waitForNext(seen, mine, kWaitMs);
         QCOMPARE(shown.value(u"summary").toString(), u"2 leases need attention"_qs);
         QCOMPARE(shown.value(u"body").toString(),
-                 u"Ada Headless · Harbour View — OVERDUE (3 days ago)\n"
+                 u"Ada Headless owes $900.00, 3 days overdue (Harbour View)\n"
                  u"Cy Headless · Quay — DUE SOON (4 days left)"_qs);
         QCOMPARE(shown.value(u"actions").toArray().size(), 2);
         QVERIFY(QFile::exists(state + u"/domivo/announced-reminders.json"_qs));

@@ -125,7 +125,8 @@ private slots:
         const QJsonObject shown = recorded_notifications::waitForNext(seen, u"Quiet"_qs, kWaitMs);
         QCOMPARE(shown.value(u"summary").toString(), u"2 leases need attention"_qs);
         QCOMPARE(shown.value(u"body").toString(),
-                 u"Ada Quiet · Harbour View — OVERDUE (2 days ago)\n"
+                 // The server keeps a ledger: the overdue line says what is owed on that day.
+                 u"Ada Quiet owes $900.00, 2 days overdue (Harbour View)\n"
                  u"Cy Quiet · Quay — DUE SOON (2 days left)"_qs); // 2½ days, whole days count
         QCOMPARE(shown.value(u"app_name").toString(), u"Domivo"_qs);
         QCOMPARE(shown.value(u"hints").toObject().value(u"desktop-entry").toString(),
@@ -142,7 +143,7 @@ private slots:
         const QJsonObject again = recorded_notifications::waitForNext(seen, u"Quiet"_qs, kWaitMs);
         QCOMPARE(recorded_notifications::countSince(seen, u"Quiet"_qs), 1); // not the quiet one
         QCOMPARE(again.value(u"body").toString(),
-                 u"Ada Quiet · Harbour View — OVERDUE (3 days ago)\n"
+                 u"Ada Quiet owes $900.00, 3 days overdue (Harbour View)\n"
                  u"Cy Quiet · Quay — DUE SOON (1 day left)"_qs);
     }
 
