@@ -17,7 +17,7 @@ namespace {
 
 QString row(const QString& label, const QString& value)
 {
-    return QStringLiteral("<tr><td class=\"label\">%1</td><td>%2</td></tr>")
+    return QStringLiteral("<tr><td class=\"label\" width=\"30%\">%1</td><td>%2</td></tr>")
         .arg(label.toHtmlEscaped(), value.toHtmlEscaped());
 }
 
@@ -76,7 +76,7 @@ QString html(const Content& c)
                            "h1 { font-size: 20pt; margin-bottom: 2pt; }"
                            "p.number { font-size: 12pt; color: #444444; }"
                            "p.void { font-size: 12pt; color: #B00020; font-weight: bold; }"
-                           "td { padding: 4pt 8pt 4pt 0; font-size: 11pt; vertical-align: top; }"
+                           "td { font-size: 11pt; vertical-align: top; }"
                            "td.label { color: #555555; font-weight: bold; }"
                            "p.amount { font-size: 16pt; font-weight: bold; margin-top: 10pt; }"
                            "p.words { font-size: 11pt; font-style: italic; }"
@@ -91,7 +91,8 @@ QString html(const Content& c)
     text += QStringLiteral("<p class=\"amount\">%1</p>").arg(amount.toHtmlEscaped());
     text += QStringLiteral("<p class=\"words\">%1</p>")
                 .arg(money::amountInWords(p.amountMinor).toHtmlEscaped());
-    text += QStringLiteral("<table>");
+    // Cell padding as attributes: the rich text engine ignores it in style sheets.
+    text += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">");
     text += row(QStringLiteral("Date paid"), rentledger::dayText(p.paidOn));
     text += row(QStringLiteral("Received by"), orDash(c.landlordName));
     text += row(QStringLiteral("Received from"), orDash(c.lesseeName));

@@ -38,7 +38,7 @@ QString LesseeDetailsDialogState::balanceChip() const
 
 QString LesseeDetailsDialogState::balanceKind() const
 {
-    return LesseeListModel::kindName(
+    return rentledger::kindName(
         rentledger::standingOn(m_lessee, m_ledger.terms, m_ledger.today).kind);
 }
 

@@ -61,27 +61,12 @@ QVariant LesseeListModel::data(const QModelIndex& index, int role) const
         return rentledger::standingText(rentledger::standingOn(*l, m_terms, m_today),
                                         m_currencyCode);
     case BalanceKindRole:
-        return kindName(rentledger::standingOn(*l, m_terms, m_today).kind);
+        return rentledger::kindName(rentledger::standingOn(*l, m_terms, m_today).kind);
     case CanRecordPaymentRole:
         return rentledger::hasLedger(*l);
     default:
         return {};
     }
-}
-
-QString LesseeListModel::kindName(rentledger::Standing::Kind kind)
-{
-    switch (kind) {
-    case rentledger::Standing::Kind::Owes:
-        return QStringLiteral("owes");
-    case rentledger::Standing::Kind::InCredit:
-        return QStringLiteral("credit");
-    case rentledger::Standing::Kind::PaidTo:
-        return QStringLiteral("paid");
-    case rentledger::Standing::Kind::Unknown:
-        break;
-    }
-    return {};
 }
 
 void LesseeListModel::setLedger(std::optional<rentledger::Terms> terms, QString currencyCode,

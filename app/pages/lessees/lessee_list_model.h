@@ -51,9 +51,6 @@ public:
     // calendar day (the rows' `now` is an instant in UTC).
     void setLedger(std::optional<rentledger::Terms> terms, QString currencyCode, QDate today);
 
-    // "owes", "credit", "paid" or empty: the chip's kind as views colour it.
-    [[nodiscard]] static QString kindName(rentledger::Standing::Kind kind);
-
     // The badge letter; "?" for an empty name.
     [[nodiscard]] static QString initialOf(const QString& name);
 

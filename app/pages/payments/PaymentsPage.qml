@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -50,13 +48,27 @@ Page {
         id: list
         objectName: "paymentList"
         readonly property real side: Math.max(16, (width - 960) / 2)
-        visible: !pageState.isLoading
         anchors.fill: parent
         clip: true
         spacing: 10
         model: pageState.payments
         ScrollBar.vertical: ScrollBar {}
 
+        // The header grows when the list arrives (the summary); a ListView keeps its first row
+        // still and lets the header grow out of sight. Until the person scrolls, stay at the top.
+        readonly property real headerHeight: headerItem ? headerItem.height : 0
+        property bool keepTop: true
+        onMovementStarted: keepTop = false
+        onMovementEnded: keepTop = atYBeginning
+        // (Qt 6.4's linter takes Qt.callLater for a property.)
+        onHeaderHeightChanged: {
+            if (keepTop)
+                Qt.callLater(list.positionViewAtBeginning) // qmllint disable type
+        }
+
+        // The header, rows and footer reach the page's ids. Bound components would tell the
+        // linter so, but Qt 6.4 then fails to create a list's header ("Component is not ready").
+        // qmllint disable unqualified
         header: ColumnLayout {
             width: list.width
             spacing: 12
@@ -108,6 +120,7 @@ Page {
             required property string receiptNumber
             required property string renewalAfter
             required property string balance
+            required property string balanceKind
             required property bool voided
             required property string voidReason
             required property string lesseeName
@@ -138,18 +151,11 @@ Page {
                         spacing: 8
                         Text {
                             objectName: "paymentAmount"
+                            Layout.fillWidth: true
                             text: row.amount
                             color: row.voided ? Theme.muted : Theme.textOnSurface
                             font.pixelSize: 17
                             font.bold: true
-                            font.strikeout: row.voided
-                        }
-                        Text {
-                            objectName: "paymentDate"
-                            Layout.fillWidth: true
-                            text: row.paidOn
-                            color: Theme.textOnSurfaceVariant
-                            font.pixelSize: 14
                             font.strikeout: row.voided
                             elide: Text.ElideRight
                         }
@@ -157,19 +163,19 @@ Page {
                             objectName: "paymentBalance"
                             visible: !row.voided && text !== ""
                             text: row.balance
-                            kind: row.balance.startsWith("Owes") ? "owes"
-                                : row.balance.startsWith("In credit") ? "credit" : "paid"
+                            kind: row.balanceKind
                         }
                     }
+                    // The day paid, and on a property's page whose payment it is.
                     Text {
-                        objectName: "paymentLessee"
-                        visible: !pageState.perLessee && row.lesseeName !== ""
+                        objectName: "paymentDate"
                         Layout.fillWidth: true
-                        text: row.lesseeName
+                        text: "Paid " + row.paidOn
+                              + (!pageState.perLessee && row.lesseeName !== "" ? " by " + row.lesseeName : "")
                         color: Theme.textOnSurface
                         font.pixelSize: 14
                         font.strikeout: row.voided
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                     Text {
                         objectName: "paymentDetails"
@@ -214,6 +220,7 @@ Page {
         }
 
         footer: Item { width: list.width; height: 24 }
+        // qmllint enable unqualified
     }
 
     VoidPaymentDialog {

@@ -35,6 +35,7 @@ Dialog {
     background: Rectangle { radius: 16; color: Theme.card }
     Overlay.modal: Rectangle { color: Theme.scrim }
     onOpened: amountField.input.forceActiveFocus(Qt.OtherFocusReason)
+    onClosed: if (form) form.dismiss()
 
     contentItem: Flickable {
         id: flick
@@ -73,7 +74,7 @@ Dialog {
                 BalanceChip {
                     objectName: "recordPaymentStanding"
                     text: dialog.form ? dialog.form.standingText : ""
-                    kind: text.startsWith("Owes") ? "owes" : text.startsWith("In credit") ? "credit" : "paid"
+                    kind: dialog.form ? dialog.form.standingKind : ""
                 }
             }
 

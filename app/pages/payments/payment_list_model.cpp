@@ -29,17 +29,19 @@ std::optional<qint64> PaymentListModel::arrearsAfter(const Payment& p) const
         .arrears;
 }
 
-QString PaymentListModel::balanceAfter(const Payment& p) const
+rentledger::Standing PaymentListModel::standingAfter(const Payment& p) const
 {
     const qint64 arrears = arrearsAfter(p).value_or(0);
-    rentledger::Standing standing;
     if (arrears > 0)
-        standing = {rentledger::Standing::Kind::Owes, arrears, {}};
-    else if (p.creditAfter > 0)
-        standing = {rentledger::Standing::Kind::InCredit, p.creditAfter, {}};
-    else
-        standing = {rentledger::Standing::Kind::PaidTo, 0, p.renewalAfter};
-    return rentledger::standingText(standing, m_currencyCode);
+        return {rentledger::Standing::Kind::Owes, arrears, {}};
+    if (p.creditAfter > 0)
+        return {rentledger::Standing::Kind::InCredit, p.creditAfter, {}};
+    return {rentledger::Standing::Kind::PaidTo, 0, p.renewalAfter};
+}
+
+QString PaymentListModel::balanceAfter(const Payment& p) const
+{
+    return rentledger::standingText(standingAfter(p), m_currencyCode);
 }
 
 QVariant PaymentListModel::data(const QModelIndex& index, int role) const
@@ -70,6 +72,8 @@ QVariant PaymentListModel::data(const QModelIndex& index, int role) const
         return p->lesseeName;
     case PaymentIdRole:
         return p->id;
+    case BalanceKindRole:
+        return rentledger::kindName(standingAfter(*p).kind);
     default:
         return {};
     }
@@ -89,6 +93,7 @@ QHash<int, QByteArray> PaymentListModel::roleNames() const
         {VoidReasonRole, "voidReason"},
         {LesseeNameRole, "lesseeName"},
         {PaymentIdRole, "paymentId"},
+        {BalanceKindRole, "balanceKind"},
     };
 }
 

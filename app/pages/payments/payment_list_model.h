@@ -28,11 +28,12 @@ public:
         ReferenceRole,                 // as typed; empty when none
         ReceiptNumberRole,             // "R-2026-000123"
         RenewalAfterRole,              // "1 Feb 2027"
-        BalanceRole,    // where the lessee stood on the day paid, after it: "In credit ₦500.00"
-        VoidedRole,     // bool
-        VoidReasonRole, // text
-        LesseeNameRole, // the payment's copy of the lessee's name
-        PaymentIdRole,  // the server's id
+        BalanceRole,     // where the lessee stood on the day paid, after it: "In credit ₦500.00"
+        VoidedRole,      // bool
+        VoidReasonRole,  // text
+        LesseeNameRole,  // the payment's copy of the lessee's name
+        PaymentIdRole,   // the server's id
+        BalanceKindRole, // "owes", "credit" or "paid", as balance chips are coloured
     };
     Q_ENUM(Role)
 
@@ -55,6 +56,7 @@ public:
     // Where a lessee stood on the day paid, after the payment: "Owes ₦300.00", "In credit
     // ₦200.00", "Paid to 1 Feb 2027" (the shared rules; without terms, credit only).
     [[nodiscard]] QString balanceAfter(const Payment& payment) const;
+    [[nodiscard]] rentledger::Standing standingAfter(const Payment& payment) const;
     // The arrears on the day paid after the payment; nullopt without terms.
     [[nodiscard]] std::optional<qint64> arrearsAfter(const Payment& payment) const;
 

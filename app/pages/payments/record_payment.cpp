@@ -70,6 +70,11 @@ QString RecordPaymentState::standingText() const
                                     m_services.auth ? m_services.auth->currencyCode() : QString());
 }
 
+QString RecordPaymentState::standingKind() const
+{
+    return rentledger::kindName(rentledger::standingOn(m_lessee, m_terms, today()).kind);
+}
+
 QString RecordPaymentState::paidOnDay() const
 {
     return m_paidOn.toString(Qt::ISODate);
@@ -91,11 +96,17 @@ QString RecordPaymentState::lastSelectableDay() const
     return today().addDays(1).toString(Qt::ISODate);
 }
 
+void RecordPaymentState::dismiss()
+{
+    m_dismissed = true;
+}
+
 void RecordPaymentState::setMethod(const QString& method)
 {
     if (method == m_method || !Payment::methods().contains(method))
         return;
     m_method = method;
+    m_edited = true;
     emit inputChanged();
 }
 
@@ -104,6 +115,7 @@ void RecordPaymentState::setReference(const QString& reference)
     if (reference == m_reference)
         return;
     m_reference = reference;
+    m_edited = true;
     emit inputChanged();
 }
 
@@ -112,6 +124,7 @@ void RecordPaymentState::setNote(const QString& note)
     if (note == m_note)
         return;
     m_note = note;
+    m_edited = true;
     emit inputChanged();
 }
 
@@ -120,6 +133,7 @@ QVariantMap RecordPaymentState::amountEdited(const QString& text, int cursorPosi
     const money::FieldEdit edit = money::editAmountField(text, cursorPosition);
     if (edit.text != m_amountText) {
         m_amountText = edit.text;
+        m_edited = true;
         updatePreview();
         emit inputChanged();
     }
@@ -134,6 +148,7 @@ void RecordPaymentState::choosePaidOnDay(const QString& isoDay)
         isoDay > lastSelectableDay())
         return;
     m_paidOn = day;
+    m_edited = true;
     emit inputChanged();
 }
 

@@ -29,7 +29,8 @@ class RecordPaymentState : public QObject
     Q_PROPERTY(QString lesseeName READ lesseeName CONSTANT)
     Q_PROPERTY(QString currencySymbol READ currencySymbol CONSTANT)
     // "Owes ₦3,000.00" as the lessee stood when the dialog opened.
-    Q_PROPERTY(QString standingText READ standingText CONSTANT)
+    Q_PROPERTY(QString standingText READ standingText NOTIFY stateChanged)
+    Q_PROPERTY(QString standingKind READ standingKind NOTIFY stateChanged)
     Q_PROPERTY(QString amountText READ amountText NOTIFY inputChanged)
     // Days travel as "yyyy-MM-dd" (a QDate reaches JavaScript as an instant).
     Q_PROPERTY(QString paidOnDay READ paidOnDay NOTIFY inputChanged)
@@ -82,6 +83,7 @@ public:
     [[nodiscard]] QString lesseeName() const { return m_lessee.name; }
     [[nodiscard]] QString currencySymbol() const;
     [[nodiscard]] QString standingText() const;
+    [[nodiscard]] QString standingKind() const;
     [[nodiscard]] QString amountText() const { return m_amountText; }
     [[nodiscard]] QString paidOnDay() const;
     [[nodiscard]] QString paidOnText() const;
@@ -117,6 +119,12 @@ public:
     Q_INVOKABLE QString suggestedReceiptPath() const;
     Q_INVOKABLE bool saveReceipt(const QString& path);
     [[nodiscard]] QString receiptStatus() const { return m_receiptStatus; }
+
+    // Something was typed or chosen that is not saved yet (the page then keeps the dialog when
+    // asked to open something else).
+    [[nodiscard]] bool hasUnsavedInput() const { return m_edited && !m_recorded && !m_dismissed; }
+    // The dialog closed: what was typed is given up.
+    Q_INVOKABLE void dismiss();
 
     // The whole amount check, for the view and tests alike: the message, or empty.
     [[nodiscard]] static QString amountProblem(const QString& fieldText);
@@ -159,4 +167,6 @@ private:
     QDate m_renewalAfter;
     qint64 m_creditAfter = 0;
     QString m_receiptStatus;
+    bool m_edited = false;
+    bool m_dismissed = false;
 };

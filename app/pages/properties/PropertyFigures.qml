@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Domivo
 
 // A property's figures, always from every lessee: four in a row on wide windows, two by two on
-// narrow ones; with a ledger, this month's collections and the arrears join them (six: three by
-// two on wide windows).
+// narrow ones. With a ledger, this month's collections join the money and the arrears join the
+// dates: three by two on wide windows, what came in above what is late.
 GridLayout {
     id: figures
     required property PropertyDetailPageState detail
@@ -36,16 +36,6 @@ GridLayout {
         accent: Theme.figureGreen
     }
     StatCard {
-        objectName: "dueSoonCard"
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredWidth: 100
-        title: "Due Soon"
-        value: figures.detail.dueSoonCount
-        iconName: "schedule"
-        accent: Theme.figureOrange
-    }
-    StatCard {
         objectName: "collectedCard"
         visible: figures.detail.hasLedger
         Layout.fillWidth: true
@@ -57,15 +47,14 @@ GridLayout {
         accent: Theme.figureGreen
     }
     StatCard {
-        objectName: "arrearsCard"
-        visible: figures.detail.hasLedger
+        objectName: "dueSoonCard"
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.preferredWidth: 100
-        title: "Arrears"
-        value: figures.detail.arrearsText
-        iconName: "money_off"
-        accent: figures.detail.hasArrears ? Theme.figureRed : Theme.figureGreen
+        title: "Due Soon"
+        value: figures.detail.dueSoonCount
+        iconName: "schedule"
+        accent: Theme.figureOrange
     }
     StatCard {
         objectName: "overdueCard"
@@ -76,5 +65,16 @@ GridLayout {
         value: figures.detail.overdueCount
         iconName: "warning"
         accent: Theme.figureRed
+    }
+    StatCard {
+        objectName: "arrearsCard"
+        visible: figures.detail.hasLedger
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 100
+        title: "Arrears"
+        value: figures.detail.arrearsText
+        iconName: "money_off"
+        accent: figures.detail.hasArrears ? Theme.figureRed : Theme.figureGreen
     }
 }

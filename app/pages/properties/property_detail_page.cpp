@@ -341,6 +341,11 @@ void PropertyDetailPageState::openPropertyPayments()
     routes::openPropertyPayments(*m_navigator, m_property, this, [this](bool) { _loadLessees(); });
 }
 
+bool PropertyDetailPageState::hasUnsavedInput() const
+{
+    return m_recordPayment && m_recordPayment->hasUnsavedInput();
+}
+
 bool PropertyDetailPageState::hasLedger() const
 {
     return m_anyLedger || m_property.arrearsMinor || m_property.collectedThisMonthMinor;

@@ -106,6 +106,8 @@ public:
     [[nodiscard]] bool hasArrears() const { return m_arrearsMinor > 0; }
     [[nodiscard]] qint64 arrearsMinor() const { return m_arrearsMinor; }
     [[nodiscard]] std::optional<qint64> collectedMinor() const;
+    // A payment being typed in the Record payment dialog.
+    [[nodiscard]] bool hasUnsavedInput() const override;
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();

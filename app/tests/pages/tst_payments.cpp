@@ -556,6 +556,7 @@ private slots:
                  QStringLiteral("Paid to 1 May 2027"));
         QCOMPARE(role(1, PaymentListModel::BalanceRole).toString(),
                  QStringLiteral("In credit $300.00"));
+        QCOMPARE(role(1, PaymentListModel::BalanceKindRole).toString(), QStringLiteral("credit"));
         QCOMPARE(page.summary(), QStringLiteral("2 payments, $1,200.00 received"));
 
         // A void needs a reason; nothing is sent without one.
@@ -659,6 +660,49 @@ private slots:
         QCOMPARE(page.collectedText(), QStringLiteral("-"));
         const Json sent = Json::parse(server.requests().at(0).body.toStdString());
         QCOMPARE(text(sent, "today"), QStringLiteral("2027-03-10"));
+    }
+
+    // As a person does it: Record payment on the card, the preview, Save, the outcome, and the
+    // card's chip after Done.
+    void recordFromTheCard()
+    {
+        const QDate today = QDate::currentDate();
+        const SeededBook book = seedRentBook(
+            m_server, QStringLiteral("card@example.com"),
+            {{QStringLiteral("Quay House"), QStringLiteral("Card Tenant"), today.addDays(10)}});
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        AppHarness harness(AppHarness::Options{m_server.root()});
+        QVERIFY(harness.openPropertyNamed(harness.signInToHome(book.email, book.password),
+                                          QStringLiteral("Quay House")));
+        QQuickItem* chip = harness.waitFor(QStringLiteral("balanceChip"));
+        QVERIFY(chip);
+        const QString paidTo = QStringLiteral("Paid to ") + rentledger::dayText(today.addDays(10));
+        QCOMPARE(chip->property("text").toString(), paidTo);
+
+        harness.click(harness.waitFor(QStringLiteral("recordPaymentButton")));
+        QQuickItem* amount = harness.waitFor(QStringLiteral("paymentAmountField"));
+        QVERIFY(amount);
+        QCOMPARE(amount->property("text").toString(), QStringLiteral("900.00"));
+        const QString after = rentledger::dayText(today.addDays(10).addMonths(1));
+        QQuickItem* preview = harness.waitFor(QStringLiteral("paymentPreview"));
+        QVERIFY(preview);
+        QCOMPARE(preview->property("text").toString(),
+                 QStringLiteral("Renewal moves from %1 to %2.")
+                     .arg(rentledger::dayText(today.addDays(10)), after));
+        harness.type(amount, QStringLiteral("1000"));
+        QCOMPARE(amount->property("text").toString(), QStringLiteral("1,000"));
+        QCOMPARE(preview->property("text").toString(),
+                 QStringLiteral("Renewal moves from %1 to %2; $100.00 stays as credit.")
+                     .arg(rentledger::dayText(today.addDays(10)), after));
+
+        harness.click(harness.waitFor(QStringLiteral("savePaymentButton")));
+        QQuickItem* outcome = harness.waitFor(QStringLiteral("paymentOutcome"));
+        QVERIFY(outcome);
+        QVERIFY2(outcome->property("text").toString().startsWith(u"Payment recorded, receipt R-"),
+                 qPrintable(outcome->property("text").toString()));
+        harness.click(harness.waitFor(QStringLiteral("paymentDoneButton")));
+        QTRY_COMPARE(harness.waitFor(QStringLiteral("balanceChip"))->property("text").toString(),
+                     QStringLiteral("In credit $100.00"));
     }
 };
 
