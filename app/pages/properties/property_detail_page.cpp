@@ -333,12 +333,37 @@ void PropertyDetailPageState::openPayments(LesseeDetailsDialogState* details)
     if (!details)
         return;
     routes::openLesseePayments(*m_navigator, details->lessee(), m_property, this,
-                               [this](bool) { _loadLessees(); });
+                               [this](bool) { reloadAfterPayments(); });
 }
 
 void PropertyDetailPageState::openPropertyPayments()
 {
-    routes::openPropertyPayments(*m_navigator, m_property, this, [this](bool) { _loadLessees(); });
+    routes::openPropertyPayments(*m_navigator, m_property, this,
+                                 [this](bool) { reloadAfterPayments(); });
+}
+
+void PropertyDetailPageState::reloadAfterPayments()
+{
+    // A payment may have been voided there (the back control reports nothing): the lessees and
+    // this month's collections are asked for again.
+    _loadLessees();
+    const auto email = m_auth->currentEmail();
+    if (!email)
+        return;
+    m_api->postForProperties(requests::getProperties(email, m_clock->now().date()), this,
+                             [this](ApiService::ListReply<Property>&& reply) {
+                                 if (!reply.records)
+                                     return; // the figures stay as they were
+                                 for (const Property& p : std::as_const(*reply.records)) {
+                                     if (p.id != m_property.id)
+                                         continue;
+                                     m_property.collectedThisMonthMinor = p.collectedThisMonthMinor;
+                                     m_property.arrearsMinor = p.arrearsMinor;
+                                     m_collectedAdded = 0;
+                                     emit figuresChanged();
+                                     return;
+                                 }
+                             });
 }
 
 bool PropertyDetailPageState::hasUnsavedInput() const

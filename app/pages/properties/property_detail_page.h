@@ -155,6 +155,8 @@ private:
     // A payment the server recorded: the lessee's card, chip, the figures and the chart follow
     // without a reload.
     void applyRecorded(const Lessee& lessee, const Payment& payment);
+    // Back from a payments page: the list and this month's collections, from the server.
+    void reloadAfterPayments();
 
     ApiService* m_api = nullptr;
     AuthService* m_auth = nullptr;

@@ -2,6 +2,7 @@
 #include "app_harness.h"
 #include "export/receipt.h"
 #include "fakes.h"
+#include "models/money.h"
 #include "models/payment.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
@@ -276,6 +277,13 @@ private slots:
         QCOMPARE(ahead.paidOnDay(), QStringLiteral("2027-03-10"));
         QCOMPARE(ahead.paidOnText(), QStringLiteral("10 Mar 2027"));
         QCOMPARE(ahead.method(), QStringLiteral("Cash"));
+        // The prefilled dialog holds nothing of the landlord's yet; a typed reference does,
+        // until the dialog is closed.
+        QVERIFY(!ahead.hasUnsavedInput());
+        ahead.setReference(QStringLiteral("TRF"));
+        QVERIFY(ahead.hasUnsavedInput());
+        ahead.dismiss();
+        QVERIFY(!ahead.hasUnsavedInput());
     }
 
     // The dialog's own checks: nothing is sent while one fails.
@@ -623,9 +631,13 @@ private slots:
         RecordPaymentState* form = page.recordPaymentFor(row);
         QVERIFY(form);
         QCOMPARE(form->amountText(), QStringLiteral("1,800.00"));
+        QVERIFY(!page.hasUnsavedInput());
+        form->setNote(QStringLiteral("December"));
+        QVERIFY(page.hasUnsavedInput()); // a reminder's click opens on top, keeping the dialog
         form->save();
         QVERIFY(QTest::qWaitFor([&] { return form->isRecorded(); }, 10'000));
         QVERIFY(!page.isRefreshing()); // no reload: the reply's lessee is applied
+        QVERIFY(!page.hasUnsavedInput());
         for (int i = 0; i < model->count(); ++i)
             if (model->data(model->index(i), LesseeListModel::NameRole) == u"Behind"_qs)
                 row = i;
@@ -633,6 +645,29 @@ private slots:
                  QStringLiteral("Paid to 10 Apr 2027"));
         QCOMPARE(page.arrearsMinor(), arrearsBefore - 180000);
         QCOMPARE(page.collectedText(), QStringLiteral("$1,800.00"));
+
+        // Voided on a payments page: back on this page, the month's collections are the
+        // server's again, without the voided payment.
+        const Json voided =
+            m_server.call(QStringLiteral("payments.php"),
+                          requests::voidPayment(form->payment().id, QStringLiteral("Wrong tenant"),
+                                                pinnedNow().date()),
+                          m_book.token);
+        QVERIFY(ApiService::isSuccess(voided));
+        services.context->navigator()->push(QStringLiteral("PropertyDetailPage"));
+        page.openPropertyPayments();
+        services.context->navigator()->pop();
+        const Json listed =
+            m_server.call(QStringLiteral("properties.php"),
+                          requests::getProperties(m_book.email, pinnedNow().date()), m_book.token);
+        qint64 collected = -1;
+        for (const Json& p : listed.value("properties", Json::array()))
+            if (p.value("property_name", "") == "Harbour View")
+                collected = p.value("collected_this_month_minor", qint64(-1));
+        QVERIFY(collected >= 0);
+        QTRY_COMPARE(page.collectedText(), money::formatMinor(collected, QStringLiteral("USD")));
+        QTRY_COMPARE(model->data(model->index(row), LesseeListModel::BalanceChipRole).toString(),
+                     QStringLiteral("Owes $1,800.00"));
     }
 
     // A server without the ledger: no chip, no Record payment, no figures; nothing breaks.
