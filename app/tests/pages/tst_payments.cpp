@@ -25,6 +25,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -597,6 +598,24 @@ private slots:
         QVERIFY2(text.contains(u"VOID") && text.contains(u"Ahead") &&
                      text.contains(u"Part-payment receipt"),
                  qPrintable(text));
+
+        // The whole property: every lessee's payments, each naming its lessee.
+        PaymentsPageState whole;
+        whole.attach(*services.context);
+        whole.setPropertyRecord(property);
+        whole.setLesseeRecord(Lessee());
+        whole.start();
+        QVERIFY(QTest::qWaitFor([&] { return whole.loadStatus()->loaded(); }, 10'000));
+        QVERIFY(!whole.perLessee());
+        QCOMPARE(whole.title(), QStringLiteral("Harbour View"));
+        QSet<QString> names;
+        for (int row = 0; row < whole.payments()->count(); ++row)
+            names.insert(whole.payments()
+                             ->data(whole.payments()->index(row), PaymentListModel::LesseeNameRole)
+                             .toString());
+        QVERIFY2(names.contains(u"Ahead"_qs) && names.contains(u"Retried"_qs) &&
+                     names.contains(u"Pressed twice"_qs),
+                 qPrintable(QStringList(names.values()).join(u", ")));
     }
 
     // The property's page follows a recorded payment without a reload: the card's chip and the
