@@ -25,6 +25,7 @@ constexpr std::array kScreens{
     Screen{screens::PropertyDetailPage, "pages/properties/PropertyDetailPage.qml"},
     Screen{screens::AddLesseePage, "pages/lessees/AddLesseePage.qml"},
     Screen{screens::UpdateLessee, "pages/lessees/UpdateLessee.qml"},
+    Screen{screens::PaymentsPage, "pages/payments/PaymentsPage.qml"},
     Screen{screens::ProfilePage, "pages/account/ProfilePage.qml"},
     Screen{screens::SettingsPage, "pages/account/SettingsPage.qml"},
 };

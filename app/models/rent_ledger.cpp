@@ -85,6 +85,21 @@ Standing standingOn(const Lessee& lessee, const std::optional<Terms>& terms, con
     return {Standing::Kind::PaidTo, 0, renewal};
 }
 
+QString kindName(Standing::Kind kind)
+{
+    switch (kind) {
+    case Standing::Kind::Owes:
+        return QStringLiteral("owes");
+    case Standing::Kind::InCredit:
+        return QStringLiteral("credit");
+    case Standing::Kind::PaidTo:
+        return QStringLiteral("paid");
+    case Standing::Kind::Unknown:
+        break;
+    }
+    return {};
+}
+
 QString standingText(const Standing& standing, const QString& currencyCode)
 {
     switch (standing.kind) {

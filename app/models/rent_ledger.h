@@ -58,6 +58,9 @@ struct Standing
 [[nodiscard]] Standing standingOn(const Lessee& lessee, const std::optional<Terms>& terms,
                                   const QDate& today);
 
+// "owes", "credit", "paid", or empty for Unknown: the kind as views colour it.
+[[nodiscard]] QString kindName(Standing::Kind kind);
+
 // "Owes ₦3,000.00", "In credit ₦500.00", "Paid to 1 Jan 2027"; empty for Unknown.
 [[nodiscard]] QString standingText(const Standing& standing, const QString& currencyCode);
 

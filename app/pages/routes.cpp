@@ -48,4 +48,23 @@ void openUpdateLessee(Navigator& navigator, const Lessee& lessee, const Property
                    context, closed(std::move(onClosed)));
 }
 
+void openLesseePayments(Navigator& navigator, const Lessee& lessee, const Property& property,
+                        QObject* context, OnClosed onClosed)
+{
+    navigator.push(QLatin1String(screens::PaymentsPage),
+                   {{QStringLiteral("lessee"), QVariant::fromValue(lessee)},
+                    {QStringLiteral("property"), QVariant::fromValue(property)}},
+                   context, closed(std::move(onClosed)));
+}
+
+void openPropertyPayments(Navigator& navigator, const Property& property, QObject* context,
+                          OnClosed onClosed)
+{
+    // A lessee without an id: every lessee of the property.
+    navigator.push(QLatin1String(screens::PaymentsPage),
+                   {{QStringLiteral("lessee"), QVariant::fromValue(Lessee())},
+                    {QStringLiteral("property"), QVariant::fromValue(property)}},
+                   context, closed(std::move(onClosed)));
+}
+
 } // namespace routes

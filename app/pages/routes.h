@@ -21,5 +21,11 @@ void openAddLessee(Navigator& navigator, const Property& property, QObject* cont
                    OnClosed onClosed);
 void openUpdateLessee(Navigator& navigator, const Lessee& lessee, const Property& property,
                       QObject* context, OnClosed onClosed);
+// The payments of one lessee of the property.
+void openLesseePayments(Navigator& navigator, const Lessee& lessee, const Property& property,
+                        QObject* context, OnClosed onClosed);
+// The payments of every lessee of the property.
+void openPropertyPayments(Navigator& navigator, const Property& property, QObject* context,
+                          OnClosed onClosed);
 
 } // namespace routes

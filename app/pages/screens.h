@@ -15,6 +15,7 @@ inline constexpr auto AddPropertyPage = "AddPropertyPage";
 inline constexpr auto PropertyDetailPage = "PropertyDetailPage";
 inline constexpr auto AddLesseePage = "AddLesseePage";
 inline constexpr auto UpdateLessee = "UpdateLessee";
+inline constexpr auto PaymentsPage = "PaymentsPage";
 inline constexpr auto ProfilePage = "ProfilePage";
 inline constexpr auto SettingsPage = "SettingsPage";
 

@@ -15,13 +15,17 @@ AbstractButton {
     property color statusColor
     property color statusBackground
     property string daysLeftChip
+    property string balanceChip
+    property string balanceKind
+    property bool canRecordPayment: false
+    signal recordPaymentRequested()
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     implicitHeight: content.implicitHeight + 24
     padding: 12
     Accessible.role: Accessible.Button
-    Accessible.name: text + ", " + statusText
+    Accessible.name: text + ", " + statusText + (balanceChip !== "" ? ", " + balanceChip : "")
     Accessible.onPressAction: card.clicked()
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
@@ -79,6 +83,14 @@ AbstractButton {
                 spacing: 6
                 Chip { objectName: "dueChip"; text: card.dueChip; iconName: "calendar_today" }
                 Chip { objectName: "renewChip"; text: card.renewChip; iconName: "autorenew" }
+                BalanceChip { objectName: "balanceChip"; text: card.balanceChip; kind: card.balanceKind }
+            }
+            LinkButton {
+                objectName: "recordPaymentButton"
+                visible: card.canRecordPayment
+                Layout.leftMargin: -8
+                text: "Record payment"
+                onClicked: card.recordPaymentRequested()
             }
         }
         ColumnLayout {

@@ -12,6 +12,9 @@ Dialog {
     objectName: "lesseeDetailsDialog"
     property LesseeDetailsDialogState details: null
     signal editRequested(LesseeDetailsDialogState state)
+    // Stays open underneath: the dialog shows the lessee as it stands after the payment.
+    signal recordPaymentRequested(LesseeDetailsDialogState state)
+    signal paymentsRequested(LesseeDetailsDialogState state)
 
     function show(state) {
         if (!state)
@@ -134,6 +137,39 @@ Dialog {
                 }
             }
 
+            // The rent ledger, from a server that keeps one.
+            ColumnLayout {
+                objectName: "detailsLedger"
+                visible: dialog.details !== null && dialog.details.canRecordPayment
+                Layout.fillWidth: true
+                spacing: 8
+                BalanceChip {
+                    objectName: "detailsBalanceChip"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: dialog.details ? dialog.details.balanceChip : ""
+                    kind: dialog.details ? dialog.details.balanceKind : ""
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    AppButton {
+                        objectName: "detailsRecordPaymentButton"
+                        text: "Record payment"
+                        iconName: "add_card"
+                        implicitHeight: 44
+                        onClicked: dialog.recordPaymentRequested(dialog.details)
+                    }
+                    AppButton {
+                        objectName: "detailsPaymentsButton"
+                        text: "Payments"
+                        iconName: "receipt_long"
+                        filled: false
+                        implicitHeight: 44
+                        onClicked: dialog.showPayments()
+                    }
+                }
+            }
+
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
@@ -182,6 +218,12 @@ Dialog {
                 }
             }
         }
+    }
+
+    function showPayments() {
+        const state = details
+        close()
+        paymentsRequested(state)
     }
 
     function edit() {

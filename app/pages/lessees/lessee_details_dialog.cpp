@@ -11,12 +11,36 @@
 Q_LOGGING_CATEGORY(lcLesseeDetails, "domivo.pages.lesseedetails")
 
 LesseeDetailsDialogState::LesseeDetailsDialogState(Lessee lessee, const QDateTime& now,
-                                                   UrlLauncher* urls, QObject* parent)
+                                                   UrlLauncher* urls, Ledger ledger,
+                                                   QObject* parent)
     : QObject(parent)
     , m_lessee(std::move(lessee))
+    , m_now(now)
     , m_status(m_lessee.getRentStatus(now))
+    , m_ledger(std::move(ledger))
     , m_urls(urls)
 {}
+
+void LesseeDetailsDialogState::setLessee(const Lessee& lessee)
+{
+    if (lessee == m_lessee)
+        return;
+    m_lessee = lessee;
+    m_status = m_lessee.getRentStatus(m_now);
+    emit lesseeChanged();
+}
+
+QString LesseeDetailsDialogState::balanceChip() const
+{
+    return rentledger::standingText(
+        rentledger::standingOn(m_lessee, m_ledger.terms, m_ledger.today), m_ledger.currencyCode);
+}
+
+QString LesseeDetailsDialogState::balanceKind() const
+{
+    return rentledger::kindName(
+        rentledger::standingOn(m_lessee, m_ledger.terms, m_ledger.today).kind);
+}
 
 QString LesseeDetailsDialogState::initial() const
 {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "models/lessee.h"
+#include "models/rent_ledger.h"
 
 #include <QColor>
+#include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class UrlLauncher;
 
@@ -18,17 +21,22 @@ class LesseeDetailsDialogState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the property detail page")
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString initial READ initial CONSTANT)
-    Q_PROPERTY(QString occupation READ occupation CONSTANT)
-    Q_PROPERTY(QString phone READ phone CONSTANT)
-    Q_PROPERTY(QString email READ email CONSTANT)
-    Q_PROPERTY(QString unit READ unit CONSTANT)
-    Q_PROPERTY(QString lastRentDate READ lastRentDate CONSTANT)
-    Q_PROPERTY(QString leaseRenewal READ leaseRenewal CONSTANT)
-    Q_PROPERTY(QString statusLine READ statusLine CONSTANT)
-    Q_PROPERTY(QColor statusColor READ statusColor CONSTANT)
-    Q_PROPERTY(QColor statusBackground READ statusBackground CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY lesseeChanged)
+    Q_PROPERTY(QString initial READ initial NOTIFY lesseeChanged)
+    Q_PROPERTY(QString occupation READ occupation NOTIFY lesseeChanged)
+    Q_PROPERTY(QString phone READ phone NOTIFY lesseeChanged)
+    Q_PROPERTY(QString email READ email NOTIFY lesseeChanged)
+    Q_PROPERTY(QString unit READ unit NOTIFY lesseeChanged)
+    Q_PROPERTY(QString lastRentDate READ lastRentDate NOTIFY lesseeChanged)
+    Q_PROPERTY(QString leaseRenewal READ leaseRenewal NOTIFY lesseeChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY lesseeChanged)
+    Q_PROPERTY(QColor statusColor READ statusColor NOTIFY lesseeChanged)
+    Q_PROPERTY(QColor statusBackground READ statusBackground NOTIFY lesseeChanged)
+    // The ledger's chip ("Owes ₦3,000.00", "In credit ₦500.00", "Paid to 1 Jan 2027") and its
+    // kind ("owes", "credit", "paid"); empty from a server without a ledger.
+    Q_PROPERTY(QString balanceChip READ balanceChip NOTIFY lesseeChanged)
+    Q_PROPERTY(QString balanceKind READ balanceKind NOTIFY lesseeChanged)
+    Q_PROPERTY(bool canRecordPayment READ canRecordPayment NOTIFY lesseeChanged)
     // Why the last Call placed no call (no dialler on this desktop); empty otherwise.
     Q_PROPERTY(QString callProblem READ callProblem NOTIFY callChanged)
     // The number went to the clipboard after a call could not be placed.
@@ -37,8 +45,19 @@ class LesseeDetailsDialogState : public QObject
 public:
     static constexpr auto kNotSpecified = "Not specified";
 
+    // What the balance chip is worked out from.
+    struct Ledger
+    {
+        std::optional<rentledger::Terms> terms;
+        QString currencyCode;
+        QDate today;
+    };
+
     LesseeDetailsDialogState(Lessee lessee, const QDateTime& now, UrlLauncher* urls,
-                             QObject* parent = nullptr);
+                             Ledger ledger = {}, QObject* parent = nullptr);
+
+    // The lessee as it now stands (after a payment was recorded from the dialog).
+    void setLessee(const Lessee& lessee);
 
     [[nodiscard]] const Lessee& lessee() const { return m_lessee; }
     [[nodiscard]] QString name() const { return m_lessee.name; }
@@ -53,6 +72,9 @@ public:
     [[nodiscard]] QString statusLine() const;
     [[nodiscard]] QColor statusColor() const;
     [[nodiscard]] QColor statusBackground() const;
+    [[nodiscard]] QString balanceChip() const;
+    [[nodiscard]] QString balanceKind() const;
+    [[nodiscard]] bool canRecordPayment() const { return rentledger::hasLedger(m_lessee); }
 
     // tel: with the phone text as its path, percent-encoded as a URI path needs.
     [[nodiscard]] static QUrl telUrl(const QString& phone);
@@ -66,10 +88,13 @@ public:
 
 signals:
     void callChanged();
+    void lesseeChanged();
 
 private:
     Lessee m_lessee;
+    QDateTime m_now;
     QString m_status;
+    Ledger m_ledger;
     UrlLauncher* m_urls;
     QString m_callProblem;
     bool m_phoneCopied = false;

@@ -100,7 +100,9 @@ void LesseeFormState::setDates(QDateTime rentDue, QDateTime renewal)
 
 QString LesseeFormState::firstSelectableDay() const
 {
-    return (m_clock ? m_clock->now().date() : QDate::currentDate()).toString(Qt::ISODate);
+    // Not today: a tenant who moved in last month, or one already behind, is entered with the
+    // dates that are true, and the ledger shows the arrears those dates mean.
+    return QStringLiteral("2000-01-01");
 }
 
 QString LesseeFormState::tileText(const QDateTime& date)

@@ -40,8 +40,8 @@ class LesseeFormState : public PageState
     // "March 05, 2026"
     Q_PROPERTY(QString rentDueText READ rentDueText NOTIFY datesChanged)
     Q_PROPERTY(QString renewalText READ renewalText NOTIFY datesChanged)
-    // The pickers' limits: today, and 1 January 2100.
-    Q_PROPERTY(QString firstSelectableDay READ firstSelectableDay NOTIFY datesChanged)
+    // The pickers' limits: 1 January 2000, and 1 January 2100.
+    Q_PROPERTY(QString firstSelectableDay READ firstSelectableDay CONSTANT)
     Q_PROPERTY(QString lastSelectableDay READ lastSelectableDay CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY busyChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY busyChanged)

@@ -57,9 +57,24 @@ QVariant LesseeListModel::data(const QModelIndex& index, int role) const
         return days <= lesseestatus::daysLeftChipFrom ? QStringLiteral("%1 Days Left").arg(days)
                                                       : QString();
     }
+    case BalanceChipRole:
+        return rentledger::standingText(rentledger::standingOn(*l, m_terms, m_today),
+                                        m_currencyCode);
+    case BalanceKindRole:
+        return rentledger::kindName(rentledger::standingOn(*l, m_terms, m_today).kind);
+    case CanRecordPaymentRole:
+        return rentledger::hasLedger(*l);
     default:
         return {};
     }
+}
+
+void LesseeListModel::setLedger(std::optional<rentledger::Terms> terms, QString currencyCode,
+                                QDate today)
+{
+    m_terms = terms;
+    m_currencyCode = std::move(currencyCode);
+    m_today = today;
 }
 
 QHash<int, QByteArray> LesseeListModel::roleNames() const
@@ -75,6 +90,9 @@ QHash<int, QByteArray> LesseeListModel::roleNames() const
         {StatusBackgroundRole, "statusBackground"},
         {DaysLeftRole, "daysLeft"},
         {DaysLeftChipRole, "daysLeftChip"},
+        {BalanceChipRole, "balanceChip"},
+        {BalanceKindRole, "balanceKind"},
+        {CanRecordPaymentRole, "canRecordPayment"},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/lessee.h"
+#include "models/rent_ledger.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -30,6 +31,9 @@ public:
         StatusBackgroundRole,        // the accent at opacity 0.1
         DaysLeftRole,                // whole days until the renewal date (may be negative)
         DaysLeftChipRole,            // "3 Days Left" at 7 days or fewer, else empty
+        BalanceChipRole,      // "Owes ₦3,000.00", "In credit ₦500.00", "Paid to 1 Jan 2027"
+        BalanceKindRole,      // "owes", "credit", "paid"; empty without a ledger
+        CanRecordPaymentRole, // the server keeps a ledger for this lessee
     };
     Q_ENUM(Role)
 
@@ -43,6 +47,9 @@ public:
     // `rows` index into *all, which must outlive the model's use of it.
     void setLessees(const QList<Lessee>* all, std::vector<qsizetype> rows, const QDateTime& now);
     [[nodiscard]] const Lessee* at(int row) const;
+    // What the balance chips are worked out from; set before setLessees. `today` is the local
+    // calendar day (the rows' `now` is an instant in UTC).
+    void setLedger(std::optional<rentledger::Terms> terms, QString currencyCode, QDate today);
 
     // The badge letter; "?" for an empty name.
     [[nodiscard]] static QString initialOf(const QString& name);
@@ -54,4 +61,7 @@ private:
     const QList<Lessee>* m_all = nullptr;
     std::vector<qsizetype> m_rows;
     QDateTime m_now;
+    std::optional<rentledger::Terms> m_terms;
+    QString m_currencyCode;
+    QDate m_today;
 };

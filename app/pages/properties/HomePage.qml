@@ -220,6 +220,7 @@ Page {
                 required property string typeLine
                 required property string amountLine
                 required property string shortAddress
+                required property string arrearsLine
                 width: grid.cellWidth
                 height: grid.cellHeight
                 PropertyCard {
@@ -233,6 +234,7 @@ Page {
                     typeLine: cell.typeLine
                     amountLine: cell.amountLine
                     addressLine: cell.shortAddress
+                    arrearsLine: cell.arrearsLine
                     onOpen: pageState.openProperty(cell.index)
                 }
             }
@@ -258,6 +260,7 @@ Page {
                 required property string shortAddress
                 required typeLine
                 required amountLine
+                required arrearsLine
                 objectName: "propertyCard"
                 x: 12
                 width: list.width - 24

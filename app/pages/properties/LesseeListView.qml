@@ -11,6 +11,7 @@ ListView {
     // Room under the last card for the page's floating button (its clearance).
     property real endSpace: 96
     signal lesseeChosen(int row)
+    signal paymentRequested(int row)
 
     // The header changes height as the page fills (the figures and the chart arrive with the
     // first list, in place of a failure). A ListView keeps its first card still and lets the
@@ -47,6 +48,9 @@ ListView {
         required property color statusColor
         required property color statusBackground
         required property string daysLeftChip
+        required property string balanceChip
+        required property string balanceKind
+        required property bool canRecordPayment
         width: list.width
         implicitHeight: card.implicitHeight
         LesseeCard {
@@ -63,7 +67,11 @@ ListView {
             statusColor: lesseeRow.statusColor
             statusBackground: lesseeRow.statusBackground
             daysLeftChip: lesseeRow.daysLeftChip
+            balanceChip: lesseeRow.balanceChip
+            balanceKind: lesseeRow.balanceKind
+            canRecordPayment: lesseeRow.canRecordPayment
             onClicked: list.lesseeChosen(lesseeRow.index)
+            onRecordPaymentRequested: list.paymentRequested(lesseeRow.index)
         }
     }
 

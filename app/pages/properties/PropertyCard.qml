@@ -17,6 +17,8 @@ AbstractButton {
     property string typeLine
     property string amountLine
     property string addressLine
+    // "Arrears $1,800.00" when the property's lessees owe anything; hidden when empty.
+    property string arrearsLine
     // True when the card's height is set from outside (a grid cell).
     property bool fixedHeight: false
     readonly property bool compact: width < 340
@@ -99,6 +101,7 @@ AbstractButton {
             // In a grid cell: as many name lines as the height leaves after the other three.
             readonly property real restHeight: typeLabel.implicitHeight + amountLabel.implicitHeight
                                                + addressLabel.implicitHeight + 3 * spacing
+                                               + (arrearsLabel.visible ? arrearsLabel.implicitHeight + spacing : 0)
                                                + (card.compact ? 48 : 0)
             readonly property int nameLines: card.fixedHeight
                 ? Math.max(1, Math.floor((card.availableHeight - restHeight)
@@ -137,6 +140,17 @@ AbstractButton {
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 color: Theme.link
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                id: arrearsLabel
+                objectName: "cardArrears"
+                visible: card.arrearsLine !== ""
+                text: card.arrearsLine
+                font.pixelSize: 13
+                font.bold: true
+                color: Theme.figureRed
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

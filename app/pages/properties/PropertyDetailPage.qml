@@ -55,6 +55,13 @@ Page {
             }
         }
         BarIconButton {
+            objectName: "propertyPaymentsButton"
+            visible: pageState.hasLedger
+            iconName: "receipt_long"
+            text: "Payments"
+            onClicked: pageState.openPropertyPayments()
+        }
+        BarIconButton {
             objectName: "exportCsvButton"
             iconName: "file_download"
             text: "Export CSV"
@@ -105,6 +112,7 @@ Page {
         detail: pageState
         endSpace: addButton.clearance
         onLesseeChosen: (row) => details.show(pageState._showLesseeDetails(row))
+        onPaymentRequested: (row) => recordPayment.show(pageState.recordPaymentFor(row))
 
         // The header is a component that reaches the page's ids. A bound component would tell
         // the linter so, but Qt 6.4 then fails to create this page.
@@ -210,5 +218,11 @@ Page {
     LesseeDetailsDialog {
         id: details
         onEditRequested: (state) => pageState.editLessee(state)
+        onRecordPaymentRequested: (state) => recordPayment.show(pageState.recordPaymentFromDetails(state))
+        onPaymentsRequested: (state) => pageState.openPayments(state)
+    }
+
+    RecordPaymentDialog {
+        id: recordPayment
     }
 }

@@ -2,11 +2,14 @@
 
 #include "export/csv_export.h"
 #include "models/money.h"
+#include "models/payment.h"
 #include "models/property_vocabulary.h"
+#include "models/rent_ledger.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
 #include "pages/app_services.h"
 #include "pages/lessees/lessee_details_dialog.h"
+#include "pages/payments/record_payment.h"
 #include "pages/routes.h"
 #include "pages/screens.h"
 #include "platform/clock.h"
@@ -14,7 +17,9 @@
 #include "services/auth_service.h"
 #include "services/navigator.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPropertyDetail, "domivo.pages.propertydetail")
 
@@ -185,6 +190,21 @@ void PropertyDetailPageState::redraw(std::vector<qsizetype> rows)
         m_dueSoon += bar.dueSoon;
     if (m_timeline.selectedIndex() >= 0)
         std::erase_if(rows, [this](qsizetype row) { return !m_timeline.passes(row); });
+    // The ledger's figure: what every lessee owes today.
+    const QDate today = clockNow.date();
+    const auto terms = rentledger::termsOf(m_property);
+    m_arrearsMinor = 0;
+    m_anyLedger = false;
+    for (const Lessee& l : std::as_const(m_lessees)) {
+        const auto standing = rentledger::standingOn(l, terms, today);
+        if (standing.kind == rentledger::Standing::Kind::Unknown)
+            continue;
+        m_anyLedger = true;
+        if (standing.kind == rentledger::Standing::Kind::Owes &&
+            qAddOverflow(m_arrearsMinor, qint64(standing.amount), &m_arrearsMinor))
+            m_arrearsMinor = std::numeric_limits<qint64>::max();
+    }
+    m_model.setLedger(terms, currencyCode(), today);
     // UTC spares a zone lookup per lessee when the cards are drawn.
     m_model.setLessees(&m_lessees, std::move(rows), clockNow.toUTC());
     emit figuresChanged();
@@ -255,8 +275,130 @@ LesseeDetailsDialogState* PropertyDetailPageState::_showLesseeDetails(int row)
         return nullptr;
     if (m_details)
         m_details->deleteLater();
-    m_details = new LesseeDetailsDialogState(*lessee, m_clock->now().toUTC(), m_urls, this);
+    const QDateTime now = m_clock->now();
+    m_details = new LesseeDetailsDialogState(
+        *lessee, now.toUTC(), m_urls, {rentledger::termsOf(m_property), currencyCode(), now.date()},
+        this);
     return m_details;
+}
+
+RecordPaymentState* PropertyDetailPageState::makeRecordPayment(const Lessee& lessee)
+{
+    if (!rentledger::hasLedger(lessee))
+        return nullptr;
+    if (m_recordPayment)
+        m_recordPayment->deleteLater();
+    m_recordPayment = new RecordPaymentState(lessee, m_property, {m_api, m_auth, m_clock}, this);
+    connect(m_recordPayment, &RecordPaymentState::recorded, this,
+            &PropertyDetailPageState::applyRecorded);
+    return m_recordPayment;
+}
+
+RecordPaymentState* PropertyDetailPageState::recordPaymentFor(int row)
+{
+    const Lessee* lessee = m_model.at(row);
+    return lessee ? makeRecordPayment(*lessee) : nullptr;
+}
+
+RecordPaymentState*
+PropertyDetailPageState::recordPaymentFromDetails(LesseeDetailsDialogState* details)
+{
+    return details ? makeRecordPayment(details->lessee()) : nullptr;
+}
+
+void PropertyDetailPageState::applyRecorded(const Lessee& lessee, const Payment& payment)
+{
+    const QDate today = m_clock->now().date();
+    if (payment.paidOn.year() == today.year() && payment.paidOn.month() == today.month())
+        m_collectedAdded += payment.amountMinor;
+    if (lessee.lesseeId.is_null()) {
+        // The answer did not say how the lessee now stands: ask the server.
+        _loadLessees();
+        return;
+    }
+    for (qsizetype i = 0; i < m_lessees.size(); ++i) {
+        if (m_lessees.at(i).lesseeId != lessee.lesseeId)
+            continue;
+        m_lessees[i] = lessee;
+        m_searchText[static_cast<size_t>(i)] = searchTextOf(lessee);
+        break;
+    }
+    if (m_details && m_details->lessee().lesseeId == lessee.lesseeId)
+        m_details->setLessee(lessee);
+    redraw(matchingRows(m_searchQuery));
+}
+
+void PropertyDetailPageState::openPayments(LesseeDetailsDialogState* details)
+{
+    if (!details)
+        return;
+    routes::openLesseePayments(*m_navigator, details->lessee(), m_property, this,
+                               [this](bool) { reloadAfterPayments(); });
+}
+
+void PropertyDetailPageState::openPropertyPayments()
+{
+    routes::openPropertyPayments(*m_navigator, m_property, this,
+                                 [this](bool) { reloadAfterPayments(); });
+}
+
+void PropertyDetailPageState::reloadAfterPayments()
+{
+    // A payment may have been voided there (the back control reports nothing): the lessees and
+    // this month's collections are asked for again.
+    _loadLessees();
+    const auto email = m_auth->currentEmail();
+    if (!email)
+        return;
+    m_api->postForProperties(requests::getProperties(email, m_clock->now().date()), this,
+                             [this](ApiService::ListReply<Property>&& reply) {
+                                 if (!reply.records)
+                                     return; // the figures stay as they were
+                                 for (const Property& p : std::as_const(*reply.records)) {
+                                     if (p.id != m_property.id)
+                                         continue;
+                                     m_property.collectedThisMonthMinor = p.collectedThisMonthMinor;
+                                     m_property.arrearsMinor = p.arrearsMinor;
+                                     m_collectedAdded = 0;
+                                     emit figuresChanged();
+                                     return;
+                                 }
+                             });
+}
+
+bool PropertyDetailPageState::hasUnsavedInput() const
+{
+    return m_recordPayment && m_recordPayment->hasUnsavedInput();
+}
+
+bool PropertyDetailPageState::hasLedger() const
+{
+    return m_anyLedger || m_property.arrearsMinor || m_property.collectedThisMonthMinor;
+}
+
+std::optional<qint64> PropertyDetailPageState::collectedMinor() const
+{
+    if (!m_property.collectedThisMonthMinor)
+        return std::nullopt;
+    return *m_property.collectedThisMonthMinor + m_collectedAdded;
+}
+
+QString PropertyDetailPageState::collectedTitle() const
+{
+    const QDate today = m_clock ? m_clock->now().date() : QDate::currentDate();
+    return QStringLiteral("Collected in ") +
+           QLocale(QLocale::English, QLocale::UnitedStates).monthName(today.month());
+}
+
+QString PropertyDetailPageState::collectedText() const
+{
+    const auto collected = collectedMinor();
+    return collected ? money::formatMinor(*collected, currencyCode()) : QStringLiteral("-");
+}
+
+QString PropertyDetailPageState::arrearsText() const
+{
+    return money::formatMinor(m_arrearsMinor, currencyCode());
 }
 
 void PropertyDetailPageState::openAddLessee()

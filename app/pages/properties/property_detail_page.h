@@ -19,6 +19,8 @@ class CsvExport;
 class AuthService;
 class Clock;
 class LesseeDetailsDialogState;
+class RecordPaymentState;
+struct Payment;
 class Navigator;
 class UrlLauncher;
 
@@ -30,6 +32,7 @@ class PropertyDetailPageState : public PageState
     QML_ELEMENT
     Q_MOC_INCLUDE("pages/lessees/lessee_details_dialog.h")
     Q_MOC_INCLUDE("export/csv_export.h")
+    Q_MOC_INCLUDE("pages/payments/record_payment.h")
     // The screen's argument: the property the home page opened.
     Q_PROPERTY(Property property READ propertyRecord WRITE setPropertyRecord NOTIFY propertyChanged)
     Q_PROPERTY(QString propertyName READ propertyName NOTIFY propertyChanged)
@@ -56,6 +59,13 @@ class PropertyDetailPageState : public PageState
     Q_PROPERTY(QString emptyLine READ emptyLine NOTIFY timelineFilterChanged)
     // This property's lessees as loaded, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    // The ledger's figures, from a server that keeps one (hasLedger): "Collected in December"
+    // (this month's payments) and what all lessees owe today.
+    Q_PROPERTY(bool hasLedger READ hasLedger NOTIFY figuresChanged)
+    Q_PROPERTY(QString collectedTitle READ collectedTitle NOTIFY figuresChanged)
+    Q_PROPERTY(QString collectedText READ collectedText NOTIFY figuresChanged)
+    Q_PROPERTY(QString arrearsText READ arrearsText NOTIFY figuresChanged)
+    Q_PROPERTY(bool hasArrears READ hasArrears NOTIFY figuresChanged)
     // Whether the list is the server's: until it is, no figures, chart or export.
     Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
 
@@ -89,6 +99,15 @@ public:
     [[nodiscard]] QString emptyLine() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
     [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
+    [[nodiscard]] bool hasLedger() const;
+    [[nodiscard]] QString collectedTitle() const;
+    [[nodiscard]] QString collectedText() const;
+    [[nodiscard]] QString arrearsText() const;
+    [[nodiscard]] bool hasArrears() const { return m_arrearsMinor > 0; }
+    [[nodiscard]] qint64 arrearsMinor() const { return m_arrearsMinor; }
+    [[nodiscard]] std::optional<qint64> collectedMinor() const;
+    // A payment being typed in the Record payment dialog.
+    [[nodiscard]] bool hasUnsavedInput() const override;
 
     // Starts a load: when the page opens, on refresh, after a lessee was added or edited.
     Q_INVOKABLE void _loadLessees();
@@ -99,6 +118,14 @@ public:
     Q_INVOKABLE void openAddLessee();
     // From the details dialog: the update page for that dialog's lessee.
     Q_INVOKABLE void editLessee(LesseeDetailsDialogState* details);
+    // The Record payment dialog's state for a shown row, or for the details dialog's lessee;
+    // owned by this page, replaced by the next one. Null when the server keeps no ledger.
+    Q_INVOKABLE RecordPaymentState* recordPaymentFor(int row);
+    Q_INVOKABLE RecordPaymentState* recordPaymentFromDetails(LesseeDetailsDialogState* details);
+    // The payments page of the details dialog's lessee, or of the whole property; the list is
+    // loaded again when it closes (a payment may have been voided there).
+    Q_INVOKABLE void openPayments(LesseeDetailsDialogState* details);
+    Q_INVOKABLE void openPropertyPayments();
     // A chart bar chosen (click, Enter, Space): the list shows that bar's leases; the same bar
     // again shows every lease.
     Q_INVOKABLE void selectTimelineBar(int index);
@@ -124,6 +151,12 @@ private:
     void redraw(std::vector<qsizetype> rows);
     [[nodiscard]] std::vector<qsizetype> matchingRows(const QString& query) const;
     [[nodiscard]] QString currencyCode() const;
+    [[nodiscard]] RecordPaymentState* makeRecordPayment(const Lessee& lessee);
+    // A payment the server recorded: the lessee's card, chip, the figures and the chart follow
+    // without a reload.
+    void applyRecorded(const Lessee& lessee, const Payment& payment);
+    // Back from a payments page: the list and this month's collections, from the server.
+    void reloadAfterPayments();
 
     ApiService* m_api = nullptr;
     AuthService* m_auth = nullptr;
@@ -148,4 +181,10 @@ private:
     // Newer loads win: only the answer to the most recent load is applied.
     int m_loadNumber = 0;
     QPointer<LesseeDetailsDialogState> m_details;
+    QPointer<RecordPaymentState> m_recordPayment;
+    // Sum of every lessee's arrears today, from the shared rules (saturated).
+    qint64 m_arrearsMinor = 0;
+    bool m_anyLedger = false;
+    // Payments recorded here since the property record was read, dated this month.
+    qint64 m_collectedAdded = 0;
 };

@@ -52,6 +52,11 @@ QVariant PropertyListModel::data(const QModelIndex& index, int role) const
                QStringLiteral(" per period");
     case ShortAddressRole:
         return shortAddress(p->address);
+    case ArrearsLineRole:
+        return p->arrearsMinor.value_or(0) > 0
+                   ? QStringLiteral("Arrears ") +
+                         money::formatMinor(*p->arrearsMinor, m_currencyCode)
+                   : QString();
     default:
         return {};
     }
@@ -65,6 +70,7 @@ QHash<int, QByteArray> PropertyListModel::roleNames() const
         {RenewalAmountRole, "renewalAmount"}, {AddressRole, "address"},
         {TypeSymbolRole, "typeSymbol"},       {TypeLineRole, "typeLine"},
         {AmountLineRole, "amountLine"},       {ShortAddressRole, "shortAddress"},
+        {ArrearsLineRole, "arrearsLine"},
     };
 }
 
@@ -85,5 +91,5 @@ void PropertyListModel::setCurrencyCode(const QString& code)
         return;
     m_currencyCode = code;
     if (count() > 0)
-        emit dataChanged(index(0), index(count() - 1), {AmountLineRole});
+        emit dataChanged(index(0), index(count() - 1), {AmountLineRole, ArrearsLineRole});
 }

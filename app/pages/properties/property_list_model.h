@@ -28,6 +28,7 @@ public:
         TypeLineRole,                      // "House • Monthly"
         AmountLineRole,                    // "$1,500.0 per period" in the current currency
         ShortAddressRole,                  // the address cut to 35 UTF-16 units + "..."
+        ArrearsLineRole,                   // "Arrears $1,800.00" when its lessees owe; else empty
     };
     Q_ENUM(Role)
 

@@ -948,15 +948,20 @@ private slots:
         QCOMPARE(form._getUnitInfoLabel(), QStringLiteral("Flat/Apartment Number"));
 
         // The pickers' limits and what a chosen day does.
-        QCOMPARE(form.firstSelectableDay(), QStringLiteral("2027-03-10"));
+        QCOMPARE(form.firstSelectableDay(), QStringLiteral("2000-01-01"));
         QCOMPARE(form.lastSelectableDay(), QStringLiteral("2100-01-01"));
         QSignalSpy dates(&form, &LesseeFormState::datesChanged);
         form.chooseRentDueDay(QStringLiteral("2027-03-10")); // the day shown: nothing changes
         QCOMPARE(dates.size(), 0);
         QCOMPARE(form.rentDueDate().time(), QTime(10, 0));
-        form.chooseRentDueDay(QStringLiteral("2027-03-09")); // before today: refused
+        form.chooseRentDueDay(QStringLiteral("1999-12-31")); // before the first day: refused
         form.chooseRenewalDay(QStringLiteral("2100-01-02")); // past the last day: refused
         QCOMPARE(dates.size(), 0);
+        // A tenant who moved in last month and is behind: both days lie in the past.
+        form.chooseRentDueDay(QStringLiteral("2027-02-01"));
+        QCOMPARE(form.rentDueDate(), QDateTime(QDate(2027, 2, 1), QTime(0, 0)));
+        form.chooseRenewalDay(QStringLiteral("2000-01-01"));
+        QCOMPARE(form.renewalDate(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         form.chooseRenewalDay(QStringLiteral("2027-04-01"));
         QCOMPARE(form.renewalDate(), QDateTime(QDate(2027, 4, 1), QTime(0, 0)));
         QCOMPARE(form.renewalText(), QStringLiteral("April 01, 2027"));
@@ -1248,8 +1253,8 @@ private slots:
         QVERIFY(sceneRect(name).top() >= sceneRect(topBar).bottom());
     }
 
-    // Back a month from the first day that can be chosen, the cursor lies on a day outside the
-    // limits: its digit stays readable (a filled disc in the outline colour hid it).
+    // Back past the first day that can be chosen, the cursor lies on a day outside the limits:
+    // its digit stays readable (a filled disc in the outline colour hid it).
     void pickerShowsTheDigitOfADayItCannotChoose()
     {
         QVERIFY(!addProperty("House", "Month Back House").isEmpty());
@@ -1269,8 +1274,9 @@ private slots:
         const auto cursorDay = [&] {
             return picker->property("cursor").toDateTime().date().toString(Qt::ISODate);
         };
-        for (int i = 0; i < 24 && cursorDay() >= first; ++i)
-            QTest::keyClick(harness->window(), Qt::Key_PageUp);
+        // A year at a time: the first day lies decades back.
+        for (int i = 0; i < 200 && cursorDay() >= first; ++i)
+            QTest::keyClick(harness->window(), Qt::Key_PageUp, Qt::ShiftModifier);
         QVERIFY(cursorDay() < first);
         QQuickItem* cell = nullptr;
         QTRY_VERIFY((cell = harness->find(QStringLiteral("day-") + cursorDay())));
