@@ -217,6 +217,8 @@ void writeLesseeWithBalance(JsonWriter& w, const LesseeView& l, std::int64_t arr
                  {"renewal_date", l.renewalDate},
                  {"created_at", l.createdAt},
                  {"credit_minor", l.creditMinor},
+                 // Clamped renewal dates hide it (28 Feb of a lessee anchored on the 31st).
+                 {"anchor_day", static_cast<std::int64_t>(l.anchorDay)},
                  {"arrears_minor", arrearsMinor},
                  RowMember::textOrNull("last_paid_on", l.lastPaidOn)});
 }

@@ -392,10 +392,13 @@ TEST_F(Ledger, ListsCarryBalancesOnTheProgramsDay)
     for (const auto& [key, value] : lessees["lessees"][0].items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "property_id", "name", "occupation", "phone",
-                                              "email", "unit_info", "note", "lessee_id",
-                                              "rent_due_date", "renewal_date", "created_at",
-                                              "credit_minor", "arrears_minor", "last_paid_on"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "property_id", "name", "occupation", "phone", "email", "unit_info",
+                        "note", "lessee_id", "rent_due_date", "renewal_date", "created_at",
+                        "credit_minor", "anchor_day", "arrears_minor", "last_paid_on"}));
+    // The day her periods return to, which a renewal clamped to a month's end no longer shows.
+    EXPECT_EQ(lessees["lessees"][0]["anchor_day"], 31);
+    EXPECT_EQ(lessees["lessees"][1]["anchor_day"], 15);
     // Ada: the periods of 31 Jan and 28 Feb, less 500.00 of credit.
     EXPECT_EQ(lessees["lessees"][0]["arrears_minor"], 250'000);
     EXPECT_EQ(lessees["lessees"][0]["credit_minor"], 50'000);
