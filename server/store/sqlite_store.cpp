@@ -1,8 +1,13 @@
 #include "store/sqlite_store.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sqlite3.h>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace domivo::server {
@@ -274,14 +279,146 @@ constexpr std::array<const char*, kStatementCount> kSql = {
 constexpr std::string_view kFirstDay = "0000-00-00";
 constexpr std::string_view kLastDay = "9999-99-99";
 
+// The most payments one transaction takes; more wait for the next.
+constexpr std::size_t kMaxGroup = 512;
+
+class PaymentGroups;
+std::unique_ptr<Store> openSqliteStore(const std::string& path,
+                                       std::shared_ptr<std::mutex> writeLock, bool migrate,
+                                       std::shared_ptr<PaymentGroups> groups);
+
+// Group commit for record_payment. A payment is acknowledged only once the WAL holding it is
+// synced to disk (synchronous = FULL), and one transaction per payment makes the disk's sync
+// time the limit on the rate. Here payments that arrive while a group is being written wait,
+// and then go together in one transaction, each in a savepoint of its own (recordPayments),
+// under one COMMIT: one sync for the group. The writer is a thread with a connection of its
+// own; as it does most of the writing, that connection's page cache stays valid.
+class PaymentGroups
+{
+public:
+    PaymentGroups(std::string path, std::shared_ptr<std::mutex> writeLock)
+        : m_path(std::move(path))
+        , m_writeLock(std::move(writeLock))
+    {}
+
+    // Payments still waiting are written first.
+    ~PaymentGroups()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    PaymentGroups(const PaymentGroups&) = delete;
+    PaymentGroups& operator=(const PaymentGroups&) = delete;
+
+    void submit(std::int64_t userId, const NewPayment& p, RecordDone done)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back(Waiting{userId, p.lesseeId, p.amountMinor, std::string(p.paidOn),
+                                        std::string(p.method), std::string(p.reference),
+                                        std::string(p.note), std::string(p.requestId),
+                                        std::string(p.createdAt), std::move(done)});
+            if (!m_thread.joinable()) {
+                m_thread = std::thread([this] { run(); });
+            }
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    // A payment with its own copy of the text: the request it came in is gone by the time it
+    // is written.
+    struct Waiting
+    {
+        std::int64_t userId = 0;
+        std::int64_t lesseeId = 0;
+        std::int64_t amountMinor = 0;
+        std::string paidOn;
+        std::string method;
+        std::string reference;
+        std::string note;
+        std::string requestId;
+        std::string createdAt;
+        RecordDone done;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_waiting.empty()) {
+                return;
+            }
+            const auto n = std::min(m_waiting.size(), kMaxGroup);
+            std::vector<Waiting> group(std::make_move_iterator(m_waiting.begin()),
+                                       std::make_move_iterator(m_waiting.begin() + n));
+            m_waiting.erase(m_waiting.begin(), m_waiting.begin() + n);
+            lock.unlock();
+            write(group);
+            lock.lock();
+        }
+    }
+
+    void write(std::vector<Waiting>& group)
+    {
+        std::vector<PaymentOrder> orders;
+        orders.reserve(group.size());
+        for (const auto& w : group) {
+            orders.push_back({w.userId, NewPayment{w.lesseeId, w.amountMinor, w.paidOn, w.method,
+                                                   w.reference, w.note, w.requestId, w.createdAt}});
+        }
+        std::vector<std::optional<RecordResult>> results;
+        try {
+            if (!m_store) {
+                m_store = openSqliteStore(m_path, m_writeLock, false, nullptr);
+            }
+            results = m_store->recordPayments(orders);
+        } catch (...) {
+            results.clear();
+        }
+        results.resize(group.size());
+        // After a failure start again from a fresh connection rather than one whose state
+        // SQLite may have left in error.
+        if (std::any_of(results.begin(), results.end(), [](const auto& r) { return !r; })) {
+            m_store.reset();
+        }
+        // Only now, with the group committed (or not at all), does any caller hear of it.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            try {
+                group[i].done(std::move(results[i]));
+            } catch (...) {
+                // A caller that cannot take its answer must not cost the others theirs.
+            }
+        }
+    }
+
+    const std::string m_path;
+    const std::shared_ptr<std::mutex> m_writeLock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Waiting> m_waiting;
+    bool m_stopping = false;
+    std::thread m_thread;
+    std::unique_ptr<Store> m_store; // used by m_thread only
+};
+
 } // namespace
 
 class SqliteStore final : public Store
 {
 public:
-    SqliteStore(sqlite3* db, std::shared_ptr<std::mutex> writeLock)
+    SqliteStore(sqlite3* db, std::shared_ptr<std::mutex> writeLock,
+                std::shared_ptr<PaymentGroups> groups)
         : m_db(db)
         , m_writeLock(std::move(writeLock))
+        , m_groups(std::move(groups))
     {}
 
     ~SqliteStore() override
@@ -632,9 +769,66 @@ public:
     // SQLite's write lock before the lessee is read, so no other process changes it in between.
     RecordResult recordPayment(std::int64_t userId, const NewPayment& p) override
     {
-        using Outcome = RecordResult::Outcome;
         auto lock = writeLock();
         Transaction tx(*this);
+        RecordResult result = applyPayment(userId, p);
+        if (result.outcome == RecordResult::Outcome::Recorded) {
+            tx.commit();
+        }
+        return result;
+    }
+
+    // One transaction for all: a payment refused, or one whose statements fail, is rolled back
+    // to its savepoint alone, so its receipt number goes to the next. A failed COMMIT (or a
+    // failure that ends the transaction) records none.
+    std::vector<std::optional<RecordResult>>
+    recordPayments(std::span<const PaymentOrder> orders) override
+    {
+        std::vector<std::optional<RecordResult>> results(orders.size());
+        try {
+            auto lock = writeLock();
+            Transaction tx(*this);
+            for (std::size_t i = 0; i < orders.size(); ++i) {
+                exec("SAVEPOINT payment");
+                try {
+                    RecordResult result = applyPayment(orders[i].userId, orders[i].payment);
+                    exec(result.outcome == RecordResult::Outcome::Recorded
+                             ? "RELEASE payment"
+                             : "ROLLBACK TO payment; RELEASE payment");
+                    results[i] = std::move(result);
+                } catch (const std::exception&) {
+                    // SQLite ends the whole transaction itself on some errors (a full disk, an
+                    // I/O error): then the payments before this one are gone too.
+                    if (sqlite3_get_autocommit(m_db) != 0 ||
+                        sqlite3_exec(m_db, "ROLLBACK TO payment; RELEASE payment", nullptr, nullptr,
+                                     nullptr) != SQLITE_OK) {
+                        throw;
+                    }
+                    results[i].reset();
+                }
+            }
+            tx.commit();
+        } catch (const std::exception&) {
+            return std::vector<std::optional<RecordResult>>(orders.size());
+        }
+        return results;
+    }
+
+    void recordPaymentLater(std::int64_t userId, const NewPayment& p, RecordDone done) override
+    {
+        if (m_groups) {
+            m_groups->submit(userId, p, std::move(done));
+        } else {
+            Store::recordPaymentLater(userId, p, std::move(done));
+        }
+    }
+
+private:
+    // Records one payment inside the caller's transaction; a result other than Recorded has
+    // written nothing.
+    RecordResult applyPayment(std::int64_t userId, const NewPayment& p)
+    {
+        using Outcome = RecordResult::Outcome;
         RecordResult result;
         std::optional<LedgerLessee> lessee = readLedgerLessee(userId, p.lesseeId);
         if (auto first = paymentByRequest(userId, p.requestId)) {
@@ -701,13 +895,13 @@ public:
         if (!payment || !after) {
             fail("record payment");
         }
-        tx.commit();
         result.outcome = Outcome::Recorded;
         result.payment = std::move(*payment);
         result.lessee = std::move(after->lessee);
         return result;
     }
 
+public:
     VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId, std::string_view reason,
                            std::string_view voidedAt) override
     {
@@ -1018,11 +1212,15 @@ private:
 
     sqlite3* m_db;
     std::shared_ptr<std::mutex> m_writeLock;
+    std::shared_ptr<PaymentGroups> m_groups; // none for the group writer's own connection
     std::array<sqlite3_stmt*, kStatementCount> m_statements{};
 };
 
+namespace {
+
 std::unique_ptr<Store> openSqliteStore(const std::string& path,
-                                       std::shared_ptr<std::mutex> writeLock, bool migrate)
+                                       std::shared_ptr<std::mutex> writeLock, bool migrate,
+                                       std::shared_ptr<PaymentGroups> groups)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -1034,7 +1232,7 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
         sqlite3_close_v2(db);
         throw StoreError("cannot open database " + path + ": " + message);
     }
-    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock));
+    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock), std::move(groups));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     try {
@@ -1050,6 +1248,40 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
         throw StoreError("cannot open database " + path + ": " + e.what());
     }
     return store;
+}
+
+// What the connections of one file share. The group writer lives only while a connection
+// does: the server closes its connections before the threads that the writer's callers answer
+// on, so no answer comes after those are gone.
+struct SharedFile
+{
+    std::string path;
+    std::shared_ptr<std::mutex> writeLock = std::make_shared<std::mutex>();
+    std::mutex mutex;
+    std::weak_ptr<PaymentGroups> groups;
+
+    std::shared_ptr<PaymentGroups> paymentGroups()
+    {
+        std::lock_guard lock(mutex);
+        auto live = groups.lock();
+        if (!live) {
+            live = std::make_shared<PaymentGroups>(path, writeLock);
+            groups = live;
+        }
+        return live;
+    }
+};
+
+} // namespace
+
+StoreFactory openSqliteStores(const std::string& path)
+{
+    auto shared = std::make_shared<SharedFile>();
+    shared->path = path;
+    openSqliteStore(path, shared->writeLock, true, nullptr);
+    return [shared] {
+        return openSqliteStore(shared->path, shared->writeLock, false, shared->paymentGroups());
+    };
 }
 
 } // namespace domivo::server
