@@ -282,9 +282,133 @@ constexpr std::string_view kLastDay = "9999-99-99";
 // The most payments one transaction takes; more wait for the next.
 constexpr std::size_t kMaxGroup = 512;
 
+// The WAL is copied back into the database file once it holds this many pages (SQLite's own
+// default); past the second figure a committing connection copies it itself.
+constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointPagesAtOnce = 16 * kCheckpointPages;
+// The rest of the WAL small enough to copy with the writers held back.
+constexpr int kCheckpointRest = 64;
+
+// Copies the WAL back into the database file on a thread of its own. SQLite's automatic
+// checkpoint runs inside the COMMIT that crosses the threshold, with the write lock held, so
+// every payment waiting for the next group waited for the copy and a sync of the database file
+// too. Here the bulk of the copying runs beside the writers; only its last few pages hold them
+// back, so that the WAL is complete in the file and the next transaction starts it over
+// instead of growing it.
+class Checkpointer
+{
+public:
+    Checkpointer(std::string path, std::shared_ptr<std::mutex> writeLock)
+        : m_path(std::move(path))
+        , m_writeLock(std::move(writeLock))
+    {}
+
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        sqlite3_close_v2(m_db);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Given to every connection that writes, in place of the automatic checkpoint.
+    static int afterCommit(void* self, sqlite3* db, const char* schema, int pages)
+    {
+        if (pages >= kCheckpointPagesAtOnce) {
+            // Behind, or unable to open its connection: do not let the WAL grow without end.
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kCheckpointPages) {
+            static_cast<Checkpointer*>(self)->due();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void due()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_due = true;
+            if (!m_thread.joinable()) {
+                m_thread = std::thread([this] { run(); });
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_due; });
+            if (m_stopping) {
+                return;
+            }
+            m_due = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+
+    void checkpoint()
+    {
+        if (m_db == nullptr && !open()) {
+            return;
+        }
+        // Each round copies what was committed before it began, so the rounds grow shorter.
+        int log = 0;
+        int copied = 0;
+        for (int round = 0; round < 4; ++round) {
+            if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                          &copied) != SQLITE_OK) {
+                return; // another checkpoint is running, or a reader holds frames: next time
+            }
+            if (copied >= log) {
+                return;
+            }
+            if (log - copied <= kCheckpointRest) {
+                break;
+            }
+        }
+        std::lock_guard lock(*m_writeLock);
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    bool open()
+    {
+        if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+            return true;
+        }
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return false;
+    }
+
+    const std::string m_path;
+    const std::shared_ptr<std::mutex> m_writeLock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+    sqlite3* m_db = nullptr; // used by m_thread only
+};
+
 class PaymentGroups;
 std::unique_ptr<Store> openSqliteStore(const std::string& path,
-                                       std::shared_ptr<std::mutex> writeLock, bool migrate,
+                                       std::shared_ptr<std::mutex> writeLock,
+                                       std::shared_ptr<Checkpointer> checkpointer, bool migrate,
                                        std::shared_ptr<PaymentGroups> groups);
 
 // Group commit for record_payment. A payment is acknowledged only once the WAL holding it is
@@ -296,9 +420,11 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
 class PaymentGroups
 {
 public:
-    PaymentGroups(std::string path, std::shared_ptr<std::mutex> writeLock)
+    PaymentGroups(std::string path, std::shared_ptr<std::mutex> writeLock,
+                  std::shared_ptr<Checkpointer> checkpointer)
         : m_path(std::move(path))
         , m_writeLock(std::move(writeLock))
+        , m_checkpointer(std::move(checkpointer))
     {}
 
     // Payments still waiting are written first.
@@ -377,7 +503,7 @@ private:
         std::vector<std::optional<RecordResult>> results;
         try {
             if (!m_store) {
-                m_store = openSqliteStore(m_path, m_writeLock, false, nullptr);
+                m_store = openSqliteStore(m_path, m_writeLock, m_checkpointer, false, nullptr);
             }
             results = m_store->recordPayments(orders);
         } catch (...) {
@@ -401,6 +527,7 @@ private:
 
     const std::string m_path;
     const std::shared_ptr<std::mutex> m_writeLock;
+    const std::shared_ptr<Checkpointer> m_checkpointer;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Waiting> m_waiting;
@@ -415,11 +542,14 @@ class SqliteStore final : public Store
 {
 public:
     SqliteStore(sqlite3* db, std::shared_ptr<std::mutex> writeLock,
-                std::shared_ptr<PaymentGroups> groups)
+                std::shared_ptr<Checkpointer> checkpointer, std::shared_ptr<PaymentGroups> groups)
         : m_db(db)
         , m_writeLock(std::move(writeLock))
+        , m_checkpointer(std::move(checkpointer))
         , m_groups(std::move(groups))
-    {}
+    {
+        sqlite3_wal_hook(m_db, &Checkpointer::afterCommit, m_checkpointer.get());
+    }
 
     ~SqliteStore() override
     {
@@ -1212,14 +1342,16 @@ private:
 
     sqlite3* m_db;
     std::shared_ptr<std::mutex> m_writeLock;
-    std::shared_ptr<PaymentGroups> m_groups; // none for the group writer's own connection
+    std::shared_ptr<Checkpointer> m_checkpointer; // outlives m_db, which calls it
+    std::shared_ptr<PaymentGroups> m_groups;      // none for the group writer's own connection
     std::array<sqlite3_stmt*, kStatementCount> m_statements{};
 };
 
 namespace {
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path,
-                                       std::shared_ptr<std::mutex> writeLock, bool migrate,
+                                       std::shared_ptr<std::mutex> writeLock,
+                                       std::shared_ptr<Checkpointer> checkpointer, bool migrate,
                                        std::shared_ptr<PaymentGroups> groups)
 {
     sqlite3* db = nullptr;
@@ -1232,7 +1364,8 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
         sqlite3_close_v2(db);
         throw StoreError("cannot open database " + path + ": " + message);
     }
-    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock), std::move(groups));
+    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock), std::move(checkpointer),
+                                               std::move(groups));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     try {
@@ -1255,20 +1388,29 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
 // on, so no answer comes after those are gone.
 struct SharedFile
 {
-    std::string path;
-    std::shared_ptr<std::mutex> writeLock = std::make_shared<std::mutex>();
+    explicit SharedFile(std::string p)
+        : path(std::move(p))
+    {}
+
+    const std::string path;
+    const std::shared_ptr<std::mutex> writeLock = std::make_shared<std::mutex>();
+    const std::shared_ptr<Checkpointer> checkpointer =
+        std::make_shared<Checkpointer>(path, writeLock);
     std::mutex mutex;
     std::weak_ptr<PaymentGroups> groups;
 
-    std::shared_ptr<PaymentGroups> paymentGroups()
+    std::unique_ptr<Store> open(bool migrate)
     {
-        std::lock_guard lock(mutex);
-        auto live = groups.lock();
-        if (!live) {
-            live = std::make_shared<PaymentGroups>(path, writeLock);
-            groups = live;
+        std::shared_ptr<PaymentGroups> live;
+        if (!migrate) {
+            std::lock_guard lock(mutex);
+            live = groups.lock();
+            if (!live) {
+                live = std::make_shared<PaymentGroups>(path, writeLock, checkpointer);
+                groups = live;
+            }
         }
-        return live;
+        return openSqliteStore(path, writeLock, checkpointer, migrate, std::move(live));
     }
 };
 
@@ -1276,12 +1418,9 @@ struct SharedFile
 
 StoreFactory openSqliteStores(const std::string& path)
 {
-    auto shared = std::make_shared<SharedFile>();
-    shared->path = path;
-    openSqliteStore(path, shared->writeLock, true, nullptr);
-    return [shared] {
-        return openSqliteStore(shared->path, shared->writeLock, false, shared->paymentGroups());
-    };
+    auto shared = std::make_shared<SharedFile>(path);
+    shared->open(true);
+    return [shared] { return shared->open(false); };
 }
 
 } // namespace domivo::server
