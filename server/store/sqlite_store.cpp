@@ -282,9 +282,11 @@ constexpr std::string_view kLastDay = "9999-99-99";
 // The most payments one transaction takes; more wait for the next.
 constexpr std::size_t kMaxGroup = 512;
 
-// The WAL is copied back into the database file once it holds this many pages (SQLite's own
-// default); past the second figure a committing connection copies it itself.
+// The WAL is copied back into the database file each time this many pages were added to it
+// (SQLite's own default). From the second length on, the copy ends with the writers held back
+// so that the WAL can start over; from the third a committing connection copies it itself.
 constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointRestartPages = 4 * kCheckpointPages;
 constexpr int kCheckpointPagesAtOnce = 16 * kCheckpointPages;
 // The rest of the WAL small enough to copy with the writers held back.
 constexpr int kCheckpointRest = 64;
@@ -324,17 +326,25 @@ public:
         if (pages >= kCheckpointPagesAtOnce) {
             // Behind, or unable to open its connection: do not let the WAL grow without end.
             sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        } else if (pages >= kCheckpointPages) {
-            static_cast<Checkpointer*>(self)->due();
+        } else {
+            static_cast<Checkpointer*>(self)->committed(pages);
         }
         return SQLITE_OK;
     }
 
 private:
-    void due()
+    // `pages`: the length of the WAL after a commit. Only pages not copied yet count.
+    void committed(int pages)
     {
         {
             std::lock_guard lock(m_mutex);
+            if (pages < m_pages) {
+                m_copied = 0; // the WAL started over
+            }
+            m_pages = pages;
+            if (m_due || pages - m_copied < kCheckpointPages) {
+                return;
+            }
             m_due = true;
             if (!m_thread.joinable()) {
                 m_thread = std::thread([this] { run(); });
@@ -351,10 +361,10 @@ private:
             if (m_stopping) {
                 return;
             }
-            m_due = false;
             lock.unlock();
             checkpoint();
             lock.lock();
+            m_due = false;
         }
     }
 
@@ -363,23 +373,37 @@ private:
         if (m_db == nullptr && !open()) {
             return;
         }
-        // Each round copies what was committed before it began, so the rounds grow shorter.
+        // Most of the WAL, beside the writers. A second round copies what was committed
+        // during the first.
         int log = 0;
         int copied = 0;
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 2; ++round) {
             if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
                                           &copied) != SQLITE_OK) {
-                return; // another checkpoint is running, or a reader holds frames: next time
-            }
-            if (copied >= log) {
-                return;
+                return; // another checkpoint is running: next time
             }
             if (log - copied <= kCheckpointRest) {
                 break;
             }
         }
+        if (log < kCheckpointRestartPages) {
+            copiedUpTo(log, copied);
+            return;
+        }
+        // The rest with the writers held back (a sync of the database file): with the whole WAL
+        // in the file, the next transaction starts it over instead of making it longer.
         std::lock_guard lock(*m_writeLock);
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        copiedUpTo(log, copied);
+    }
+
+    void copiedUpTo(int log, int copied)
+    {
+        std::lock_guard lock(m_mutex);
+        // Unless the WAL has started over since.
+        if (m_pages >= log) {
+            m_copied = copied;
+        }
     }
 
     bool open()
@@ -401,6 +425,8 @@ private:
     std::condition_variable m_wake;
     bool m_due = false;
     bool m_stopping = false;
+    int m_pages = 0;  // the length of the WAL at the last commit
+    int m_copied = 0; // how much of it is known to be in the database file
     std::thread m_thread;
     sqlite3* m_db = nullptr; // used by m_thread only
 };
