@@ -139,6 +139,59 @@ TEST(SqliteStore, DeletingAPropertyTakesItsPaymentsAndDeletingALesseeKeepsThem)
               std::to_string(properties[1]));
 }
 
+// A group's COMMIT is where SQLite writes its pages to the WAL: a disk that refuses the write
+// there must leave none of the group recorded, and the receipt numbers where they were.
+TEST(SqliteStore, APaymentGroupWhoseCommitFailsRecordsNoneOfIt)
+{
+    const std::string url = freshSqlite();
+    const std::string path = url.substr(7);
+    auto factory = server::openStore(url);
+    auto store = factory();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    const auto property = *store->addProperty(
+        user, server::PropertyFields{"House", "P", "Monthly", 10, "A"}, "2026-01-01 00:00:00", 10);
+    std::int64_t lessees[2] = {};
+    for (auto& lessee : lessees) {
+        lessee = *store->addLessee(
+            user, property,
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 10);
+    }
+    const auto order = [&](int lessee, const char* request) {
+        return server::PaymentOrder{user,
+                                    server::NewPayment{lessees[lessee], 1000, "2026-01-01", "Cash",
+                                                       "", "", request, "2026-01-01 00:00:00"}};
+    };
+    ASSERT_EQ(store->recordPayment(user, order(0, "first").payment).outcome,
+              server::RecordResult::Outcome::Recorded);
+    const std::vector<server::PaymentOrder> group = {order(0, "a"), order(1, "b"), order(0, "c")};
+    {
+        // The WAL has not started over yet, so the commit appends to it.
+        FileSizeLimit full(std::filesystem::file_size(path + "-wal"));
+        const auto results = store->recordPayments(group);
+        ASSERT_EQ(results.size(), group.size());
+        for (const auto& r : results) {
+            EXPECT_FALSE(r) << "recorded " << r->payment.receiptNumber << " in a failed commit";
+        }
+    }
+    EXPECT_EQ(pragma(path, "SELECT group_concat(request_id) FROM payments"), "first");
+    EXPECT_EQ(pragma(path, "SELECT last_number FROM receipt_counters"), "1");
+    EXPECT_EQ(pragma(path, "SELECT group_concat(renewal_date) FROM "
+                           "(SELECT renewal_date FROM lessees ORDER BY id)"),
+              "2026-02-01,2026-01-01");
+
+    // The same connection records the group once the disk takes writes again.
+    const auto again = store->recordPayments(group);
+    std::vector<std::string> receipts;
+    for (const auto& r : again) {
+        ASSERT_TRUE(r);
+        receipts.push_back(r->payment.receiptNumber);
+    }
+    EXPECT_EQ(receipts,
+              (std::vector<std::string>{"R-2026-000002", "R-2026-000003", "R-2026-000004"}));
+}
+
 TEST(SqliteStore, RefusesADatabaseFromANewerServer)
 {
     const std::string url = freshSqlite();
