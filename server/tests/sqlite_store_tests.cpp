@@ -2,7 +2,9 @@
 #include "store_contract.h"
 #include "support.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -190,6 +192,61 @@ TEST(SqliteStore, APaymentGroupWhoseCommitFailsRecordsNoneOfIt)
     }
     EXPECT_EQ(receipts,
               (std::vector<std::string>{"R-2026-000002", "R-2026-000003", "R-2026-000004"}));
+}
+
+// The checkpoint sequence number in the WAL's header: it goes up each time the WAL starts over.
+std::uint32_t walGeneration(const std::string& path)
+{
+    std::ifstream in(path + "-wal", std::ios::binary);
+    unsigned char header[16] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 |
+           std::uint32_t{header[14]} << 8 | std::uint32_t{header[15]};
+}
+
+// Payments are written without pause; the WAL must still be copied back into the database file
+// and start over, long before it reaches the length at which a writer would do it itself.
+TEST(SqliteStore, TheWalStartsOverWhilePaymentsGoOn)
+{
+    const std::string url = freshSqlite();
+    const std::string path = url.substr(7);
+    auto factory = server::openStore(url);
+    auto store = factory();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    const auto property = *store->addProperty(
+        user, server::PropertyFields{"House", "P", "Daily", 10, "A"}, "2026-01-01 00:00:00", 10);
+    std::vector<std::int64_t> lessees;
+    for (int i = 0; i < 200; ++i) {
+        lessees.push_back(*store->addLessee(
+            user, property,
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 1000));
+    }
+    const auto generation = walGeneration(path);
+    constexpr std::uintmax_t kPageFrame = 4096 + 24;
+    int n = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (walGeneration(path) == generation) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        ASSERT_LT(std::filesystem::file_size(path + "-wal"), 8'000 * kPageFrame);
+        std::vector<std::string> requests;
+        std::vector<server::PaymentOrder> group;
+        for (int i = 0; i < 20; ++i, ++n) {
+            requests.push_back("r" + std::to_string(n));
+        }
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const auto lessee =
+                lessees[(requests.size() * static_cast<std::size_t>(n) + i * 7) % lessees.size()];
+            group.push_back({user, server::NewPayment{lessee, 1000, "2026-01-01", "Cash", "", "",
+                                                      requests[i], "2026-01-01 00:00:00"}});
+        }
+        for (const auto& r : store->recordPayments(group)) {
+            ASSERT_TRUE(r);
+        }
+    }
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM payments"), std::to_string(n));
+    EXPECT_EQ(pragma(path, "PRAGMA integrity_check"), "ok");
 }
 
 TEST(SqliteStore, RefusesADatabaseFromANewerServer)
