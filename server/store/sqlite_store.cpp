@@ -282,9 +282,9 @@ constexpr std::string_view kLastDay = "9999-99-99";
 // The most payments one transaction takes; more wait for the next.
 constexpr std::size_t kMaxGroup = 512;
 
-// The WAL is copied back into the database file each time this many pages were added to it
-// (SQLite's own default). From the second length on, the copy ends with the writers held back
-// so that the WAL can start over; from the third a committing connection copies it itself.
+// The WAL is copied back into the database file each time 1,000 pages were added to it
+// (SQLite's own default). Once it is 4,000 pages long the copy ends with the writers held back,
+// so that it starts over; at 16,000 a committing connection copies it itself.
 constexpr int kCheckpointPages = 1000;
 constexpr int kCheckpointRestartPages = 4 * kCheckpointPages;
 constexpr int kCheckpointPagesAtOnce = 16 * kCheckpointPages;

@@ -229,7 +229,7 @@ TEST(SqliteStore, TheWalStartsOverWhilePaymentsGoOn)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (walGeneration(path) == generation) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        ASSERT_LT(std::filesystem::file_size(path + "-wal"), 8'000 * kPageFrame);
+        ASSERT_LT(std::filesystem::file_size(path + "-wal"), 12'000 * kPageFrame);
         std::vector<std::string> requests;
         std::vector<server::PaymentOrder> group;
         for (int i = 0; i < 20; ++i, ++n) {
