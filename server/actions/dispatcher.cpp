@@ -265,6 +265,10 @@ struct Dispatcher::Request
     const Json& object;
     RequestReader fields;
     std::string_view action;
+    // Where a handler that answers later sends its reply; null: answer now. A handler that
+    // took it sets `deferred`.
+    const ReplySink* later = nullptr;
+    bool deferred = false;
 };
 
 Dispatcher::Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy)
@@ -278,7 +282,7 @@ Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_v
                          std::string_view client)
 {
     try {
-        return dispatch(endpoint, body, authorization, client);
+        return dispatch(endpoint, body, authorization, client, nullptr).value();
     } catch (const StoreError&) {
         return databaseUnavailable();
     } catch (const std::exception&) {
@@ -286,8 +290,25 @@ Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_v
     }
 }
 
-Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization,
-                           std::string_view client)
+void Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                        std::string_view client, const ReplySink& done)
+{
+    std::optional<Reply> reply;
+    try {
+        reply = dispatch(endpoint, body, authorization, client, &done);
+    } catch (const StoreError&) {
+        reply = databaseUnavailable();
+    } catch (const std::exception&) {
+        reply = failure(500, "The server could not complete this request.");
+    }
+    if (reply) {
+        done(std::move(*reply));
+    }
+}
+
+std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view body,
+                                          std::string_view authorization, std::string_view client,
+                                          const ReplySink* later)
 {
     if (!nestingWithin(body, kMaxDepth)) {
         return failure(400, "The request is nested too deeply.");
@@ -326,7 +347,7 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
         {Endpoint::Payments, "void_payment", &Dispatcher::voidPayment},
     };
 
-    Request request{object, RequestReader(object), {}};
+    Request request{object, RequestReader(object), {}, later};
     if (endpoint == Endpoint::Auth && (name == "login" || name == "signup")) {
         request.action = name == "login" ? std::string_view("login") : "signup";
         Reply reply = name == "login" ? login(request) : signup(request, client);
@@ -342,6 +363,9 @@ Reply Dispatcher::dispatch(Endpoint endpoint, std::string_view body, std::string
         Reply reply;
         if (authenticate(authorization, caller, reply)) {
             reply = (this->*route.handler)(request, caller);
+            if (request.deferred) {
+                return std::nullopt;
+            }
         }
         reply.action = route.name;
         return reply;
@@ -708,34 +732,9 @@ void writeLedgerLessee(JsonWriter& w, const std::optional<Lessee>& lessee,
         terms.arrears(today, lessee->renewalDate, lessee->creditMinor, lessee->anchorDay));
 }
 
-} // namespace
-
-Reply Dispatcher::recordPayment(Request& r, const Caller& s)
+Reply paymentReply(const RecordResult& result, const ledger::Date& today)
 {
-    using namespace limits;
     using Outcome = RecordResult::Outcome;
-    auto& f = r.fields;
-    NewPayment p;
-    std::string day;
-    if (!f.id("lessee_id", p.lesseeId) || !f.minorAmount("amount_minor", p.amountMinor) ||
-        !f.date("paid_on", p.paidOn) ||
-        !f.choice("method",
-                  {kMethods[0], kMethods[1], kMethods[2], kMethods[3], kMethods[4], kMethods[5]},
-                  p.method) ||
-        !f.optionalText("reference", {kReference}, p.reference) ||
-        !f.optionalText("note", {kPaymentNote, true}, p.note) ||
-        !f.uuid("request_id", p.requestId) || !today(r, day)) {
-        return invalid(f);
-    }
-    // Dated up to a day ahead: the landlord's and the server's calendars may be a day apart.
-    const ledger::Date date = *ledger::parseDate(day);
-    const auto paidOn = *ledger::parseDate(p.paidOn);
-    if (std::chrono::sys_days(paidOn) > std::chrono::sys_days(date) + std::chrono::days(1)) {
-        return failure(400, "The payment date cannot be more than a day after today.");
-    }
-    const std::string created = timestamp();
-    p.createdAt = created;
-    RecordResult result = m_store.recordPayment(s.userId, p);
     switch (result.outcome) {
     case Outcome::Recorded:
     case Outcome::Repeated:
@@ -759,10 +758,54 @@ Reply Dispatcher::recordPayment(Request& r, const Caller& s)
                             : "This payment was already recorded; nothing was added.");
     w.key("payment");
     writePayment(w, result.payment.view());
-    writeLedgerLessee(w, result.lessee, date);
+    writeLedgerLessee(w, result.lessee, today);
     w.endObject();
     reply.status = result.outcome == Outcome::Recorded ? 201 : 200;
     return reply;
+}
+
+} // namespace
+
+Reply Dispatcher::recordPayment(Request& r, const Caller& s)
+{
+    using namespace limits;
+    auto& f = r.fields;
+    NewPayment p;
+    std::string day;
+    if (!f.id("lessee_id", p.lesseeId) || !f.minorAmount("amount_minor", p.amountMinor) ||
+        !f.date("paid_on", p.paidOn) ||
+        !f.choice("method",
+                  {kMethods[0], kMethods[1], kMethods[2], kMethods[3], kMethods[4], kMethods[5]},
+                  p.method) ||
+        !f.optionalText("reference", {kReference}, p.reference) ||
+        !f.optionalText("note", {kPaymentNote, true}, p.note) ||
+        !f.uuid("request_id", p.requestId) || !today(r, day)) {
+        return invalid(f);
+    }
+    // Dated up to a day ahead: the landlord's and the server's calendars may be a day apart.
+    const ledger::Date date = *ledger::parseDate(day);
+    const auto paidOn = *ledger::parseDate(p.paidOn);
+    if (std::chrono::sys_days(paidOn) > std::chrono::sys_days(date) + std::chrono::days(1)) {
+        return failure(400, "The payment date cannot be more than a day after today.");
+    }
+    const std::string created = timestamp();
+    p.createdAt = created;
+    if (r.later == nullptr) {
+        return paymentReply(m_store.recordPayment(s.userId, p), date);
+    }
+    m_store.recordPaymentLater(
+        s.userId, p, [done = *r.later, date](std::optional<RecordResult> result) {
+            Reply reply;
+            try {
+                reply = result ? paymentReply(*result, date) : databaseUnavailable();
+            } catch (const std::exception&) {
+                reply = failure(500, "The server could not complete this request.");
+            }
+            reply.action = "record_payment";
+            done(std::move(reply));
+        });
+    r.deferred = true;
+    return {};
 }
 
 Reply Dispatcher::getPayments(Request& r, const Caller& s)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,12 @@ public:
     // `client` names who sent the request for the sign-up limit (see clientAddressKey).
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
                  std::string_view client = {});
+    // The same, answering through `done`, called exactly once: before this returns, except for
+    // a record_payment, which is answered once its payment is committed or refused, possibly
+    // from another thread (see Store::recordPaymentLater). This thread is then free meanwhile.
+    using ReplySink = std::function<void(Reply)>;
+    void handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                std::string_view client, const ReplySink& done);
     // Deletes expired sessions and login-failure counts whose window has passed. Run now and
     // then (the server does it hourly); requests never need these rows.
     Purged purge();
@@ -71,8 +78,10 @@ private:
     };
     struct Request;
 
-    Reply dispatch(Endpoint endpoint, std::string_view body, std::string_view authorization,
-                   std::string_view client);
+    // Nothing when a handler took `later` to answer through it.
+    std::optional<Reply> dispatch(Endpoint endpoint, std::string_view body,
+                                  std::string_view authorization, std::string_view client,
+                                  const ReplySink* later);
     bool authenticate(std::string_view authorization, Caller& caller, Reply& reply);
 
     Reply login(Request& r);

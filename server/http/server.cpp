@@ -44,17 +44,21 @@ public:
         , m_trouble(trouble)
     {}
 
-    Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
-                 std::string_view client)
+    // `done` gets the reply, for a payment possibly later and from the store's writer.
+    void handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
+                std::string_view client, const std::function<void(Reply)>& done)
     {
         if (!open()) {
             m_trouble = true;
-            return databaseUnavailable();
+            done(databaseUnavailable());
+            return;
         }
-        Reply reply = m_dispatcher->handle(endpoint, body, authorization, client);
-        // The dispatcher answers 503 only when the database failed.
-        m_trouble = reply.status == 503;
-        return reply;
+        m_dispatcher->handle(endpoint, body, authorization, client,
+                             [&trouble = m_trouble, done](Reply reply) {
+                                 // The dispatcher answers 503 only when the database failed.
+                                 trouble = reply.status == 503;
+                                 done(std::move(reply));
+                             });
     }
 
     void purge()
@@ -477,20 +481,26 @@ private:
                 self->sendJson(reply.status, std::move(reply.body), "-");
             });
         asio::post(pool.ioc, [self = this->shared_from_this(), job, endpoint, &pool]() mutable {
-            struct Done
+            // Counted until the reply exists, which for a payment may be after this thread has
+            // gone on to other requests, so that stopping waits for it too.
+            struct Pending
             {
-                std::atomic<std::size_t>& pending;
-                ~Done() { --pending; }
-            } done{pool.pending};
+                std::atomic<std::size_t>& count;
+                ~Pending() { --count; }
+            };
+            auto pending = std::make_shared<Pending>(pool.pending);
             if (!job->claim(Job::kRunning)) {
                 return;
             }
-            Reply reply = t_backend->handle(endpoint, job->body, job->authorization, job->client);
-            auto executor = self->m_stream.get_executor();
-            asio::post(executor, [self = std::move(self), reply = std::move(reply)]() mutable {
-                self->m_queueWait.cancel();
-                self->sendJson(reply.status, std::move(reply.body), reply.action);
-            });
+            t_backend->handle(endpoint, job->body, job->authorization, job->client,
+                              [self = std::move(self), pending](Reply reply) {
+                                  auto executor = self->m_stream.get_executor();
+                                  asio::post(executor, [self, reply = std::move(reply)]() mutable {
+                                      self->m_queueWait.cancel();
+                                      self->sendJson(reply.status, std::move(reply.body),
+                                                     reply.action);
+                                  });
+                              });
         });
     }
 

@@ -1,8 +1,13 @@
 #include "store/sqlite_store.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sqlite3.h>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace domivo::server {
@@ -274,15 +279,303 @@ constexpr std::array<const char*, kStatementCount> kSql = {
 constexpr std::string_view kFirstDay = "0000-00-00";
 constexpr std::string_view kLastDay = "9999-99-99";
 
+// The most payments one transaction takes; more wait for the next.
+constexpr std::size_t kMaxGroup = 512;
+
+// The WAL is copied back into the database file each time 1,000 pages were added to it
+// (SQLite's own default). Once it is 4,000 pages long the copy ends with the writers held back,
+// so that it starts over; at 16,000 a committing connection copies it itself.
+constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointRestartPages = 4 * kCheckpointPages;
+constexpr int kCheckpointPagesAtOnce = 16 * kCheckpointPages;
+// The rest of the WAL small enough to copy with the writers held back.
+constexpr int kCheckpointRest = 64;
+
+// Copies the WAL back into the database file on a thread of its own. SQLite's automatic
+// checkpoint runs inside the COMMIT that crosses the threshold, with the write lock held, so
+// every payment waiting for the next group waited for the copy and a sync of the database file
+// too. Here the bulk of the copying runs beside the writers; only its last few pages hold them
+// back, so that the WAL is complete in the file and the next transaction starts it over
+// instead of growing it.
+class Checkpointer
+{
+public:
+    Checkpointer(std::string path, std::shared_ptr<std::mutex> writeLock)
+        : m_path(std::move(path))
+        , m_writeLock(std::move(writeLock))
+    {}
+
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        sqlite3_close_v2(m_db);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Given to every connection that writes, in place of the automatic checkpoint.
+    static int afterCommit(void* self, sqlite3* db, const char* schema, int pages)
+    {
+        if (pages >= kCheckpointPagesAtOnce) {
+            // Behind, or unable to open its connection: do not let the WAL grow without end.
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else {
+            static_cast<Checkpointer*>(self)->committed(pages);
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    // `pages`: the length of the WAL after a commit. Only pages not copied yet count.
+    void committed(int pages)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (pages < m_pages) {
+                m_copied = 0; // the WAL started over
+            }
+            m_pages = pages;
+            if (m_due || pages - m_copied < kCheckpointPages) {
+                return;
+            }
+            m_due = true;
+            if (!m_thread.joinable()) {
+                m_thread = std::thread([this] { run(); });
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_due; });
+            if (m_stopping) {
+                return;
+            }
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+            m_due = false;
+        }
+    }
+
+    void checkpoint()
+    {
+        if (m_db == nullptr && !open()) {
+            return;
+        }
+        // Most of the WAL, beside the writers. A second round copies what was committed
+        // during the first.
+        int log = 0;
+        int copied = 0;
+        for (int round = 0; round < 2; ++round) {
+            if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                          &copied) != SQLITE_OK) {
+                return; // another checkpoint is running: next time
+            }
+            if (log - copied <= kCheckpointRest) {
+                break;
+            }
+        }
+        if (log < kCheckpointRestartPages) {
+            copiedUpTo(log, copied);
+            return;
+        }
+        // The rest with the writers held back (a sync of the database file): with the whole WAL
+        // in the file, the next transaction starts it over instead of making it longer.
+        std::lock_guard lock(*m_writeLock);
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        copiedUpTo(log, copied);
+    }
+
+    void copiedUpTo(int log, int copied)
+    {
+        std::lock_guard lock(m_mutex);
+        // Unless the WAL has started over since.
+        if (m_pages >= log) {
+            m_copied = copied;
+        }
+    }
+
+    bool open()
+    {
+        if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+            return true;
+        }
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return false;
+    }
+
+    const std::string m_path;
+    const std::shared_ptr<std::mutex> m_writeLock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stopping = false;
+    int m_pages = 0;  // the length of the WAL at the last commit
+    int m_copied = 0; // how much of it is known to be in the database file
+    std::thread m_thread;
+    sqlite3* m_db = nullptr; // used by m_thread only
+};
+
+class PaymentGroups;
+std::unique_ptr<Store> openSqliteStore(const std::string& path,
+                                       std::shared_ptr<std::mutex> writeLock,
+                                       std::shared_ptr<Checkpointer> checkpointer, bool migrate,
+                                       std::shared_ptr<PaymentGroups> groups);
+
+// Group commit for record_payment. A payment is acknowledged only once the WAL holding it is
+// synced to disk (synchronous = FULL), and one transaction per payment makes the disk's sync
+// time the limit on the rate. Here payments that arrive while a group is being written wait,
+// and then go together in one transaction, each in a savepoint of its own (recordPayments),
+// under one COMMIT: one sync for the group. The writer is a thread with a connection of its
+// own; as it does most of the writing, that connection's page cache stays valid.
+class PaymentGroups
+{
+public:
+    PaymentGroups(std::string path, std::shared_ptr<std::mutex> writeLock,
+                  std::shared_ptr<Checkpointer> checkpointer)
+        : m_path(std::move(path))
+        , m_writeLock(std::move(writeLock))
+        , m_checkpointer(std::move(checkpointer))
+    {}
+
+    // Payments still waiting are written first.
+    ~PaymentGroups()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    PaymentGroups(const PaymentGroups&) = delete;
+    PaymentGroups& operator=(const PaymentGroups&) = delete;
+
+    void submit(std::int64_t userId, const NewPayment& p, RecordDone done)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back(Waiting{userId, p.lesseeId, p.amountMinor, std::string(p.paidOn),
+                                        std::string(p.method), std::string(p.reference),
+                                        std::string(p.note), std::string(p.requestId),
+                                        std::string(p.createdAt), std::move(done)});
+            if (!m_thread.joinable()) {
+                m_thread = std::thread([this] { run(); });
+            }
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    // A payment with its own copy of the text: the request it came in is gone by the time it
+    // is written.
+    struct Waiting
+    {
+        std::int64_t userId = 0;
+        std::int64_t lesseeId = 0;
+        std::int64_t amountMinor = 0;
+        std::string paidOn;
+        std::string method;
+        std::string reference;
+        std::string note;
+        std::string requestId;
+        std::string createdAt;
+        RecordDone done;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_waiting.empty()) {
+                return;
+            }
+            const auto n = std::min(m_waiting.size(), kMaxGroup);
+            std::vector<Waiting> group(std::make_move_iterator(m_waiting.begin()),
+                                       std::make_move_iterator(m_waiting.begin() + n));
+            m_waiting.erase(m_waiting.begin(), m_waiting.begin() + n);
+            lock.unlock();
+            write(group);
+            lock.lock();
+        }
+    }
+
+    void write(std::vector<Waiting>& group)
+    {
+        std::vector<PaymentOrder> orders;
+        orders.reserve(group.size());
+        for (const auto& w : group) {
+            orders.push_back({w.userId, NewPayment{w.lesseeId, w.amountMinor, w.paidOn, w.method,
+                                                   w.reference, w.note, w.requestId, w.createdAt}});
+        }
+        std::vector<std::optional<RecordResult>> results;
+        try {
+            if (!m_store) {
+                m_store = openSqliteStore(m_path, m_writeLock, m_checkpointer, false, nullptr);
+            }
+            results = m_store->recordPayments(orders);
+        } catch (...) {
+            results.clear();
+        }
+        results.resize(group.size());
+        // After a failure start again from a fresh connection rather than one whose state
+        // SQLite may have left in error.
+        if (std::any_of(results.begin(), results.end(), [](const auto& r) { return !r; })) {
+            m_store.reset();
+        }
+        // Only now, with the group committed (or not at all), does any caller hear of it.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            try {
+                group[i].done(std::move(results[i]));
+            } catch (...) {
+                // A caller that cannot take its answer must not cost the others theirs.
+            }
+        }
+    }
+
+    const std::string m_path;
+    const std::shared_ptr<std::mutex> m_writeLock;
+    const std::shared_ptr<Checkpointer> m_checkpointer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Waiting> m_waiting;
+    bool m_stopping = false;
+    std::thread m_thread;
+    std::unique_ptr<Store> m_store; // used by m_thread only
+};
+
 } // namespace
 
 class SqliteStore final : public Store
 {
 public:
-    SqliteStore(sqlite3* db, std::shared_ptr<std::mutex> writeLock)
+    SqliteStore(sqlite3* db, std::shared_ptr<std::mutex> writeLock,
+                std::shared_ptr<Checkpointer> checkpointer, std::shared_ptr<PaymentGroups> groups)
         : m_db(db)
         , m_writeLock(std::move(writeLock))
-    {}
+        , m_checkpointer(std::move(checkpointer))
+        , m_groups(std::move(groups))
+    {
+        sqlite3_wal_hook(m_db, &Checkpointer::afterCommit, m_checkpointer.get());
+    }
 
     ~SqliteStore() override
     {
@@ -632,9 +925,66 @@ public:
     // SQLite's write lock before the lessee is read, so no other process changes it in between.
     RecordResult recordPayment(std::int64_t userId, const NewPayment& p) override
     {
-        using Outcome = RecordResult::Outcome;
         auto lock = writeLock();
         Transaction tx(*this);
+        RecordResult result = applyPayment(userId, p);
+        if (result.outcome == RecordResult::Outcome::Recorded) {
+            tx.commit();
+        }
+        return result;
+    }
+
+    // One transaction for all: a payment refused, or one whose statements fail, is rolled back
+    // to its savepoint alone, so its receipt number goes to the next. A failed COMMIT (or a
+    // failure that ends the transaction) records none.
+    std::vector<std::optional<RecordResult>>
+    recordPayments(std::span<const PaymentOrder> orders) override
+    {
+        std::vector<std::optional<RecordResult>> results(orders.size());
+        try {
+            auto lock = writeLock();
+            Transaction tx(*this);
+            for (std::size_t i = 0; i < orders.size(); ++i) {
+                exec("SAVEPOINT payment");
+                try {
+                    RecordResult result = applyPayment(orders[i].userId, orders[i].payment);
+                    exec(result.outcome == RecordResult::Outcome::Recorded
+                             ? "RELEASE payment"
+                             : "ROLLBACK TO payment; RELEASE payment");
+                    results[i] = std::move(result);
+                } catch (const std::exception&) {
+                    // SQLite ends the whole transaction itself on some errors (a full disk, an
+                    // I/O error): then the payments before this one are gone too.
+                    if (sqlite3_get_autocommit(m_db) != 0 ||
+                        sqlite3_exec(m_db, "ROLLBACK TO payment; RELEASE payment", nullptr, nullptr,
+                                     nullptr) != SQLITE_OK) {
+                        throw;
+                    }
+                    results[i].reset();
+                }
+            }
+            tx.commit();
+        } catch (const std::exception&) {
+            return std::vector<std::optional<RecordResult>>(orders.size());
+        }
+        return results;
+    }
+
+    void recordPaymentLater(std::int64_t userId, const NewPayment& p, RecordDone done) override
+    {
+        if (m_groups) {
+            m_groups->submit(userId, p, std::move(done));
+        } else {
+            Store::recordPaymentLater(userId, p, std::move(done));
+        }
+    }
+
+private:
+    // Records one payment inside the caller's transaction; a result other than Recorded has
+    // written nothing.
+    RecordResult applyPayment(std::int64_t userId, const NewPayment& p)
+    {
+        using Outcome = RecordResult::Outcome;
         RecordResult result;
         std::optional<LedgerLessee> lessee = readLedgerLessee(userId, p.lesseeId);
         if (auto first = paymentByRequest(userId, p.requestId)) {
@@ -701,13 +1051,13 @@ public:
         if (!payment || !after) {
             fail("record payment");
         }
-        tx.commit();
         result.outcome = Outcome::Recorded;
         result.payment = std::move(*payment);
         result.lessee = std::move(after->lessee);
         return result;
     }
 
+public:
     VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId, std::string_view reason,
                            std::string_view voidedAt) override
     {
@@ -1018,11 +1368,17 @@ private:
 
     sqlite3* m_db;
     std::shared_ptr<std::mutex> m_writeLock;
+    std::shared_ptr<Checkpointer> m_checkpointer; // outlives m_db, which calls it
+    std::shared_ptr<PaymentGroups> m_groups;      // none for the group writer's own connection
     std::array<sqlite3_stmt*, kStatementCount> m_statements{};
 };
 
+namespace {
+
 std::unique_ptr<Store> openSqliteStore(const std::string& path,
-                                       std::shared_ptr<std::mutex> writeLock, bool migrate)
+                                       std::shared_ptr<std::mutex> writeLock,
+                                       std::shared_ptr<Checkpointer> checkpointer, bool migrate,
+                                       std::shared_ptr<PaymentGroups> groups)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -1034,7 +1390,8 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
         sqlite3_close_v2(db);
         throw StoreError("cannot open database " + path + ": " + message);
     }
-    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock));
+    auto store = std::make_unique<SqliteStore>(db, std::move(writeLock), std::move(checkpointer),
+                                               std::move(groups));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     try {
@@ -1050,6 +1407,46 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
         throw StoreError("cannot open database " + path + ": " + e.what());
     }
     return store;
+}
+
+// What the connections of one file share. The group writer lives only while a connection
+// does: the server closes its connections before the threads that the writer's callers answer
+// on, so no answer comes after those are gone.
+struct SharedFile
+{
+    explicit SharedFile(std::string p)
+        : path(std::move(p))
+    {}
+
+    const std::string path;
+    const std::shared_ptr<std::mutex> writeLock = std::make_shared<std::mutex>();
+    const std::shared_ptr<Checkpointer> checkpointer =
+        std::make_shared<Checkpointer>(path, writeLock);
+    std::mutex mutex;
+    std::weak_ptr<PaymentGroups> groups;
+
+    std::unique_ptr<Store> open(bool migrate)
+    {
+        std::shared_ptr<PaymentGroups> live;
+        if (!migrate) {
+            std::lock_guard lock(mutex);
+            live = groups.lock();
+            if (!live) {
+                live = std::make_shared<PaymentGroups>(path, writeLock, checkpointer);
+                groups = live;
+            }
+        }
+        return openSqliteStore(path, writeLock, checkpointer, migrate, std::move(live));
+    }
+};
+
+} // namespace
+
+StoreFactory openSqliteStores(const std::string& path)
+{
+    auto shared = std::make_shared<SharedFile>(path);
+    shared->open(true);
+    return [shared] { return shared->open(false); };
 }
 
 } // namespace domivo::server

@@ -17,15 +17,38 @@ StoreFactory openStore(const std::string& url, const StoreOptions& options)
         if (path.empty()) {
             throw StoreError("--db sqlite: needs a file path");
         }
-        auto lock = std::make_shared<std::mutex>();
-        openSqliteStore(path, lock, true);
-        return [path, lock] { return openSqliteStore(path, lock, false); };
+        return openSqliteStores(path);
     }
     if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
         openPostgresStore(url, true, options);
         return [url, options] { return openPostgresStore(url, false, options); };
     }
     throw StoreError("--db must be sqlite:PATH or postgresql://...");
+}
+
+std::vector<std::optional<RecordResult>>
+Store::recordPayments(std::span<const PaymentOrder> payments)
+{
+    std::vector<std::optional<RecordResult>> results;
+    results.reserve(payments.size());
+    for (const auto& order : payments) {
+        try {
+            results.emplace_back(recordPayment(order.userId, order.payment));
+        } catch (const StoreError&) {
+            results.emplace_back();
+        }
+    }
+    return results;
+}
+
+void Store::recordPaymentLater(std::int64_t userId, const NewPayment& payment, RecordDone done)
+{
+    std::optional<RecordResult> result;
+    try {
+        result = recordPayment(userId, payment);
+    } catch (const StoreError&) {
+    }
+    done(std::move(result));
 }
 
 void forEachDueLessee(std::string_view packed, const std::function<void(const DueLessee&)>& visit)

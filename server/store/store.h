@@ -291,6 +291,17 @@ struct VoidResult
     std::optional<Lessee> lessee; // while the lessee exists
 };
 
+// One payment of a group given to Store::recordPayments.
+struct PaymentOrder
+{
+    std::int64_t userId = 0;
+    NewPayment payment;
+};
+
+// What a payment recorded in the background comes back as: its result, or nothing when the
+// database failed and the payment was not recorded.
+using RecordDone = std::function<void(std::optional<RecordResult>)>;
+
 // Which payments a list holds: one lessee's or one property's, within optional days.
 struct PaymentFilter
 {
@@ -373,6 +384,18 @@ public:
     // new renewal date and credit. Payments are never deleted, only voided, except with their
     // property.
     virtual RecordResult recordPayment(std::int64_t userId, const NewPayment& payment) = 0;
+    // Records payments in order, each with the outcome it would have alone (a payment later in
+    // the list sees the earlier ones: a repeated request id answers the first). An empty entry:
+    // the database failed and that payment was not recorded. Never throws StoreError.
+    // This one gives each its own transaction; SQLite commits them together.
+    virtual std::vector<std::optional<RecordResult>>
+    recordPayments(std::span<const PaymentOrder> payments);
+    // Records a payment and calls `done` once with its result when it is committed or refused,
+    // possibly later and on another thread; `done` must not own this store. Throws only when it
+    // has not called and will not call `done`. This one records it at once, in this thread;
+    // SQLite hands it to a writer that commits the payments waiting at that moment together.
+    virtual void recordPaymentLater(std::int64_t userId, const NewPayment& payment,
+                                    RecordDone done);
     virtual VoidResult voidPayment(std::int64_t userId, std::int64_t paymentId,
                                    std::string_view reason, std::string_view voidedAt) = 0;
     // Ordered by the day paid, then as recorded. False when the lessee or property is not the

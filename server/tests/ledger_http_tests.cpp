@@ -1,9 +1,12 @@
 // payments.php and the ledger's members of the lists, over real HTTP with a real SQLite file.
 #include "support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sqlite3.h>
+#include <thread>
 
 namespace domivo::test {
 namespace {
@@ -458,6 +461,238 @@ TEST_F(Ledger, ADeletedLesseesPaymentsKeepTheirNames)
              {{"action", "void_payment"}, {"payment_id", paid["id"]}, {"reason", "Left"}}, s_alice);
     EXPECT_EQ(voided["success"], true) << voided.dump();
     EXPECT_TRUE(voided["lessee"].is_null());
+}
+
+// Holds SQLite's write lock from a connection of its own, as another program on the file may:
+// payments sent meanwhile wait in the server, and go to the database together once it is let go.
+class WriteLockHolder
+{
+public:
+    explicit WriteLockHolder(const std::filesystem::path& db)
+    {
+        sqlite3_open(db.c_str(), &m_db);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+    }
+    ~WriteLockHolder() { release(); }
+    WriteLockHolder(const WriteLockHolder&) = delete;
+    WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+
+    void release()
+    {
+        if (m_db != nullptr) {
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); // wrote nothing
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Payments arriving together, each with a server and database of its own so that the receipt
+// numbers and the WAL start from nothing.
+class PaymentsAtOnce : public testing::Test
+{
+protected:
+    PaymentsAtOnce()
+        : m_db(m_dir.path() / "ledger.db")
+        , m_server("sqlite:" + m_db.string())
+        , m_token(m_server.signupAndLogin(kAlice, kPassword, "Alice"))
+    {
+        const Json property = m_server.call("properties",
+                                            {{"action", "add_property"},
+                                             {"user_email", kAlice},
+                                             {"property_type", "House"},
+                                             {"property_name", "Marina Flats"},
+                                             {"renewal_period", "Monthly"},
+                                             {"renewal_amount", 1500.0},
+                                             {"address", "1 Marina Road"}},
+                                            m_token);
+        m_property = property["property"]["id"].get<std::int64_t>();
+    }
+
+    std::int64_t addLessee(const std::string& name)
+    {
+        const Json r = m_server.call("lessees",
+                                     {{"action", "add_lessee"},
+                                      {"property_id", m_property},
+                                      {"name", name},
+                                      {"occupation", ""},
+                                      {"phone", ""},
+                                      {"email", ""},
+                                      {"unit_info", ""},
+                                      {"note", ""},
+                                      {"rent_due_date", "2026-01-01"},
+                                      {"renewal_date", "2026-01-01"}},
+                                     m_token);
+        EXPECT_EQ(r["success"], true) << r.dump();
+        return r["lessee"]["id"].get<std::int64_t>();
+    }
+
+    static Json payment(std::int64_t lessee, std::int64_t amount, const std::string& request)
+    {
+        return {{"action", "record_payment"},
+                {"lessee_id", lessee},
+                {"amount_minor", amount},
+                {"paid_on", kToday},
+                {"method", "Cash"},
+                {"request_id", request},
+                {"today", kToday}};
+    }
+
+    // Sends every payment at once, each on a connection of its own, while the write lock is
+    // held elsewhere; `meanwhile` runs just before it is let go.
+    std::vector<HttpResult> sendTogether(
+        const std::vector<Json>& bodies, const std::function<void()>& meanwhile = [] {})
+    {
+        std::vector<HttpResult> replies(bodies.size());
+        WriteLockHolder lock(m_db);
+        std::vector<std::thread> clients;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            clients.emplace_back(
+                [&, i] { replies[i] = m_server.post("payments", bodies[i], m_token); });
+        }
+        // Time for all of them to reach the server's queue (well within its 5 s busy wait);
+        // the checks below hold however they are grouped.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        meanwhile();
+        lock.release();
+        for (auto& c : clients) {
+            c.join();
+        }
+        return replies;
+    }
+
+    std::vector<std::string> receiptNumbers()
+    {
+        const Json listed = m_server.call(
+            "payments", {{"action", "get_payments"}, {"property_id", m_property}}, m_token);
+        std::vector<std::string> out;
+        for (const auto& p : listed["payments"]) {
+            out.push_back(p["receipt_number"].get<std::string>());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static std::vector<std::string> receiptsUpTo(int n)
+    {
+        std::vector<std::string> out;
+        for (int i = 1; i <= n; ++i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "R-2026-%06d", i);
+            out.emplace_back(buf);
+        }
+        return out;
+    }
+
+    Json lesseeRow(std::int64_t lessee)
+    {
+        const Json list = m_server.call(
+            "lessees", {{"action", "get_lessees"}, {"property_id", m_property}, {"today", kToday}},
+            m_token);
+        for (const auto& l : list["lessees"]) {
+            if (l["id"] == lessee) {
+                return l;
+            }
+        }
+        return {};
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_db;
+    TestServer m_server;
+    std::string m_token;
+    std::int64_t m_property = 0;
+};
+
+TEST_F(PaymentsAtOnce, EachIsRecordedOnceWithReceiptNumbersWithoutGaps)
+{
+    const std::int64_t lessees[] = {addLessee("Ada"), addLessee("Ben"), addLessee("Cy")};
+    const auto gone = addLessee("Gone");
+    ASSERT_EQ(m_server.call("lessees", {{"action", "delete_lessee"}, {"lessee_id", gone}},
+                            m_token)["success"],
+              true);
+    const Json before = payment(lessees[0], 150'000, uuid(900));
+    ASSERT_EQ(m_server.post("payments", before, m_token).status, 201u);
+
+    // One period each, for three lessees in turn; refusals of every kind in the middle and one
+    // request sent twice.
+    std::vector<Json> bodies;
+    for (int i = 0; i < 24; ++i) {
+        bodies.push_back(payment(lessees[i % 3], 150'000, uuid(i)));
+    }
+    const std::vector<Case> refused = {
+        {with(before, "amount_minor", 1), 409, "already recorded with other details"},
+        {payment(gone, 150'000, uuid(901)), 404, "Lessee not found."},
+        {payment(lessees[1], 10'000'000'000'000, uuid(902)), 400, "past the year 2100"},
+    };
+    for (const auto& c : refused) {
+        bodies.insert(bodies.begin() + 12, c.body);
+    }
+    bodies.push_back(payment(lessees[2], 150'000, uuid(5)));
+
+    const auto replies = sendTogether(bodies);
+    std::vector<std::int64_t> twice;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const Json j = replies[i].json();
+        const auto refusal = std::find_if(refused.begin(), refused.end(),
+                                          [&](const Case& c) { return c.body == bodies[i]; });
+        if (refusal != refused.end()) {
+            EXPECT_EQ(replies[i].status, refusal->status) << replies[i].body;
+            EXPECT_NE(j.value("message", "").find(refusal->message), std::string::npos)
+                << replies[i].body;
+        } else if (bodies[i]["request_id"] == uuid(5)) {
+            twice.push_back(j["payment"]["id"].get<std::int64_t>());
+            EXPECT_TRUE(replies[i].status == 201u || replies[i].status == 200u) << replies[i].body;
+        } else {
+            EXPECT_EQ(replies[i].status, 201u) << replies[i].body;
+        }
+    }
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0], twice[1]);
+
+    // Nothing of the refused ones: 1 + 24 receipts, numbered 1 to 25.
+    EXPECT_EQ(receiptNumbers(), receiptsUpTo(25));
+    // Each lessee moved by its own payments alone: Ada 9 months, Ben and Cy 8.
+    EXPECT_EQ(lesseeRow(lessees[0])["renewal_date"], "2026-10-01");
+    EXPECT_EQ(lesseeRow(lessees[1])["renewal_date"], "2026-09-01");
+    EXPECT_EQ(lesseeRow(lessees[2])["renewal_date"], "2026-09-01");
+    for (const auto lessee : lessees) {
+        EXPECT_EQ(lesseeRow(lessee)["credit_minor"], 0);
+    }
+}
+
+TEST_F(PaymentsAtOnce, AFailedCommitAnswersEveryPaymentInItAsAFailure)
+{
+    const std::int64_t lessees[] = {addLessee("Ada"), addLessee("Ben")};
+    ASSERT_EQ(m_server.post("payments", payment(lessees[0], 150'000, uuid(900)), m_token).status,
+              201u);
+    std::vector<Json> bodies;
+    for (int i = 0; i < 8; ++i) {
+        bodies.push_back(payment(lessees[i % 2], 150'000, uuid(i)));
+    }
+    std::optional<FileSizeLimit> full;
+    // The disk refuses the WAL's growth from the moment the payments go to the database: every
+    // commit fails (nothing has copied the WAL back, so each commit appends to it).
+    const auto replies = sendTogether(
+        bodies, [&] { full.emplace(std::filesystem::file_size(m_db.string() + "-wal")); });
+    full.reset();
+    for (const auto& r : replies) {
+        EXPECT_EQ(r.status, 503u) << r.body;
+        EXPECT_EQ(r.json()["message"], "The database is not available, try again shortly.");
+    }
+    EXPECT_EQ(receiptNumbers(), receiptsUpTo(1));
+    EXPECT_EQ(lesseeRow(lessees[1])["renewal_date"], "2026-01-01");
+
+    // Retried as the program retries, with the same request ids: recorded, numbered on from 2.
+    for (const auto& r : sendTogether(bodies)) {
+        EXPECT_EQ(r.status, 201u) << r.body;
+    }
+    EXPECT_EQ(receiptNumbers(), receiptsUpTo(9));
+    EXPECT_EQ(lesseeRow(lessees[1])["renewal_date"], "2026-05-01");
 }
 
 } // namespace

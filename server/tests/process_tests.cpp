@@ -1,6 +1,7 @@
 // The domivo-server program itself: flags, start-up line, signals, restarts and crashes.
 #include "support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -375,8 +376,10 @@ TEST(Program, AKillDuringWritesLosesNoAcknowledgedWrite)
     const std::string path = (dir.path() / "crash.db").string();
     const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", "sqlite:" + path};
     std::set<std::int64_t> acknowledged;
+    std::set<std::int64_t> paid;
     std::string token;
     std::int64_t property = 0;
+    std::int64_t payer = 0;
     {
         Child server(args);
         const auto port = server.waitForPort();
@@ -391,9 +394,48 @@ TEST(Program, AKillDuringWritesLosesNoAcknowledgedWrite)
                          {"address", ""}},
                         token)["property"]["id"];
 
+        const Json lessee = post(port, "lessees",
+                                 {{"action", "add_lessee"},
+                                  {"property_id", property},
+                                  {"name", "Payer"},
+                                  {"occupation", ""},
+                                  {"phone", ""},
+                                  {"email", ""},
+                                  {"unit_info", ""},
+                                  {"note", ""},
+                                  {"rent_due_date", "2026-01-01"},
+                                  {"renewal_date", "2026-01-01"}},
+                                 token);
+        payer = lessee["lessee"]["id"].get<std::int64_t>();
+
         std::mutex mutex;
         std::atomic<bool> stop{false};
         std::vector<std::thread> writers;
+        // Payments, which are committed in groups: each is answered only once its group is.
+        for (int w = 0; w < 8; ++w) {
+            writers.emplace_back([&, w] {
+                for (int n = 0; !stop; ++n) {
+                    char request[40];
+                    std::snprintf(request, sizeof request, "%08x-0000-4000-8000-%012x", w, n);
+                    try {
+                        const Json r = post(port, "payments",
+                                            {{"action", "record_payment"},
+                                             {"lessee_id", payer},
+                                             {"amount_minor", 1},
+                                             {"paid_on", "2026-03-10"},
+                                             {"method", "Cash"},
+                                             {"request_id", request},
+                                             {"today", "2026-03-10"}},
+                                            token);
+                        if (r.is_object() && r.value("success", false)) {
+                            std::lock_guard lock(mutex);
+                            paid.insert(r["payment"]["id"].get<std::int64_t>());
+                        }
+                    } catch (const std::exception&) {
+                    }
+                }
+            });
+        }
         for (int w = 0; w < 4; ++w) {
             writers.emplace_back([&] {
                 while (!stop) {
@@ -441,6 +483,25 @@ TEST(Program, AKillDuringWritesLosesNoAcknowledgedWrite)
     }
     for (const auto id : acknowledged) {
         EXPECT_TRUE(stored.count(id)) << "acknowledged lessee " << id << " was lost";
+    }
+    ASSERT_GT(paid.size(), 10u);
+    const Json payments =
+        post(port, "payments", {{"action", "get_payments"}, {"lessee_id", payer}}, token);
+    std::set<std::int64_t> recorded;
+    std::vector<std::string> receipts;
+    for (const auto& p : payments["payments"]) {
+        recorded.insert(p["id"].get<std::int64_t>());
+        receipts.push_back(p["receipt_number"].get<std::string>());
+    }
+    for (const auto id : paid) {
+        EXPECT_TRUE(recorded.count(id)) << "acknowledged payment " << id << " was lost";
+    }
+    // Whatever the kill cut off, the receipt numbers kept have no gap.
+    std::sort(receipts.begin(), receipts.end());
+    for (std::size_t i = 0; i < receipts.size(); ++i) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "R-2026-%06zu", i + 1);
+        ASSERT_EQ(receipts[i], expected);
     }
     server.signal(SIGTERM);
     EXPECT_EQ(server.wait(), 0);

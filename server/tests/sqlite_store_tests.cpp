@@ -2,7 +2,9 @@
 #include "store_contract.h"
 #include "support.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -137,6 +139,114 @@ TEST(SqliteStore, DeletingAPropertyTakesItsPaymentsAndDeletingALesseeKeepsThem)
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM payments"), "3");
     EXPECT_EQ(pragma(path, "SELECT DISTINCT property_id FROM payments"),
               std::to_string(properties[1]));
+}
+
+// A group's COMMIT is where SQLite writes its pages to the WAL: a disk that refuses the write
+// there must leave none of the group recorded, and the receipt numbers where they were.
+TEST(SqliteStore, APaymentGroupWhoseCommitFailsRecordsNoneOfIt)
+{
+    const std::string url = freshSqlite();
+    const std::string path = url.substr(7);
+    auto factory = server::openStore(url);
+    auto store = factory();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    const auto property = *store->addProperty(
+        user, server::PropertyFields{"House", "P", "Monthly", 10, "A"}, "2026-01-01 00:00:00", 10);
+    std::int64_t lessees[2] = {};
+    for (auto& lessee : lessees) {
+        lessee = *store->addLessee(
+            user, property,
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 10);
+    }
+    const auto order = [&](int lessee, const char* request) {
+        return server::PaymentOrder{user,
+                                    server::NewPayment{lessees[lessee], 1000, "2026-01-01", "Cash",
+                                                       "", "", request, "2026-01-01 00:00:00"}};
+    };
+    ASSERT_EQ(store->recordPayment(user, order(0, "first").payment).outcome,
+              server::RecordResult::Outcome::Recorded);
+    const std::vector<server::PaymentOrder> group = {order(0, "a"), order(1, "b"), order(0, "c")};
+    {
+        // The WAL has not started over yet, so the commit appends to it.
+        FileSizeLimit full(std::filesystem::file_size(path + "-wal"));
+        const auto results = store->recordPayments(group);
+        ASSERT_EQ(results.size(), group.size());
+        for (const auto& r : results) {
+            EXPECT_FALSE(r) << "recorded " << r->payment.receiptNumber << " in a failed commit";
+        }
+    }
+    EXPECT_EQ(pragma(path, "SELECT group_concat(request_id) FROM payments"), "first");
+    EXPECT_EQ(pragma(path, "SELECT last_number FROM receipt_counters"), "1");
+    EXPECT_EQ(pragma(path, "SELECT group_concat(renewal_date) FROM "
+                           "(SELECT renewal_date FROM lessees ORDER BY id)"),
+              "2026-02-01,2026-01-01");
+
+    // The same connection records the group once the disk takes writes again.
+    const auto again = store->recordPayments(group);
+    std::vector<std::string> receipts;
+    for (const auto& r : again) {
+        ASSERT_TRUE(r);
+        receipts.push_back(r->payment.receiptNumber);
+    }
+    EXPECT_EQ(receipts,
+              (std::vector<std::string>{"R-2026-000002", "R-2026-000003", "R-2026-000004"}));
+}
+
+// The checkpoint sequence number in the WAL's header: it goes up each time the WAL starts over.
+std::uint32_t walGeneration(const std::string& path)
+{
+    std::ifstream in(path + "-wal", std::ios::binary);
+    unsigned char header[16] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 |
+           std::uint32_t{header[14]} << 8 | std::uint32_t{header[15]};
+}
+
+// Payments are written without pause; the WAL must still be copied back into the database file
+// and start over, long before it reaches the length at which a writer would do it itself.
+TEST(SqliteStore, TheWalStartsOverWhilePaymentsGoOn)
+{
+    const std::string url = freshSqlite();
+    const std::string path = url.substr(7);
+    auto factory = server::openStore(url);
+    auto store = factory();
+    const auto user = *store->createUser(
+        server::NewUser{"a@example.com", "a@example.com", "A", "h", "2026-01-01 00:00:00"});
+    const auto property = *store->addProperty(
+        user, server::PropertyFields{"House", "P", "Daily", 10, "A"}, "2026-01-01 00:00:00", 10);
+    std::vector<std::int64_t> lessees;
+    for (int i = 0; i < 200; ++i) {
+        lessees.push_back(*store->addLessee(
+            user, property,
+            server::LesseeFields{"L", "", "", "", "", "", "2026-01-01", "2026-01-01"},
+            "2026-01-01 00:00:00", 1000));
+    }
+    const auto generation = walGeneration(path);
+    constexpr std::uintmax_t kPageFrame = 4096 + 24;
+    int n = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (walGeneration(path) == generation) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        ASSERT_LT(std::filesystem::file_size(path + "-wal"), 12'000 * kPageFrame);
+        std::vector<std::string> requests;
+        std::vector<server::PaymentOrder> group;
+        for (int i = 0; i < 20; ++i, ++n) {
+            requests.push_back("r" + std::to_string(n));
+        }
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const auto lessee =
+                lessees[(requests.size() * static_cast<std::size_t>(n) + i * 7) % lessees.size()];
+            group.push_back({user, server::NewPayment{lessee, 1000, "2026-01-01", "Cash", "", "",
+                                                      requests[i], "2026-01-01 00:00:00"}});
+        }
+        for (const auto& r : store->recordPayments(group)) {
+            ASSERT_TRUE(r);
+        }
+    }
+    EXPECT_EQ(pragma(path, "SELECT count(*) FROM payments"), std::to_string(n));
+    EXPECT_EQ(pragma(path, "PRAGMA integrity_check"), "ok");
 }
 
 TEST(SqliteStore, RefusesADatabaseFromANewerServer)

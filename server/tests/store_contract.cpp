@@ -468,6 +468,73 @@ TEST_P(StoreContract, ARetriedRequestRecordsOnce)
     EXPECT_EQ(s.recordPayment(l.user, pay(ben, 1, "next")).payment.receiptNumber, "R-2026-000002");
 }
 
+TEST_P(StoreContract, PaymentsRecordedTogetherKeepEachOnesOutcome)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    const Ledger bob = ledgerOf(s, "bob@example.com");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    const auto ben = lesseeRenewing(s, l, "Ben", "2026-02-01");
+    const auto cy = lesseeRenewing(s, l, "Cy", "2026-02-01");
+    const auto gone = lesseeRenewing(s, l, "Gone", "2026-02-01");
+    const auto bobs = lesseeRenewing(s, bob, "Bobs", "2026-02-01");
+    ASSERT_TRUE(s.deleteLessee(l.user, gone));
+
+    struct Expected
+    {
+        server::PaymentOrder order;
+        Outcome outcome;
+        const char* receipt; // of the payment answered, if any
+    };
+    const std::vector<Expected> group = {
+        {{l.user, pay(ada, 150'000, "a1")}, Outcome::Recorded, "R-2026-000001"},
+        {{l.user, pay(ben, 150'000, "b1")}, Outcome::Recorded, "R-2026-000002"},
+        // The same request again in the same group answers the first.
+        {{l.user, pay(ada, 150'000, "a1")}, Outcome::Repeated, "R-2026-000001"},
+        // Refused, each rolled back alone with the receipt number it would have used.
+        {{l.user, pay(cy, 150'000, "a1")}, Outcome::OtherDetails, nullptr},
+        {{l.user, pay(gone, 150'000, "g1")}, Outcome::LesseeNotFound, nullptr},
+        {{l.user, pay(bobs, 150'000, "x1")}, Outcome::LesseeNotFound, nullptr},
+        {{l.user, pay(ben, 10'000'000'000'000, "b2")}, Outcome::BeyondCalendar, nullptr},
+        {{l.user, pay(cy, 150'000, "c1")}, Outcome::Recorded, "R-2026-000003"},
+        // Sees the payment before it in the group: 28 Feb -> 31 Mar (anchored on the 31st).
+        {{l.user, pay(ada, 150'000, "a2")}, Outcome::Recorded, "R-2026-000004"},
+        {{bob.user, pay(bobs, 150'000, "a1")}, Outcome::Recorded, "R-2026-000001"},
+    };
+    std::vector<server::PaymentOrder> orders;
+    for (const auto& e : group) {
+        orders.push_back(e.order);
+    }
+    const auto results = s.recordPayments(orders);
+    ASSERT_EQ(results.size(), group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        ASSERT_TRUE(results[i]) << "payment " << i << " failed";
+        EXPECT_EQ(results[i]->outcome, group[i].outcome) << "payment " << i;
+        if (group[i].receipt != nullptr) {
+            EXPECT_EQ(results[i]->payment.receiptNumber, group[i].receipt) << "payment " << i;
+        }
+    }
+    EXPECT_EQ(results[2]->payment.id, results[0]->payment.id);
+    EXPECT_EQ(results[8]->payment.renewalBefore, "2026-02-28");
+    EXPECT_EQ(results[8]->payment.renewalAfter, "2026-03-31");
+
+    // Nothing of the refused ones was written.
+    std::vector<std::string> receipts;
+    for (const auto& p : payments(s, l.user, {0, l.property})) {
+        receipts.push_back(p.receiptNumber);
+    }
+    std::sort(receipts.begin(), receipts.end());
+    EXPECT_EQ(receipts, (std::vector<std::string>{"R-2026-000001", "R-2026-000002", "R-2026-000003",
+                                                  "R-2026-000004"}));
+    EXPECT_EQ(ledgerState(s, l, ben).renewal, "2026-03-01");
+    EXPECT_EQ(ledgerState(s, l, cy).renewal, "2026-03-01");
+    EXPECT_EQ(ledgerState(s, l, ada).renewal, "2026-03-31");
+    EXPECT_EQ(ledgerState(s, bob, bobs).renewal, "2026-03-01");
+    EXPECT_EQ(s.recordPayment(l.user, pay(ben, 1, "b3")).payment.receiptNumber, "R-2026-000005");
+}
+
 TEST_P(StoreContract, VoidingRestoresOnlyTheLatestPayment)
 {
     using VoidOutcome = server::VoidResult::Outcome;

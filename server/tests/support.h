@@ -113,6 +113,21 @@ std::filesystem::path fixturePath(const std::string& name);
 // was written and takes payments by the lessees' anchor days.
 void expectFixtureDataAfterUpgrade(TestServer& server);
 
+// Until destroyed, every write of this process that would make a file longer than `bytes`
+// fails (EFBIG), as on a full disk: RLIMIT_FSIZE, with SIGXFSZ ignored.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(std::uintmax_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uintmax_t m_soft = 0;
+    void (*m_handler)(int) = nullptr;
+};
+
 // Runs a shell command; returns its exit status and standard output.
 int runCommand(const std::string& command, std::string* output = nullptr);
 
