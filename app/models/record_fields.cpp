@@ -120,6 +120,22 @@ bool integerOf(const Json& v, qint64& out)
     return false;
 }
 
+// A member that must be there: its optional reader, then "is missing" when it was absent or null.
+template <typename T>
+bool required(bool (*readOptional)(const Json&, const char*, std::optional<T>&, QString*),
+              const Json& map, const char* key, T& out, QString* error)
+{
+    std::optional<T> value;
+    if (!readOptional(map, key, value, error))
+        return false;
+    if (!value) {
+        setError(error, key, "is missing");
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
 } // namespace
 
 bool readOptionalMinor(const Json& map, const char* key, std::optional<qint64>& out, QString* error)
@@ -144,15 +160,7 @@ bool readOptionalMinor(const Json& map, const char* key, std::optional<qint64>& 
 
 bool readMinor(const Json& map, const char* key, qint64& out, QString* error)
 {
-    std::optional<qint64> value;
-    if (!readOptionalMinor(map, key, value, error))
-        return false;
-    if (!value) {
-        setError(error, key, "is missing");
-        return false;
-    }
-    out = *value;
-    return true;
+    return required(readOptionalMinor, map, key, out, error);
 }
 
 bool readOptionalInteger(const Json& map, const char* key, std::optional<qint64>& out,
@@ -174,15 +182,7 @@ bool readOptionalInteger(const Json& map, const char* key, std::optional<qint64>
 
 bool readInteger(const Json& map, const char* key, qint64& out, QString* error)
 {
-    std::optional<qint64> value;
-    if (!readOptionalInteger(map, key, value, error))
-        return false;
-    if (!value) {
-        setError(error, key, "is missing");
-        return false;
-    }
-    out = *value;
-    return true;
+    return required(readOptionalInteger, map, key, out, error);
 }
 
 bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out, QString* error)
@@ -207,15 +207,7 @@ bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out
 
 bool readDay(const Json& map, const char* key, QDate& out, QString* error)
 {
-    std::optional<QDate> day;
-    if (!readOptionalDay(map, key, day, error))
-        return false;
-    if (!day) {
-        setError(error, key, "is missing");
-        return false;
-    }
-    out = *day;
-    return true;
+    return required(readOptionalDay, map, key, out, error);
 }
 
 bool readFlag(const Json& map, const char* key, bool& out, QString* error)
