@@ -117,6 +117,19 @@ QStringList filesIn(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Each row as its line of the file reads, without the line end.
+QStringList encodedLines(const QList<csv::Row>& rows)
+{
+    QStringList lines;
+    for (const csv::Row& row : rows) {
+        QStringList cells;
+        for (const csv::Cell& cell : row)
+            cells << csv::encodeCell(cell);
+        lines << cells.join(u',');
+    }
+    return lines;
+}
+
 } // namespace
 
 // The desktop portal's file chooser, as far as the save dialog uses it, on a bus connection of
@@ -389,14 +402,8 @@ private slots:
              }))},
             {propertyNamed("Empty Shed", 1234.5), {}},
         };
-        const auto rows = lesseetable::rows(book, QStringLiteral("NGN"), pinnedNow());
-        QStringList lines;
-        for (const csv::Row& row : rows) {
-            QStringList cells;
-            for (const csv::Cell& cell : row)
-                cells << csv::encodeCell(cell);
-            lines << cells.join(u',');
-        }
+        const QStringList lines =
+            encodedLines(lesseetable::rows(book, QStringLiteral("NGN"), pinnedNow()));
         const QString propertyCells =
             QStringLiteral("'=Harbour View,Apartment,\"1 Quay, Lagos\",Monthly,1500.00,NGN,");
         QCOMPARE(
@@ -448,14 +455,8 @@ private slots:
             payment(2, QDate(2026, 12, 5), 20020, {}),
             payment(1, QDate(2026, 11, 30), 100, {}), // before the range
         };
-        const auto rows = paymenttable::rows(payments, {QDate(2026, 12, 1), QDate(2026, 12, 31)});
-        QStringList lines;
-        for (const csv::Row& row : rows) {
-            QStringList cells;
-            for (const csv::Cell& cell : row)
-                cells << csv::encodeCell(cell);
-            lines << cells.join(u',');
-        }
+        const QStringList lines =
+            encodedLines(paymenttable::rows(payments, {QDate(2026, 12, 1), QDate(2026, 12, 31)}));
         const QString where =
             QStringLiteral("Harbour View,\"1 Quay, Lagos\",Tom & Jerry <Ltd>,Flat 1,");
         QCOMPARE(
