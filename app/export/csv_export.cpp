@@ -40,7 +40,8 @@ QString CsvExport::suggestedName() const
 {
     return lesseetable::suggestedFileName(
         m_services.clock->now().date(),
-        m_source && m_source->propertyName ? m_source->propertyName() : QString());
+        m_source && m_source->propertyName ? m_source->propertyName() : QString(),
+        m_source ? m_source->fileStem : QStringLiteral("domivo"));
 }
 
 QUrl CsvExport::targetFile(const QUrl& chosen) const
@@ -67,6 +68,10 @@ void CsvExport::exportTo(const QUrl& target)
         return;
     }
     m_target = *path;
+    if (m_source && m_source->table) {
+        writeTable(m_source->table());
+        return;
+    }
     if (m_source) {
         write(m_source->entries());
         return;
@@ -98,8 +103,13 @@ void CsvExport::setProgress(int done, int total)
 void CsvExport::write(const QList<PortfolioLoader::Entry>& portfolio)
 {
     const QString currency = m_services.auth->currencyCode();
-    const QByteArray bytes =
-        csv::document(lesseetable::rows(portfolio, currency, m_services.clock->now()));
+    writeTable({lesseetable::rows(portfolio, currency, m_services.clock->now()),
+                lesseetable::lesseeCount(portfolio)});
+}
+
+void CsvExport::writeTable(const Table& table)
+{
+    const QByteArray bytes = csv::document(table.rows);
     const QString name = QFileInfo(m_target).fileName();
     // A temporary file beside the target, renamed over it only once complete: a failure leaves
     // the old file (if any) as it was and no partial one.
@@ -110,10 +120,11 @@ void CsvExport::write(const QList<PortfolioLoader::Entry>& portfolio)
         end(MessageBar::Kind::Failure, QStringLiteral("Could not write %1: %2").arg(name, why));
         return;
     }
-    const int lessees = lesseetable::lesseeCount(portfolio);
+    const QString noun = m_source ? m_source->recordNoun : QStringLiteral("lessee");
     end(MessageBar::Kind::Success,
-        lessees == 1 ? QStringLiteral("Exported 1 lessee to %1").arg(name)
-                     : QStringLiteral("Exported %1 lessees to %2").arg(lessees).arg(name));
+        table.records == 1
+            ? QStringLiteral("Exported 1 %1 to %2").arg(noun, name)
+            : QStringLiteral("Exported %1 %2s to %3").arg(table.records).arg(noun, name));
 }
 
 void CsvExport::end(MessageBar::Kind kind, const QString& message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_writer.h"
 #include "services/message_bar.h"
 #include "services/portfolio_loader.h"
 
@@ -37,11 +38,20 @@ public:
         MessageBar* messageBar = nullptr;
         const Clock* clock = nullptr;
     };
-    // What one page exports, taken when the export starts.
+    // A table other than the rent book (payments), ready when the export starts.
+    struct Table
+    {
+        QList<csv::Row> rows; // the header row first
+        int records = 0;      // what the rows hold, for the message: "Exported 3 payments"
+    };
+    // What one page exports, taken when the export starts: its lessees, or a table of its own.
     struct Source
     {
         std::function<QList<PortfolioLoader::Entry>()> entries;
         std::function<QString()> propertyName;
+        std::function<Table()> table; // when set, written instead of the lessees
+        QString fileStem = QStringLiteral("domivo");
+        QString recordNoun = QStringLiteral("lessee"); // one record; "s" added for more
     };
 
     // Without a source: the whole rent book of the signed-in landlord, fetched first.
@@ -74,6 +84,7 @@ signals:
 
 private:
     void write(const QList<PortfolioLoader::Entry>& portfolio);
+    void writeTable(const Table& table);
     void end(MessageBar::Kind kind, const QString& message);
     void setProgress(int done, int total);
 

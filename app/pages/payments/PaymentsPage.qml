@@ -29,6 +29,15 @@ Page {
         title: "Payments: " + pageState.title
         centerTitle: false
         BarIconButton {
+            objectName: "exportPaymentsButton"
+            iconName: "file_download"
+            text: "Export CSV"
+            // The payments as loaded: nothing before a load has succeeded.
+            enabled: pageState.loadStatus.loaded && !pageState.csvExport.running
+            opacity: enabled ? 1 : 0.5
+            onClicked: saveDialog.openSuggested()
+        }
+        BarIconButton {
             objectName: "refreshPaymentsButton"
             text: "Refresh"
             iconName: "refresh"
@@ -234,5 +243,12 @@ Page {
             if (pageState.saveReceipt(row, path))
                 receiptDialog.close()
         }
+    }
+
+    CsvSaveDialog {
+        id: saveDialog
+        objectName: "csvSaveDialog"
+        exporter: pageState.csvExport
+        overlay: page.Overlay.overlay
     }
 }

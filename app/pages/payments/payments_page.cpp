@@ -1,5 +1,7 @@
 #include "payments_page.h"
 
+#include "export/csv_export.h"
+#include "export/payment_table.h"
 #include "export/receipt.h"
 #include "models/money.h"
 #include "models/requests.h"
@@ -27,6 +29,18 @@ void PaymentsPageState::attached(AppServices& app)
     m_messageBar = app.messageBar();
     m_navigator = app.navigator();
     m_clock = app.clock();
+    // The payments as this page holds them: exporting asks the server nothing.
+    CsvExport::Source source;
+    source.propertyName = [this] { return perLessee() ? title() : m_property.propertyName; };
+    source.table = [this] {
+        const std::vector<Payment>& shown = m_model.payments();
+        return CsvExport::Table{
+            paymenttable::rows(QList<Payment>(shown.cbegin(), shown.cend()), {}),
+            static_cast<int>(shown.size())};
+    };
+    source.fileStem = QStringLiteral("domivo-payments");
+    source.recordNoun = QStringLiteral("payment");
+    m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(source), this);
 }
 
 void PaymentsPageState::started()

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class ApiService;
+class CsvExport;
 class AuthService;
 class Clock;
 class MessageBar;
@@ -37,6 +38,8 @@ class PaymentsPageState : public PageState
     Q_PROPERTY(bool isVoiding READ isVoiding NOTIFY voidChanged)
     // Why the last void did not happen (shown in the void dialog, which stays open).
     Q_PROPERTY(QString voidError READ voidError NOTIFY voidChanged)
+    // The payments as loaded, to a CSV file the accountant reads.
+    Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
 
 public:
     static constexpr auto kReasonRequired = "Say why the payment is voided";
@@ -55,6 +58,7 @@ public:
     [[nodiscard]] QString summary() const;
     [[nodiscard]] bool isVoiding() const { return m_voiding; }
     [[nodiscard]] QString voidError() const { return m_voidError; }
+    [[nodiscard]] CsvExport* csvExport() const { return m_export; }
 
     Q_INVOKABLE void load();
     // Voids the payment of a row with a reason; the dialog closes on `voided`.
@@ -95,6 +99,7 @@ private:
     bool m_loading = true;
     bool m_voiding = false;
     bool m_changed = false;
+    CsvExport* m_export = nullptr;
     QString m_voidError;
     int m_loadNumber = 0;
 };

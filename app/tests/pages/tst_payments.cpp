@@ -1,5 +1,6 @@
 #include "app_context.h"
 #include "app_harness.h"
+#include "export/csv_export.h"
 #include "export/receipt.h"
 #include "fakes.h"
 #include "models/money.h"
@@ -599,6 +600,27 @@ private slots:
                      text.contains(u"Part-payment receipt"),
                  qPrintable(text));
 
+        // The accountant's file: both payments as the server recorded them, the void marked.
+        QCOMPARE(page.csvExport()->suggestedName(),
+                 QStringLiteral("domivo-payments-Ahead-%1.csv")
+                     .arg(services.context->clock()->now().date().toString(Qt::ISODate)));
+        const QString csvPath = dir.filePath(QStringLiteral("payments"));
+        QSignalSpy exported(page.csvExport(), &CsvExport::finished);
+        page.csvExport()->exportTo(QUrl::fromLocalFile(csvPath));
+        QVERIFY(QTest::qWaitFor([&] { return !exported.isEmpty(); }, 10'000));
+        QCOMPARE(exported.first().at(1).toString(),
+                 QStringLiteral("Exported 2 payments to payments.csv"));
+        QFile csvFile(csvPath + QStringLiteral(".csv"));
+        QVERIFY(csvFile.open(QIODevice::ReadOnly));
+        const QStringList csvLines =
+            QString::fromUtf8(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(csvLines.size(), 3);
+        QVERIFY2(csvLines.at(1).contains(u",900.00,USD,Cash,") && csvLines.at(1).endsWith(u",no,"),
+                 qPrintable(csvLines.at(1)));
+        QVERIFY2(csvLines.at(2).contains(u",300.00,USD,Cash,") &&
+                     csvLines.at(2).endsWith(u",yes,Counted twice"),
+                 qPrintable(csvLines.at(2)));
+
         // The whole property: every lessee's payments, each naming its lessee.
         PaymentsPageState whole;
         whole.attach(*services.context);
@@ -613,8 +635,8 @@ private slots:
             names.insert(whole.payments()
                              ->data(whole.payments()->index(row), PaymentListModel::LesseeNameRole)
                              .toString());
-        QVERIFY2(names.contains(u"Ahead"_qs) && names.contains(u"Retried"_qs) &&
-                     names.contains(u"Pressed twice"_qs),
+        // Other tests may have paid other lessees; this one's payments are there, named.
+        QVERIFY2(names.contains(u"Ahead"_qs) && !names.contains(QString()),
                  qPrintable(QStringList(names.values()).join(u", ")));
     }
 
