@@ -6,10 +6,12 @@
 #include "ledger/ledger.h"
 #include "security/tokens.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace domivo::server {
 namespace {
@@ -186,41 +188,46 @@ void writeProperty(JsonWriter& w, const PropertyView& p, std::string_view ownerE
                  {"created_at", p.createdAt}});
 }
 
+// The members of every lessee row, in the protocol's order.
+std::array<RowMember, 12> lesseeMembers(const LesseeView& l)
+{
+    return {{{"id", l.id},
+             {"property_id", l.propertyId},
+             {"name", l.name},
+             {"occupation", l.occupation},
+             {"phone", l.phone},
+             {"email", l.email},
+             {"unit_info", l.unitInfo},
+             {"note", l.note},
+             {"lessee_id", l.id},
+             {"rent_due_date", l.rentDueDate},
+             {"renewal_date", l.renewalDate},
+             {"created_at", l.createdAt}}};
+}
+
 void writeLessee(JsonWriter& w, const LesseeView& l)
 {
-    writeRow(w, {{"id", l.id},
-                 {"property_id", l.propertyId},
-                 {"name", l.name},
-                 {"occupation", l.occupation},
-                 {"phone", l.phone},
-                 {"email", l.email},
-                 {"unit_info", l.unitInfo},
-                 {"note", l.note},
-                 {"lessee_id", l.id},
-                 {"rent_due_date", l.rentDueDate},
-                 {"renewal_date", l.renewalDate},
-                 {"created_at", l.createdAt}});
+    writeRow(w, lesseeMembers(l));
+}
+
+// Both lists as one row, on the stack: list rows are the hot path.
+template <std::size_t A, std::size_t B, std::size_t... I>
+std::array<RowMember, A + B> joined(const std::array<RowMember, A>& a,
+                                    const std::array<RowMember, B>& b, std::index_sequence<I...>)
+{
+    return {(I < A ? a[I] : b[I - A])...};
 }
 
 void writeLesseeWithBalance(JsonWriter& w, const LesseeView& l, std::int64_t arrearsMinor)
 {
-    writeRow(w, {{"id", l.id},
-                 {"property_id", l.propertyId},
-                 {"name", l.name},
-                 {"occupation", l.occupation},
-                 {"phone", l.phone},
-                 {"email", l.email},
-                 {"unit_info", l.unitInfo},
-                 {"note", l.note},
-                 {"lessee_id", l.id},
-                 {"rent_due_date", l.rentDueDate},
-                 {"renewal_date", l.renewalDate},
-                 {"created_at", l.createdAt},
-                 {"credit_minor", l.creditMinor},
-                 // Clamped renewal dates hide it (28 Feb of a lessee anchored on the 31st).
-                 {"anchor_day", static_cast<std::int64_t>(l.anchorDay)},
-                 {"arrears_minor", arrearsMinor},
-                 RowMember::textOrNull("last_paid_on", l.lastPaidOn)});
+    const std::array<RowMember, 4> ledger{{
+        {"credit_minor", l.creditMinor},
+        // Clamped renewal dates hide it (28 Feb of a lessee anchored on the 31st).
+        {"anchor_day", static_cast<std::int64_t>(l.anchorDay)},
+        {"arrears_minor", arrearsMinor},
+        RowMember::textOrNull("last_paid_on", l.lastPaidOn),
+    }};
+    writeRow(w, joined(lesseeMembers(l), ledger, std::make_index_sequence<12 + 4>()));
 }
 
 void writePayment(JsonWriter& w, const PaymentView& p)

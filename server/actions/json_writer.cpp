@@ -241,7 +241,7 @@ std::string& JsonWriter::element()
     return m_out;
 }
 
-void writeRow(JsonWriter& list, std::initializer_list<RowMember> members)
+void writeRow(JsonWriter& list, std::span<const RowMember> members)
 {
     // Braces, and per member a comma, the name in quotes, a colon and the most its value takes.
     std::size_t room = 2;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -101,7 +102,11 @@ struct RowMember
 // cursor: list rows are the hot path, and per-member string bookkeeping would cost more than
 // copying the data. The room is worked out here from the members themselves (the most each can
 // take, every string byte as a 6-byte escape), so no caller counts bytes.
-void writeRow(JsonWriter& list, std::initializer_list<RowMember> members);
+void writeRow(JsonWriter& list, std::span<const RowMember> members);
+inline void writeRow(JsonWriter& list, std::initializer_list<RowMember> members)
+{
+    writeRow(list, std::span<const RowMember>(members.begin(), members.size()));
+}
 
 // The whole body of a failure reply: {"success":false,"message":"..."}.
 std::string failureBody(std::string_view message);
