@@ -15,7 +15,7 @@ Dialog {
     property string rangeError
     // Which tile the picker is choosing for.
     property bool pickingFrom: true
-    readonly property int chosenIndex: exporter.rangePresets.length
+    readonly property int chosenIndex: exporter.rangePresets.length - 1
     signal confirmed()
 
     function openFresh() {
@@ -75,7 +75,7 @@ Dialog {
             label: "Payments made"
             iconName: "date_range"
             optionPrefix: "exportRangeOption"
-            model: dialog.exporter.rangePresets.concat(["Chosen dates"])
+            model: dialog.exporter.rangePresets
             onActivated: (index) => dialog.usePreset(index)
         }
         GridLayout {

@@ -31,7 +31,7 @@ class CsvExport : public FileExport
     Q_PROPERTY(int total READ total NOTIFY progressChanged)
     // Whether the table is limited to days paid (payments): the page asks for them first.
     Q_PROPERTY(bool ranged READ isRanged CONSTANT)
-    // The spans offered besides chosen days: "All dates", "This month", ...
+    // The spans offered: "All dates", "This month", ..., and last "Chosen dates".
     Q_PROPERTY(QStringList rangePresets READ rangePresets CONSTANT)
 
 public:
@@ -73,7 +73,10 @@ public:
     [[nodiscard]] int total() const { return m_total; }
     [[nodiscard]] bool isRanged() const { return m_source && m_source->ranged; }
     [[nodiscard]] PortfolioLoader& loader() { return m_loader; }
-    [[nodiscard]] static QStringList rangePresets() { return paymenttable::presetNames(); }
+    [[nodiscard]] static QStringList rangePresets()
+    {
+        return paymenttable::presetNames() << QStringLiteral("Chosen dates");
+    }
     [[nodiscard]] const Range& range() const { return m_range; }
 
     // The file name the save dialog suggests, with today's date.

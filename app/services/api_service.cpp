@@ -474,10 +474,13 @@ void ApiService::exchange(const QString& endpoint, const Json& data, QObject* co
     connect(reply, &QIODevice::readyRead, this, checkSize);
     QPointer<QObject> guard(context);
     const auto timeout = m_timeout;
+    // A write to the rent book (not a read, not the account) that succeeds changes what lists show.
+    const bool writesBook = !action.startsWith(QLatin1String("get_")) &&
+                            endpoint != QLatin1String(endpoints::auth);
     connect(
         reply, &QNetworkReply::finished, this,
-        [reply, guard, read = std::move(read), done = std::move(done), action, timer, timeout,
-         tooLarge, limit] {
+        [this, reply, guard, read = std::move(read), done = std::move(done), action, timer,
+         timeout, tooLarge, limit, writesBook] {
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             Json result;
@@ -523,5 +526,7 @@ void ApiService::exchange(const QString& endpoint, const Json& data, QObject* co
                 << (isSuccess(result) ? "success" : "failure") << timer->elapsed() << "ms";
             if (guard)
                 done(transport, result);
+            if (writesBook && isSuccess(result))
+                emit bookChanged(action);
         });
 }

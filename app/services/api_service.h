@@ -102,6 +102,11 @@ public:
     [[nodiscard]] static std::optional<std::string>
     decodeToUtf8(const QByteArray& body, const QByteArray& contentType, QString* error);
 
+signals:
+    // A write to the rent book succeeded (a payment, a void, a lessee or property saved): lists
+    // loaded before it may be out of date. After the caller's own callback.
+    void bookChanged(const QString& action);
+
 private:
     // Reads the body of an HTTP answer: the reply object, or nullopt with the reason.
     using BodyReader = std::function<std::optional<Json>(

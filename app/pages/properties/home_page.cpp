@@ -80,6 +80,18 @@ void HomePageState::attached(AppServices& app)
     payments.ranged = true;
     m_paymentsExport =
         new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(payments), this);
+    // A payment recorded or a lessee saved on a page above changes the cards' figures (arrears,
+    // collected): the list is loaded again when this page is back on top, once.
+    connect(m_api, &ApiService::bookChanged, this, [this] {
+        if (!isOnTop())
+            m_stale = true;
+    });
+    connect(this, &PageState::onTopChanged, this, [this] {
+        if (m_stale && isOnTop()) {
+            m_stale = false;
+            _loadProperties();
+        }
+    });
     const auto followCurrency = [this] { m_model.setCurrencyCode(m_auth->currencyCode()); };
     followCurrency();
     connect(m_auth, &AuthService::userChanged, this, followCurrency);

@@ -112,6 +112,8 @@ private:
     QList<Property> m_allProperties;
     std::vector<QString> m_searchText; // per property: lower-case name, type and address
     bool m_isLoading = true;
+    // The book was written to while another screen was on top: reload on coming back.
+    bool m_stale = false;
     QString m_searchQuery;
     // The query the shown rows were filtered by; none after a load, which shows every property.
     // An edit reports both a text and a caret change: the second finds nothing to do.

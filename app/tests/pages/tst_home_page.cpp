@@ -675,6 +675,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->totalCount(), 2, 10'000);
         QCOMPARE(requests.size(), 2);
 
+        // A write while another page is on top (here a lessee added through the program's own
+        // client): back on top, the list loads again (a login, then the list) though that page
+        // closed without a result.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loadStatus()->busy(), 10'000);
+        requests.clear();
+        harness.click(harness.waitFor(QStringLiteral("addPropertyButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
+        QSignalSpy written(harness.app().api(), &ApiService::bookChanged);
+        QObject context;
+        harness.app().api()->postTyped(
+            QStringLiteral("lessees.php"),
+            Json{{"action", "add_lessee"},
+                 {"property_id", state->allProperties().first().id.toStdString()},
+                 {"name", "Ada Obi"}, {"occupation", ""}, {"phone", "+234 803 555"},
+                 {"email", ""}, {"unit_info", "A"}, {"note", ""},
+                 {"rent_due_date", "2027-01-01"}, {"renewal_date", "2027-01-01"}},
+            &context, [](ApiService::Transport, const Json&) {});
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10'000);
+        QCOMPARE(written.first().at(0).toString(), QStringLiteral("add_lessee"));
+        harness.app().navigator()->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 3, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loadStatus()->busy(), 10'000);
+        // Once: back again without a write, nothing is asked.
+        harness.click(harness.waitFor(QStringLiteral("addPropertyButton")));
+        QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
+        harness.app().navigator()->pop();
+        QTest::qWait(300);
+        QCOMPARE(requests.size(), 3);
+
         harness.click(harness.waitFor(QStringLiteral("propertyCard")));
         QQuickItem* detail = harness.waitFor(QStringLiteral("propertyDetailPage"));
         QVERIFY(detail);
