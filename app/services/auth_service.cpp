@@ -199,6 +199,13 @@ void AuthService::sendLogin(const QString& email, const QString& password,
             m_hasPassword = true;
             emit userChanged();
             emit loginReady();
+            if (generation) {
+                // A refresh's callers go on with the new token at once: writing it to the
+                // keyring and the settings file took as long as the list request that waits.
+                remember(m_session.generation(), email, password, token, *user, [] {});
+                done({Outcome::SignedIn, QLatin1String(kSuccessText)});
+                return;
+            }
             remember(m_session.generation(), email, password, token, *user, [done] {
                 done({Outcome::SignedIn, QLatin1String(kSuccessText)});
             });
