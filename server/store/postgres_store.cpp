@@ -279,6 +279,9 @@ const std::array<Sql, 37>& statements()
          "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
         {"owned_lessee", "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
                          "WHERE l.id = $1 AND p.user_id = $2"},
+        {"payments_of_user",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = $2 AND $1::bigint = 0 "
+         "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
     }};
     return sql;
 }
@@ -756,16 +759,20 @@ public:
                       const PaymentVisitor& visit) override
     {
         const bool byLessee = filter.lesseeId != 0;
+        const bool byProperty = filter.propertyId != 0;
         Params p;
         p.integer(byLessee ? filter.lesseeId : filter.propertyId);
         p.integer(userId);
         p.text(filter.from.empty() ? kFirstDay : filter.from);
         p.text(filter.to.empty() ? kLastDay : filter.to);
-        Result r = run(byLessee ? "payments_of_lessee" : "payments_of_property", p);
+        Result r = run(byLessee     ? "payments_of_lessee"
+                       : byProperty ? "payments_of_property"
+                                    : "payments_of_user",
+                       p);
         for (int i = 0; i < r.rows(); ++i) {
             visit(readPayment(r, i));
         }
-        if (r.rows() > 0) {
+        if (r.rows() > 0 || (!byLessee && !byProperty)) {
             return true;
         }
         if (!byLessee) {
