@@ -147,9 +147,9 @@ struct Sql
     "(SELECT to_char(y.paid_on, 'YYYY-MM-DD') FROM payments y WHERE y.lessee_id = l.id AND "       \
     "NOT y.voided ORDER BY y.paid_on DESC LIMIT 1)"
 
-const std::array<Sql, 37>& statements()
+const std::array<Sql, 38>& statements()
 {
-    static const std::array<Sql, 37> sql = {{
+    static const std::array<Sql, 38> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
