@@ -29,6 +29,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcStartup, "domivo.startup")
 
@@ -168,7 +169,14 @@ int runDomivo(int argc, char* argv[])
     // home page's load takes its outcome instead of logging in again. Loading QML holds the event
     // loop, and the keyring reads before the login need it: the login goes out first. Qt's HTTP
     // runs on a thread of its own, so the exchange goes on meanwhile.
+    // A second launch's hand-off that arrives meanwhile is kept for the window.
+    std::vector<std::optional<OpenTarget>> earlyActivations;
     {
+        const QMetaObject::Connection early =
+            QObject::connect(&instance, &SingleInstance::activated,
+                             [&earlyActivations](const std::optional<OpenTarget>& target) {
+                                 earlyActivations.push_back(target);
+                             });
         QEventLoop untilSent;
         QPointer<QEventLoop> waiting(&untilSent);
         QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
@@ -179,6 +187,7 @@ int runDomivo(int argc, char* argv[])
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
         untilSent.exec();
+        QObject::disconnect(early);
     }
 
     QQmlApplicationEngine engine;
@@ -200,6 +209,9 @@ int runDomivo(int argc, char* argv[])
                              if (target)
                                  context.router()->open(*target);
                          });
+        for (const auto& target : earlyActivations)
+            if (target)
+                context.router()->open(*target);
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);
