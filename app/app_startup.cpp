@@ -13,21 +13,30 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
+#include <QTimer>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcStartup, "domivo.startup")
 
 namespace {
+
+// A keyring that is slow to answer (locked, asking for a password) does not hold up the window.
+constexpr std::chrono::milliseconds kWaitForTheSecretAtMost{300};
 
 // Without a graphics card, OpenGL is a software rasterizer (llvmpipe): it costs about 85 MB and
 // half a second more at start than Qt Quick's own software renderer, which draws these screens
@@ -98,14 +107,32 @@ void openWhenLoginReady(AppContext& context, const OpenTarget& target)
                                    });
 }
 
+// One line per start-up phase, for measurements: the time since main, and the wall clock so
+// that a launcher's figures include exec and loading. Phases: process start, engine ready, first
+// frame, login done, properties reply, first content (the frame with the home page's cards).
+class StartupPhases
+{
+public:
+    StartupPhases() { m_sinceMain.start(); }
+    void mark(const char* phase) const
+    {
+        qCInfo(lcStartup).noquote() << "phase" << phase << m_sinceMain.elapsed()
+                                    << "ms after main, at epoch ms"
+                                    << QDateTime::currentMSecsSinceEpoch();
+    }
+
+private:
+    QElapsedTimer m_sinceMain;
+};
+
 } // namespace
 
 int runDomivo(int argc, char* argv[])
 {
     if (wantsHeadlessCheck(argc, argv))
         return runHeadless(argc, argv);
-    QElapsedTimer sinceMain;
-    sinceMain.start();
+    const auto phases = std::make_shared<StartupPhases>();
+    phases->mark("process start");
     setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Domivo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.domivo.Domivo"));
@@ -138,6 +165,30 @@ int runDomivo(int argc, char* argv[])
     context.reminders()->start();
     if (settings->open)
         openWhenLoginReady(context, *settings->open);
+    // The refresh login (a password hash on the server) runs while the window is built; the
+    // home page's load takes its outcome instead of logging in again. Loading QML holds the event
+    // loop, and the keyring reads before the login need it: the login goes out first. Qt's HTTP
+    // runs on a thread of its own, so the exchange goes on meanwhile.
+    // A second launch's hand-off that arrives meanwhile is kept for the window.
+    std::vector<std::optional<OpenTarget>> earlyActivations;
+    {
+        const QMetaObject::Connection early =
+            QObject::connect(&instance, &SingleInstance::activated,
+                             [&earlyActivations](const std::optional<OpenTarget>& target) {
+                                 earlyActivations.push_back(target);
+                             });
+        QEventLoop untilSent;
+        QPointer<QEventLoop> waiting(&untilSent);
+        QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
+        context.auth()->refreshAhead(
+            [waiting] {
+                if (waiting)
+                    waiting->quit();
+            },
+            [phases](AuthService::Refresh) { phases->mark("login done"); });
+        untilSent.exec();
+        QObject::disconnect(early);
+    }
 
     QQmlApplicationEngine engine;
     context.attachTo(&engine);
@@ -148,6 +199,7 @@ int runDomivo(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    phases->mark("engine ready");
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
         QObject::connect(&instance, &SingleInstance::activated, window,
                          [window, &context](const std::optional<OpenTarget>& target) {
@@ -157,15 +209,16 @@ int runDomivo(int argc, char* argv[])
                              if (target)
                                  context.router()->open(*target);
                          });
+        for (const auto& target : earlyActivations)
+            if (target)
+                context.router()->open(*target);
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [=, &context] {
             if (std::exchange(*reported, true))
                 return;
-            qCInfo(lcStartup).noquote()
-                << "first frame" << sinceMain.elapsed() << "ms after main, at epoch ms"
-                << QDateTime::currentMSecsSinceEpoch();
+            phases->mark("first frame");
             // Not before: connecting to the session bus must not hold up the first frame.
             context.notifications()->initialize();
         });
@@ -175,12 +228,12 @@ int runDomivo(int argc, char* argv[])
             QObject::connect(myApp, &MyApp::firstContentShown, window, [=] {
                 if (std::exchange(*shown, true))
                     return;
+                if (myApp->gatePage() == QLatin1String("HomePage"))
+                    phases->mark("properties reply");
                 auto drawn = std::make_shared<QMetaObject::Connection>();
                 *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
                     QObject::disconnect(*drawn);
-                    qCInfo(lcStartup).noquote()
-                        << "first content" << sinceMain.elapsed() << "ms after main, at epoch ms"
-                        << QDateTime::currentMSecsSinceEpoch();
+                    phases->mark("first content");
                 });
                 window->update();
             });

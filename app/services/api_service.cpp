@@ -21,6 +21,16 @@ Q_LOGGING_CATEGORY(lcApi, "domivo.api")
 
 namespace {
 
+// Actions the server may receive twice without harm.
+bool repeatable(const QString& action)
+{
+    for (const char* name : {actions::login, actions::getProperties, actions::getLessees,
+                             actions::getPayments})
+        if (action == QLatin1String(name))
+            return true;
+    return false;
+}
+
 const QString kNetworkError = QStringLiteral("Network error: ");
 constexpr auto kNotAnObjectText = "the reply is not a JSON object";
 
@@ -441,9 +451,12 @@ void ApiService::exchange(const QString& endpoint, const Json& data, QObject* co
                       QByteArrayLiteral("application/json; charset=utf-8"));
     if (!m_token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-    // Each request on its own connection: Qt resends a request, POST included, that went out on
-    // a kept-alive connection the server had just closed, which could add a property twice.
-    request.setRawHeader("Connection", "close");
+    // Qt sends a request again, POST included, when its kept-alive connection turns out closed
+    // before the answer. For a login or a read that does no harm, and their connection is kept
+    // for the next request (at start the refresh login and the first lists share one). A change
+    // still closes its connection after it.
+    if (!repeatable(action))
+        request.setRawHeader("Connection", "close");
     // HTTP/1.1 throughout: HTTP/2 forbids the header above and shares one connection anyway.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));

@@ -199,6 +199,13 @@ void AuthService::sendLogin(const QString& email, const QString& password,
             m_hasPassword = true;
             emit userChanged();
             emit loginReady();
+            if (generation) {
+                // A refresh's callers go on with the new token at once: writing it to the
+                // keyring and the settings file took as long as the list request that waits.
+                remember(m_session.generation(), email, password, token, *user, [] {});
+                done({Outcome::SignedIn, QLatin1String(kSuccessText)});
+                return;
+            }
             remember(m_session.generation(), email, password, token, *user, [done] {
                 done({Outcome::SignedIn, QLatin1String(kSuccessText)});
             });
@@ -210,6 +217,12 @@ void AuthService::refreshSession(QObject* context,
 {
     if (!canRefresh()) {
         QTimer::singleShot(0, this, guarded(context, [done] { done(Refresh::NoPassword, {}); }));
+        return;
+    }
+    if (m_kept && m_session.isCurrent(m_kept->generation) && !m_kept->until.hasExpired()) {
+        QTimer::singleShot(0, this, guarded(context, [done, kept = *m_kept] {
+                               done(kept.outcome, kept.message);
+                           }));
         return;
     }
     m_refreshWaiters.push_back(guarded(context, std::move(done)));
@@ -235,6 +248,36 @@ void AuthService::refreshSession(QObject* context,
                                     : result.message.isEmpty()               ? Refresh::NoPassword
                                                                              : Refresh::Refused;
             finishRefresh(generation, outcome, result.message);
+        });
+        if (auto sent = std::exchange(m_aheadSent, {}))
+            sent();
+    });
+}
+
+void AuthService::refreshAhead(std::function<void()> sent, std::function<void(Refresh)> done)
+{
+    auto sentOnce = std::make_shared<std::function<void()>>(std::move(sent));
+    const auto tellSent = [sentOnce] {
+        if (auto f = std::exchange(*sentOnce, {}))
+            f();
+    };
+    checkExistingLogin(nullptr, [this, tellSent, done](bool restored) {
+        if (!restored || !canRefresh() || !m_refreshWaiters.empty()) {
+            tellSent(); // nothing to refresh, or a caller has started it already
+            return;
+        }
+        const Session::Generation generation = m_session.generation();
+        qCInfo(lcAuth) << "refreshing the stored login ahead of the first screen";
+        m_aheadSent = tellSent;
+        refreshSession(nullptr, [this, generation, tellSent, done](Refresh outcome,
+                                                                   const QString& message) {
+            tellSent(); // when it ended before a login went out
+            // A network failure is not kept: the next caller tries again.
+            if (m_session.isCurrent(generation) &&
+                (outcome == Refresh::Refreshed || outcome == Refresh::Refused))
+                m_kept = KeptRefresh{generation, outcome, message, QDeadlineTimer(kAheadKept)};
+            if (done)
+                done(outcome);
         });
     });
 }

@@ -3,9 +3,11 @@
 #include "models/json.h"
 #include "session.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -83,6 +85,14 @@ public:
     };
     void refreshSession(QObject* context,
                         std::function<void(Refresh outcome, const QString& message)> done);
+    // At start, before any screen exists: restores the stored login and starts its refresh, so
+    // that the login runs while the window is built. A new session or a refusal from it also
+    // answers those who ask refreshSession within kAheadKept of its end, in the same session
+    // (the home page, the renewal check): they send no login of their own.
+    // `sent` is called once: when the login has gone out, or when there is none to send; `done`
+    // hears the refresh's outcome (not called when there was nothing to refresh).
+    void refreshAhead(std::function<void()> sent = {}, std::function<void(Refresh outcome)> done = {});
+    static constexpr std::chrono::seconds kAheadKept{30};
 
 signals:
     void userChanged();
@@ -111,6 +121,17 @@ private:
     // Who waits for the refresh under way (none: no refresh under way).
     std::vector<std::function<void(Refresh, const QString&)>> m_refreshWaiters;
     Session::Generation m_refreshGeneration = 0; // of the refresh under way
+    // What the refresh started ahead ended in, for those who ask soon after.
+    struct KeptRefresh
+    {
+        Session::Generation generation = 0;
+        Refresh outcome = Refresh::NoPassword;
+        QString message;
+        QDeadlineTimer until;
+    };
+    std::optional<KeptRefresh> m_kept;
+    // Told when the login of the refresh started ahead has gone out.
+    std::function<void()> m_aheadSent;
     // The session that was told its login could not be remembered: told once per sign-in, not at
     // every refresh login, where the bar would come back and hide every other message.
     std::optional<Session::Generation> m_notRememberedTold;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Start to first frame and to first content (the home page with its cards) of the program with
-# a stored login against a local server, warm.
-# Runs under Xvfb with a throwaway keyring; prints each run and the median.
+# Start to first content of the program with a stored login (the home page with the cards of 20
+# properties) against a local server, warm, beside a bare Qt Quick Controls window's first frame
+# in the same run. Each run starts the bare window, then the program; the program's phases come
+# from its domivo.startup lines. Runs under Xvfb with a throwaway keyring.
+# Prints each run and the medians; the same figures, with the command, go to
+# BUILD_DIR/startup.txt.
 #   benchmarks/startup/startup.sh [build-dir] [runs]
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -11,34 +14,60 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 if [ -z "${DOMIVO_TEST_ENV_INNER:-}" ]; then
   exec "$here/scripts/test-env" "$0" "$build" "$runs"
 fi
+bare="$build/benchmarks/startup/bare_window"
+[ -x "$bare" ] || { echo "$bare is missing: cmake --build $build --target bare_window" >&2; exit 1; }
 source "$here/scripts/lib/local-session.sh"
 session_start "$build"
 work="$session_work"
 token="$(account bench@example.com "bench pass" Bench)"
-for i in 1 2 3 4 5 6; do
+for i in $(seq 1 20); do
   api properties.php "{\"action\":\"add_property\",\"user_email\":\"bench@example.com\",\"property_type\":\"House\",\"property_name\":\"House $i\",\"renewal_period\":\"Monthly\",\"renewal_amount\":1500,\"address\":\"$i Elm Road\"}" "$token" >/dev/null
 done
 stored_login false bench@example.com "bench pass" Bench
 
-times=()
-contents=()
+phases=("process start" "engine ready" "first frame" "login done" "properties reply" "first content")
+declare -A series
+bares=()
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The wall clock of one phase's line in the program's log, less the launch time.
+phase_at() { # phase start
+  local at
+  at=$(sed -n "s/.*phase $1 [0-9]* ms after main, at epoch ms \([0-9]*\).*/\1/p" "$work/app.log" | head -n1)
+  [ -n "$at" ] && echo $((at - $2))
+}
+
+report="$build/startup.txt"
+{
+echo "\$ benchmarks/startup/startup.sh $build $runs"
 for i in $(seq 1 "$runs"); do
+  start=$(date +%s%3N)
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$bare" >"$work/bare.log" 2>&1
+  at=$(sed -n 's/.*first frame at epoch ms \([0-9]*\).*/\1/p' "$work/bare.log" | head -n1)
+  [ -n "$at" ] || { echo "run $i: the bare window drew nothing"; cat "$work/bare.log"; exit 1; }
+  bares+=($((at - start)))
+
   start=$(date +%s%3N)
   DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/app/domivo" --server-root "$root" >"$work/app.log" 2>&1 &
   app=$!
-  for _ in $(seq 1 400); do grep -q "first content" "$work/app.log" && break; sleep 0.02; done
+  for _ in $(seq 1 500); do grep -q "phase first content" "$work/app.log" && break; sleep 0.02; done
   kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
-  at=$(sed -n 's/.*at epoch ms \([0-9]*\).*/\1/p' "$work/app.log" | head -n1)
-  [ -n "$at" ] || { echo "run $i: no first frame"; cat "$work/app.log"; exit 1; }
-  t=$((at - start))
-  times+=("$t")
-  content=$(sed -n 's/.*first content.*at epoch ms \([0-9]*\).*/\1/p' "$work/app.log" | head -n1)
-  [ -n "$content" ] || { echo "run $i: no first content"; cat "$work/app.log"; exit 1; }
-  c=$((content - start))
-  contents+=("$c")
-  echo "run $i: first frame ${t} ms, first content ${c} ms"
+  line="run $i: bare window ${bares[-1]} ms;"
+  for p in "${phases[@]}"; do
+    t=$(phase_at "$p" "$start") || { echo "run $i: no '$p'"; cat "$work/app.log"; exit 1; }
+    series["$p"]+="$t "
+    line+=" $p $t,"
+  done
+  echo "${line%,} ms"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "start to first frame, median of $runs warm runs: ${median} ms (budget 400 ms)"
-median=$(printf '%s\n' "${contents[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "start to first content (home page with its cards), median of $runs warm runs: ${median} ms (budget 400 ms)"
+echo
+echo "medians of $runs warm runs, ms from launch:"
+bare_median=$(median "${bares[@]}")
+echo "  bare Qt Quick Controls window, first frame: $bare_median"
+for p in "${phases[@]}"; do
+  # shellcheck disable=SC2086
+  echo "  $p: $(median ${series[$p]})"
+done
+# shellcheck disable=SC2086
+content=$(median ${series["first content"]})
+echo "first content / bare first frame: $(awk -v a="$content" -v b="$bare_median" 'BEGIN {printf "%.2f", a / b}') (goal: at most 2)"
+} | tee "$report"

@@ -444,6 +444,14 @@ Reply Dispatcher::login(Request& r)
     if (failures.failures > 0) {
         m_store.clearLoginFailures(emailNorm);
     }
+    if (m_hasher.needsRehash(user->passwordHash)) {
+        // Made with older parameters: the password is at hand only now. A failure here costs
+        // only the upgrade; the next login tries again.
+        try {
+            m_store.setPasswordHash(user->id, m_hasher.hash(password));
+        } catch (const std::exception&) {
+        }
+    }
 
     const std::string token = newToken();
     m_store.insertToken(NewToken{tokenDigest(token), user->id, now, now + m_policy.tokenIdleSeconds,

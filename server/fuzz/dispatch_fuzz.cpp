@@ -31,6 +31,7 @@ public:
         return hash == "fast$" + hex(password);
     }
     void verifyNothing(std::string_view) const override {}
+    bool needsRehash(std::string_view) const override { return false; }
 
 private:
     static std::string hex(std::string_view s)

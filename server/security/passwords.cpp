@@ -1,15 +1,11 @@
 #include "security/passwords.h"
 
+#include <array>
 #include <cstdlib>
 #include <sodium.h>
 #include <stdexcept>
 
 namespace domivo::server {
-namespace {
-// A hash of a random password nobody knows, made with the same parameters as real ones.
-constexpr const char* kDecoyHash = "$argon2id$v=19$m=65536,t=2,p=1$tKISfHl4i+T5kNIydLGnUg$JVGIm+"
-                                   "AYfuXItNLp3xzGdWRCyGs7efQnZNl9vIKIqrQ";
-} // namespace
 
 void initSodium()
 {
@@ -22,14 +18,19 @@ void initSodium()
 Argon2idHasher::Argon2idHasher()
 {
     initSodium();
+    std::array<unsigned char, 32> secret{};
+    randombytes_buf(secret.data(), secret.size());
+    char text[sizeof secret * 2 + 1];
+    sodium_bin2hex(text, sizeof text, secret.data(), secret.size());
+    m_decoy = hash(text);
+    sodium_memzero(text, sizeof text);
 }
 
 std::string Argon2idHasher::hash(std::string_view password) const
 {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(
-            out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), kPasses, kMemoryBytes,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
     }
     return out;
@@ -45,7 +46,15 @@ bool Argon2idHasher::verify(std::string_view hash, std::string_view password) co
 void Argon2idHasher::verifyNothing(std::string_view password) const
 {
     [[maybe_unused]] const int ignored =
-        crypto_pwhash_str_verify(kDecoyHash, password.data(), password.size());
+        crypto_pwhash_str_verify(m_decoy.c_str(), password.data(), password.size());
+}
+
+bool Argon2idHasher::needsRehash(std::string_view hash) const
+{
+    const std::string stored(hash);
+    // -1 (not an Argon2id hash this library reads) counts as needing one too; verify() has
+    // already accepted it by then.
+    return crypto_pwhash_str_needs_rehash(stored.c_str(), kPasses, kMemoryBytes) != 0;
 }
 
 } // namespace domivo::server

@@ -147,9 +147,9 @@ struct Sql
     "(SELECT to_char(y.paid_on, 'YYYY-MM-DD') FROM payments y WHERE y.lessee_id = l.id AND "       \
     "NOT y.voided ORDER BY y.paid_on DESC LIMIT 1)"
 
-const std::array<Sql, 37>& statements()
+const std::array<Sql, 38>& statements()
 {
-    static const std::array<Sql, 37> sql = {{
+    static const std::array<Sql, 38> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -160,6 +160,7 @@ const std::array<Sql, 37>& statements()
                                    "password_hash, to_char(created_at, ") +
                            kTs + ") FROM users WHERE id = $1"},
         {"update_user", "UPDATE users SET name = $1, currency = $2 WHERE id = $3"},
+        {"set_password_hash", "UPDATE users SET password_hash = $1 WHERE id = $2"},
         {"get_failures", "SELECT failures, window_start FROM login_failures WHERE email_norm = $1"},
         {"record_failure",
          "INSERT INTO login_failures AS f(email_norm, failures, window_start) VALUES($1, 1, $2) "
@@ -430,6 +431,14 @@ public:
         p.text(currency);
         p.integer(id);
         return run("update_user", p).affected() > 0;
+    }
+
+    bool setPasswordHash(std::int64_t id, std::string_view hash) override
+    {
+        Params p;
+        p.text(hash);
+        p.integer(id);
+        return run("set_password_hash", p).affected() > 0;
     }
 
     LoginFailures loginFailures(std::string_view emailNorm) override

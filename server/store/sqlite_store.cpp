@@ -134,6 +134,7 @@ enum StatementId {
     kUserByEmail,
     kUserById,
     kUpdateUser,
+    kSetPasswordHash,
     kGetFailures,
     kRecordFailure,
     kClearFailures,
@@ -189,6 +190,7 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "SELECT id, email, email_norm, name, currency, password_hash, created_at FROM users "
     "WHERE id = ?",
     "UPDATE users SET name = ?, currency = ? WHERE id = ?",
+    "UPDATE users SET password_hash = ? WHERE id = ?",
     "SELECT failures, window_start FROM login_failures WHERE email_norm = ?",
     // A failure outside the current window starts a new one.
     "INSERT INTO login_failures(email_norm, failures, window_start) VALUES(?1, 1, ?2) "
@@ -662,6 +664,16 @@ public:
         s.bind(1, name);
         s.bind(2, currency);
         s.bind(3, id);
+        s.done();
+        return sqlite3_changes(m_db) > 0;
+    }
+
+    bool setPasswordHash(std::int64_t id, std::string_view hash) override
+    {
+        auto lock = writeLock();
+        Statement s(*this, kSetPasswordHash);
+        s.bind(1, hash);
+        s.bind(2, id);
         s.done();
         return sqlite3_changes(m_db) > 0;
     }

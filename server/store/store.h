@@ -330,6 +330,8 @@ public:
     virtual std::optional<User> findUserByEmail(std::string_view emailNorm) = 0;
     virtual std::optional<User> findUserById(std::int64_t id) = 0;
     virtual bool updateUser(std::int64_t id, std::string_view name, std::string_view currency) = 0;
+    // A new hash of the same password (made with other parameters); false when no such user.
+    virtual bool setPasswordHash(std::int64_t id, std::string_view hash) = 0;
 
     // Login throttle, kept per normalised e-mail whether or not an account exists.
     virtual LoginFailures loginFailures(std::string_view emailNorm) = 0;

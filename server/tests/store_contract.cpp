@@ -1,7 +1,12 @@
 // The behaviour every Store implementation must show, run against each backend.
 #include "store_contract.h"
 
+#include "actions/dispatcher.h"
+#include "security/passwords.h"
+
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sodium.h>
 #include <vector>
 
 namespace domivo::test {
@@ -104,6 +109,49 @@ TEST_P(StoreContract, AccountsAreUniqueByNormalisedEmail)
     EXPECT_EQ(s.findUserById(*id)->currency, "NGN");
     EXPECT_FALSE(s.updateUser(*id + 100, "X", "USD"));
     EXPECT_FALSE(s.findUserByEmail("nobody@example.com"));
+}
+
+// Accounts made before the parameters changed hold libsodium's INTERACTIVE hashes (64 MiB): they
+// keep logging in, and the first successful login stores a hash made with today's parameters.
+TEST_P(StoreContract, ALoginReplacesAnOlderPasswordHash)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    server::Argon2idHasher hasher;
+    const std::string password = "right pass";
+    char older[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(older, password.data(), password.size(),
+                                crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    const auto id = s.createUser(
+        NewUser{"old@example.com", "old@example.com", "Old", older, "2026-01-02 03:04:05"});
+    ASSERT_TRUE(id);
+    server::Dispatcher dispatcher(s, hasher, [] { return std::int64_t{1'800'000'000}; });
+    const auto login = [&](const std::string& pass) {
+        const nlohmann::json body = {
+            {"action", "login"}, {"email", "old@example.com"}, {"password", pass}};
+        return dispatcher.handle(server::Endpoint::Auth, body.dump(), "", "127.0.0.1").status;
+    };
+    const auto stored = [&] { return s.findUserById(*id).value().passwordHash; };
+
+    EXPECT_EQ(login("wrong pass"), 401u);
+    EXPECT_EQ(stored(), older);
+
+    EXPECT_EQ(login(password), 200u);
+    const std::string upgraded = stored();
+    EXPECT_NE(upgraded, older);
+    EXPECT_EQ(upgraded.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << upgraded;
+    EXPECT_FALSE(hasher.needsRehash(upgraded));
+
+    // The new hash logs in and is kept as it is; a wrong password still fails.
+    EXPECT_EQ(login(password), 200u);
+    EXPECT_EQ(stored(), upgraded);
+    EXPECT_EQ(login("wrong pass"), 401u);
+    EXPECT_EQ(stored(), upgraded);
+
+    EXPECT_FALSE(s.setPasswordHash(*id + 100, upgraded));
 }
 
 TEST_P(StoreContract, LoginFailuresCountWithinAWindow)

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "connection_counter.h"
 #include "log_watcher.h"
 #include "models/property_vocabulary.h"
 #include "pages/properties/add_property_page.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +64,19 @@ class HomePageTest : public QObject
                                     [&](const LoginResult& r) { result = r.message; });
         (void)QTest::qWaitFor([&] { return result.has_value(); }, 20'000);
         harness.app().navigator()->replaceAll(QStringLiteral("HomePage"));
+    }
+
+    // The saved secret, in the real keyring, as a login leaves it.
+    static void storeSecret(AppContext& app, const QString& email, const QString& password)
+    {
+        std::optional<QString> error;
+        QObject context;
+        app.credentials()->write(email,
+                                 QString::fromStdString(
+                                     Json{{"password", password.toStdString()}}.dump()),
+                                 &context, [&](const CredentialStore::Result& r) { error = r.error; });
+        QVERIFY(QTest::qWaitFor([&] { return error.has_value(); }, 10'000));
+        QCOMPARE(*error, QString());
     }
 
     static HomePageState* homeState(AppHarness& harness)
@@ -536,14 +551,17 @@ private slots:
     void refusedSavedLoginOpensTheLoginPage_data()
     {
         QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<bool>("ahead"); // refreshed at start, answered before the page asks
         // The server refuses the refresh login outright (a changed password).
-        QTest::newRow("refresh login refused") << true;
+        QTest::newRow("refresh login refused") << true << false;
+        QTest::newRow("refresh at start refused") << true << true;
         // The keyring lost the secret: no refresh, and the server refuses the list.
-        QTest::newRow("secret gone, list refused") << false;
+        QTest::newRow("secret gone, list refused") << false << false;
     }
     void refusedSavedLoginOpensTheLoginPage()
     {
         QFETCH(bool, withPassword);
+        QFETCH(bool, ahead);
         ScriptedHttpServer server;
         server.answerWith({401, "application/json",
                            R"({"success":false,"message":"Invalid email or password"})"});
@@ -555,24 +573,58 @@ private slots:
              {},
              [&](AppContext& app) {
                  shown = std::make_unique<QSignalSpy>(app.messageBar(), &MessageBar::shown);
-                 if (!withPassword)
+                 if (withPassword)
+                     storeSecret(app, QStringLiteral("a@b.c"), QStringLiteral("old pass"));
+                 if (!ahead)
                      return;
-                 // The saved secret, in the real keyring, as a login leaves it.
-                 std::optional<QString> error;
-                 QObject context;
-                 app.credentials()->write(
-                     QStringLiteral("a@b.c"), QStringLiteral(R"({"password":"old pass"})"),
-                     &context, [&](const CredentialStore::Result& r) { error = r.error; });
-                 QVERIFY(QTest::qWaitFor([&] { return error.has_value(); }, 10'000));
-                 QCOMPARE(*error, QString());
+                 std::optional<AuthService::Refresh> outcome;
+                 app.auth()->refreshAhead({}, [&](AuthService::Refresh r) { outcome = r; });
+                 QTRY_VERIFY(outcome);
+                 QCOMPARE(*outcome, AuthService::Refresh::Refused);
              }});
         QVERIFY(harness.waitFor(QStringLiteral("loginPage")));
         QTRY_COMPARE(shown->size(), 1);
         QCOMPARE(shown->first().first().toString(),
                  QLatin1String(HomePageState::kSavedLoginInvalid));
         QCOMPARE(server.requests().first().body.contains("\"login\""), withPassword);
+        // One refused login is all it takes (each counts towards the server's throttle).
+        QCOMPARE(std::count_if(server.requests().cbegin(), server.requests().cend(),
+                               [](const auto& r) { return r.body.contains("\"login\""); }),
+                 withPassword ? 1 : 0);
         QVERIFY(!harness.app().auth()->signedIn());
         QVERIFY(!harness.preferences().textValue(QStringLiteral("user_email")).value);
+    }
+
+    // The stored login's refresh is sent before the window loads; the home page's list follows
+    // that login, with no login of its own, on the connection the login went through.
+    void storedLoginIsRefreshedAheadOnOneConnection()
+    {
+        ConnectionCounter relay(m_server.root());
+        AppHarness harness({relay.root(),
+                            {{QStringLiteral("user_email"), m_email},
+                             {QStringLiteral("user_data"), QStringLiteral(R"({"name":"Owner"})")}},
+                            {},
+                            [&](AppContext& app) {
+                                storeSecret(app, m_email, m_password);
+                                std::optional<AuthService::Refresh> outcome;
+                                bool sent = false;
+                                app.auth()->refreshAhead(
+                                    [&] { sent = true; },
+                                    [&](AuthService::Refresh r) { outcome = r; });
+                                // Sent before the window, and so its home page, exists.
+                                QTRY_VERIFY(sent);
+                                QTRY_COMPARE(relay.actions().size(), 1);
+                                QTRY_VERIFY_WITH_TIMEOUT(outcome, 10'000);
+                                QCOMPARE(*outcome, AuthService::Refresh::Refreshed);
+                                QCOMPARE(relay.actions().size(), 1);
+                            }});
+        HomePageState* state = homeState(harness);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        QCOMPARE(state->totalCount(), 4);
+        using Seen = QList<std::pair<QByteArray, int>>;
+        QCOMPARE(relay.actions(), Seen({{"login", 0}, {"get_properties", 0}}));
+        QCOMPARE(relay.connections().size(), 1);
     }
 
     void malformedListStopsWithoutRetry()

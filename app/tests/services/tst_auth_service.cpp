@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 // The login state against the real companion server, the real settings file and the real
 // keyring of the test session; fakes only for stores that fail.
@@ -282,6 +283,52 @@ private slots:
         rig.auth->refreshSession(&first, record);
         QTRY_COMPARE(outcomes.size(), 3);
         QCOMPARE(server.requests().size(), 1 + 2);
+    }
+
+    // A restarted program refreshes its stored login ahead of any screen; who asks for a refresh
+    // soon after takes that login's outcome, within the same session only.
+    void refreshAheadServesTheNextCallersOfItsSession()
+    {
+        ScriptedHttpServer server;
+        server.answerWith({200, "application/json",
+                           R"({"success":true,"user":{"name":"Ada","user_email":"a@b.co"},)"
+                           R"("token":"tok-123"})"});
+        Rig rig(server.root());
+        const QString email = QStringLiteral("ahead%1@b.co").arg(++m_accounts);
+        QCOMPARE(login(*rig.auth, email, QStringLiteral("pw")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        const auto logins = [&] {
+            return std::count_if(server.requests().cbegin(), server.requests().cend(),
+                                 [](const auto& r) { return r.body.contains("\"login\""); });
+        };
+
+        auto restarted = rig.restart();
+        bool sent = false;
+        std::optional<AuthService::Refresh> ahead;
+        restarted->refreshAhead([&] { sent = true; },
+                                [&](AuthService::Refresh outcome) { ahead = outcome; });
+        QTRY_VERIFY(sent);
+        QTRY_COMPARE(ahead, std::optional(AuthService::Refresh::Refreshed));
+        QCOMPARE(logins(), 2);
+        QCOMPARE(restarted->session().token(), QStringLiteral("tok-123"));
+
+        const auto refresh = [&](AuthService& auth) {
+            return wait<AuthService::Refresh>([&](QObject* c, auto done) {
+                auth.refreshSession(c, [done](AuthService::Refresh o, const QString&) { done(o); });
+            });
+        };
+        QCOMPARE(refresh(*restarted), AuthService::Refresh::Refreshed);
+        QCOMPARE(refresh(*restarted), AuthService::Refresh::Refreshed);
+        QCOMPARE(logins(), 2);
+
+        // Signed out and in again: a new session, whose refresh is a login of its own.
+        wait<bool>([&](QObject* c, auto done) { restarted->logout(c, [done] { done(true); }); });
+        QCOMPARE(login(*restarted, email, QStringLiteral("pw")),
+                 QString::fromLatin1(AuthService::kSuccessText));
+        QCOMPARE(logins(), 3);
+        QCOMPARE(refresh(*restarted), AuthService::Refresh::Refreshed);
+        QCOMPARE(logins(), 4);
+        wait<bool>([&](QObject* c, auto done) { restarted->logout(c, [done] { done(true); }); });
     }
 
     // Logout while the refresh's login is still waiting for its answer: the late answer must not
