@@ -3,8 +3,8 @@
 // through the dispatcher (JSON in, store, ledger rules, JSON out; no sockets).
 //   cmake --build BUILD --target bench_server_portfolio &&
 //   BUILD/benchmarks/server/bench_server_portfolio
-//   DOMIVO_BENCH_DB=postgresql://... runs against that (empty) database instead of a temporary
-//   SQLite file.
+//   DOMIVO_BENCH_DB=postgresql://... (or sqlite:PATH) runs against that database instead of a
+//   temporary SQLite file, seeding it when it is empty.
 #include "actions/dispatcher.h"
 #include "ledger/ledger.h"
 #include "security/passwords.h"
@@ -66,9 +66,9 @@ std::string quoted(const std::string& s)
     return "'" + s + "'";
 }
 
-// Three in four properties let monthly, the rest quarterly, yearly or daily. Each lessee paid 12
-// periods from a start spread over the year before kToday, so its renewal date lies anywhere
-// from a few months behind to a few months ahead: about a third are overdue or due soon.
+// Five in eight properties let monthly, the rest quarterly, yearly or daily. Each lessee paid 12
+// periods, which brought its renewal date anywhere from 60 days behind kToday to 120 days ahead:
+// a third are overdue, a few due soon.
 ledger::Period periodOf(int property)
 {
     switch (property % 8) {
@@ -87,6 +87,9 @@ std::int64_t seed(const std::string& url)
 {
     initSodium();
     auto store = openStore(url)();
+    if (const auto seeded = store->findUserByEmail(kEmail)) {
+        return seeded->id; // a database kept from an earlier run, to look at its query plans
+    }
     const Argon2idHasher hasher;
     const std::int64_t user =
         store
@@ -133,8 +136,8 @@ std::int64_t seed(const std::string& url)
         const int p = i / kLesseesPerProperty;
         const auto period = periodOf(p);
         const unsigned anchor = 1 + static_cast<unsigned>(i % 28);
-        // The renewal after 12 periods lands between 120 days behind and 60 ahead.
-        const auto target = std::chrono::sys_days(today) + std::chrono::days(-120 + (i * 37) % 181);
+        // The renewal after 12 periods lands between 60 days behind and 120 ahead.
+        const auto target = std::chrono::sys_days(today) + std::chrono::days(-60 + (i * 37) % 181);
         const ledger::Date renewal{target};
         const ledger::Date start =
             period == ledger::Period::Daily
@@ -268,6 +271,22 @@ void getProperties(benchmark::State& state)
             kToday + "\"}");
 }
 BENCHMARK(getProperties)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Counts, the month's takings and expected rent, arrears by age and credit over 49,000 lessees.
+void getPortfolioSummary(benchmark::State& state)
+{
+    run(state, Endpoint::Properties,
+        std::string(R"({"action":"get_portfolio_summary","today":")") + kToday + "\"}");
+}
+BENCHMARK(getPortfolioSummary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The first 50 of the lessees needing attention, most urgent first.
+void getAttentionListFirstPage(benchmark::State& state)
+{
+    run(state, Endpoint::Lessees,
+        std::string(R"({"action":"get_attention_list","limit":50,"today":")") + kToday + "\"}");
+}
+BENCHMARK(getAttentionListFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
