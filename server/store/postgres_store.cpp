@@ -249,19 +249,22 @@ const std::array<Sql, 38>& statements()
         {"delete_lessee", "DELETE FROM lessees WHERE id = $2 AND property_id IN "
                           "(SELECT id FROM properties WHERE user_id = $1)"},
         // Lessees renewing by $4 are packed as "yyyy-MM-dd credit anchor" (see forEachDueLessee).
-        // One pass over each property's lessees gives them and the counts.
+        // One pass over each property's lessees gives them and the counts; as a lateral
+        // subquery it is an index probe per property whatever the planner thinks of the rest of
+        // the table.
         {"list_properties_ledger",
          std::string("SELECT p.id, p.property_type, p.property_name, p.renewal_period, "
                      "p.renewal_amount, p.address, to_char(p.created_at, ") +
              kTs +
              "), (SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE "
              "y.property_id = p.id AND y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided), "
-             "string_agg(to_char(l.renewal_date, 'YYYY-MM-DD') || ' ' || l.credit_minor "
-             "|| ' ' || l.anchor_day, ',') FILTER (WHERE l.renewal_date <= $4::date), "
-             "count(l.id), count(*) FILTER (WHERE l.renewal_date <= $5::date), "
+             "c.due, c.lessees, c.overdue, c.due_soon FROM properties p CROSS JOIN LATERAL "
+             "(SELECT string_agg(to_char(l.renewal_date, 'YYYY-MM-DD') || ' ' || l.credit_minor "
+             "|| ' ' || l.anchor_day, ',') FILTER (WHERE l.renewal_date <= $4::date) AS due, "
+             "count(*) AS lessees, count(*) FILTER (WHERE l.renewal_date <= $5::date) AS overdue, "
              "count(*) FILTER (WHERE l.renewal_date > $5::date AND l.renewal_date <= $6::date) "
-             "FROM properties p LEFT JOIN lessees l ON l.property_id = p.id "
-             "WHERE p.user_id = $1 GROUP BY p.id ORDER BY p.id"},
+             "AS due_soon FROM lessees l WHERE l.property_id = p.id) c "
+             "WHERE p.user_id = $1 ORDER BY p.id"},
         {"payment_by_request",
          "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = $1 AND y.request_id = $2"},
         // Locks the lessee for the rest of the transaction: payments for one lessee, from any
