@@ -1099,9 +1099,7 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
             termsOf.emplace(p.propertyId, it->second);
         },
         [&](const RenewingLessee& l) {
-            if (const auto renewal = ledger::parseDate(l.renewalDate)) {
-                due.push_back(Due{l.propertyId, *renewal, l.creditMinor, l.anchorDay});
-            }
+            due.push_back(Due{l.propertyId, ledger::Date{l.renewal}, l.creditMinor, l.anchorDay});
         });
     const auto todayDays = std::chrono::sys_days(days.today);
     const auto monthFrom = std::chrono::sys_days(*ledger::parseDate(days.monthFrom));

@@ -308,8 +308,9 @@ const std::array<Sql, 38>& statements()
         {"owned_lessee", "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
                          "WHERE l.id = $1 AND p.user_id = $2"},
         // One statement, three kinds of row (the first column): 0, the totals, once; 1, a
-        // property's terms; 2, a lessee renewing by $3. The caller joins lessees to their
-        // properties' terms.
+        // property's terms; 2, a lessee renewing by $3, its date as days since 1970 (formatting
+        // thousands of dates as text cost more than the rest of their row). The caller joins
+        // lessees to their properties' terms.
         {"portfolio_summary",
          "SELECT 0, count(*), coalesce(sum(credit_minor), 0)::bigint, "
          "count(*) FILTER (WHERE renewal_date <= $4::date), "
@@ -322,9 +323,8 @@ const std::array<Sql, 38>& statements()
          "SELECT 1, id, 0, 0, 0, 0, renewal_period, renewal_amount FROM properties "
          "WHERE user_id = $1 "
          "UNION ALL "
-         "SELECT 2, property_id, credit_minor, anchor_day, 0, 0, "
-         "to_char(renewal_date, 'YYYY-MM-DD'), NULL FROM lessees "
-         "WHERE user_id = $1 AND renewal_date <= $3::date"},
+         "SELECT 2, property_id, credit_minor, anchor_day, renewal_date - DATE '1970-01-01', 0, "
+         "NULL, NULL FROM lessees WHERE user_id = $1 AND renewal_date <= $3::date"},
         // See AttentionWindow.
         {"attention",
          std::string("SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, "
@@ -737,8 +737,9 @@ public:
                 property(PropertyTerms{r.integer(i, 1), r.text(i, 6), r.real(i, 7)});
                 break;
             default:
-                lessee(RenewingLessee{r.integer(i, 1), r.text(i, 6), r.integer(i, 2),
-                                      static_cast<unsigned>(r.integer(i, 3))});
+                lessee(RenewingLessee{r.integer(i, 1),
+                                      std::chrono::sys_days(std::chrono::days(r.integer(i, 4))),
+                                      r.integer(i, 2), static_cast<unsigned>(r.integer(i, 3))});
             }
         }
         return totals;

@@ -1,5 +1,7 @@
 #include "store/sqlite_store.h"
 
+#include "ledger/ledger.h"
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -971,8 +973,10 @@ public:
                 property(PropertyTerms{s.integer(1), s.text(6), s.real(7)});
                 break;
             default:
-                lessee(RenewingLessee{s.integer(1), s.text(6), s.integer(2),
-                                      static_cast<unsigned>(s.integer(3))});
+                if (const auto renewal = ledger::parseDate(s.text(6))) {
+                    lessee(RenewingLessee{s.integer(1), std::chrono::sys_days(*renewal),
+                                          s.integer(2), static_cast<unsigned>(s.integer(3))});
+                }
             }
         }
         return totals;

@@ -229,7 +229,7 @@ struct PropertyTerms
 struct RenewingLessee
 {
     std::int64_t propertyId = 0;
-    std::string_view renewalDate;
+    std::chrono::sys_days renewal; // handed out as a day number, not text: thousands come at once
     std::int64_t creditMinor = 0;
     unsigned anchorDay = 0;
 };

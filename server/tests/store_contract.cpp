@@ -1,6 +1,8 @@
 // The behaviour every Store implementation must show, run against each backend.
 #include "store_contract.h"
 
+#include "ledger/ledger.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -784,9 +786,9 @@ TEST_P(StoreContract, PortfolioSummaryCountsOnlyTheOwnersRows)
                             " " + std::to_string(t.renewalAmount));
         },
         [&](const server::RenewingLessee& r) {
-            renewing.push_back(std::to_string(r.propertyId) + " " + std::string(r.renewalDate) +
-                               " " + std::to_string(r.creditMinor) + " " +
-                               std::to_string(r.anchorDay));
+            renewing.push_back(std::to_string(r.propertyId) + " " +
+                               ledger::formatDate(ledger::Date{r.renewal}) + " " +
+                               std::to_string(r.creditMinor) + " " + std::to_string(r.anchorDay));
         });
     EXPECT_EQ(totals.properties, 1);
     EXPECT_EQ(totals.lessees, 3);
