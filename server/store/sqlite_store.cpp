@@ -184,6 +184,7 @@ enum StatementId {
     kPaymentsOfLessee,
     kPaymentsOfProperty,
     kOwnedLessee,
+    kPaymentsOfUser,
     kPortfolioSummary,
     kAttention,
     kStatementCount
@@ -294,6 +295,8 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
     "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
     "WHERE l.id = ?1 AND p.user_id = ?2",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = ?2 AND ?1 = 0 AND "
+    "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
     // One statement, three kinds of row (the first column): 0, the totals, once; 1, a property's
     // terms; 2, a lessee renewing by ?3. Each part reads one index range and no table; the
     // caller joins lessees to their properties' terms.
@@ -1226,7 +1229,10 @@ public:
         // The list and the ownership check in one snapshot.
         Transaction tx(*this, "BEGIN");
         const bool byLessee = filter.lesseeId != 0;
-        Statement s(*this, byLessee ? kPaymentsOfLessee : kPaymentsOfProperty);
+        const bool byProperty = filter.propertyId != 0;
+        Statement s(*this, byLessee     ? kPaymentsOfLessee
+                           : byProperty ? kPaymentsOfProperty
+                                        : kPaymentsOfUser);
         s.bind(1, byLessee ? filter.lesseeId : filter.propertyId);
         s.bind(2, userId);
         s.bind(3, filter.from.empty() ? kFirstDay : filter.from);
@@ -1237,7 +1243,9 @@ public:
             visit(readPayment(s));
         }
         if (!any) {
-            if (byLessee) {
+            if (!byLessee && !byProperty) {
+                any = true; // the landlord's own book, however empty
+            } else if (byLessee) {
                 Statement owned(*this, kOwnedLessee);
                 owned.bind(1, filter.lesseeId);
                 owned.bind(2, userId);
