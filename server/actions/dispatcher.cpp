@@ -4,13 +4,17 @@
 #include "actions/json_writer.h"
 #include "actions/rows.h"
 #include "ledger/ledger.h"
+#include "ledger/rent_status.h"
 #include "security/tokens.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace domivo::server {
@@ -139,14 +143,20 @@ struct Terms
                                         ledger::Minor credit, unsigned anchorDay) const
     {
         const auto renewal = ledger::parseDate(renewalDate);
-        if (!period || periodAmount < 1 || !renewal) {
+        return renewal ? arrears(today, *renewal, credit, anchorDay) : 0;
+    }
+
+    [[nodiscard]] ledger::Minor arrears(const ledger::Date& today, const ledger::Date& renewal,
+                                        ledger::Minor credit, unsigned anchorDay) const
+    {
+        if (!period || periodAmount < 1) {
             return 0;
         }
         if (anchorDay < 1 || anchorDay > 31) {
-            anchorDay = ledger::anchorDayOf(*renewal);
+            anchorDay = ledger::anchorDayOf(renewal);
         }
         try {
-            return ledger::balanceOn(today, *renewal, credit, periodAmount, *period, anchorDay)
+            return ledger::balanceOn(today, renewal, credit, periodAmount, *period, anchorDay)
                 .arrears;
         } catch (const std::exception&) {
             return 0; // out of the rules' domain: nothing the ledger can say is owed
@@ -172,6 +182,32 @@ std::string firstDayOfMonth(const ledger::Date& d)
 {
     return ledger::formatDate(ledger::Date{d.year(), d.month(), std::chrono::day{1}});
 }
+
+// The days a request's figures are reckoned on: its month, and the renewal dates that are
+// overdue or due soon on it.
+struct ReckoningDays
+{
+    ledger::Date today;
+    std::string day;
+    std::string monthFrom;
+    std::string monthTo;
+    std::string overdueBy;
+    std::string dueSoonBy;
+
+    explicit ReckoningDays(std::string text)
+        : today(*ledger::parseDate(text))
+        , day(std::move(text))
+        , monthFrom(firstDayOfMonth(today))
+        , monthTo(lastDayOfMonth(today))
+        , overdueBy(ledger::formatDate(ledger::lastOverdueRenewal(today)))
+        , dueSoonBy(ledger::formatDate(ledger::lastDueSoonRenewal(today)))
+    {}
+
+    [[nodiscard]] DayRange range() const
+    {
+        return DayRange{monthFrom, monthTo, day, overdueBy, dueSoonBy};
+    }
+};
 
 } // namespace
 
@@ -345,10 +381,12 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         {Endpoint::Auth, "logout", &Dispatcher::logout},
         {Endpoint::Properties, "get_properties", &Dispatcher::getProperties},
         {Endpoint::Properties, "add_property", &Dispatcher::addProperty},
+        {Endpoint::Properties, "get_portfolio_summary", &Dispatcher::getPortfolioSummary},
         {Endpoint::Lessees, "get_lessees", &Dispatcher::getLessees},
         {Endpoint::Lessees, "add_lessee", &Dispatcher::addLessee},
         {Endpoint::Lessees, "update_lessee", &Dispatcher::updateLessee},
         {Endpoint::Lessees, "delete_lessee", &Dispatcher::deleteLessee},
+        {Endpoint::Lessees, "get_attention_list", &Dispatcher::getAttentionList},
         {Endpoint::Payments, "record_payment", &Dispatcher::recordPayment},
         {Endpoint::Payments, "get_payments", &Dispatcher::getPayments},
         {Endpoint::Payments, "void_payment", &Dispatcher::voidPayment},
@@ -555,9 +593,8 @@ Reply Dispatcher::getProperties(Request& r, const Caller& s)
     if (!sameEmail(email, s.emailNorm)) {
         return failure(403, "This e-mail address does not belong to your account.");
     }
-    const ledger::Date date = *ledger::parseDate(day);
-    const std::string from = firstDayOfMonth(date);
-    const std::string to = lastDayOfMonth(date);
+    const ReckoningDays days(day);
+    const ledger::Date& date = days.today;
     Reply reply;
     reply.body.reserve(m_listSizeHint);
     JsonWriter w(reply.body);
@@ -566,7 +603,7 @@ Reply Dispatcher::getProperties(Request& r, const Caller& s)
     w.key("properties");
     w.beginArray();
     m_store.listPropertiesWithLedger(
-        s.userId, DayRange{from, to, day},
+        s.userId, days.range(),
         [&w, &s, &date](const PropertyView& p, const PropertyLedger& ledger) {
             ledger::Minor arrears = 0;
             if (!ledger.dueLessees.empty()) {
@@ -586,7 +623,10 @@ Reply Dispatcher::getProperties(Request& r, const Caller& s)
                          {"property_id", p.id},
                          {"created_at", p.createdAt},
                          {"collected_this_month_minor", ledger.collectedMinor},
-                         {"arrears_minor", arrears}});
+                         {"arrears_minor", arrears},
+                         {"lessee_count", ledger.lessees},
+                         {"overdue_count", ledger.overdue},
+                         {"due_soon_count", ledger.dueSoon}});
         });
     w.endArray();
     w.endObject();
@@ -880,6 +920,330 @@ Reply Dispatcher::voidPayment(Request& r, const Caller& s)
     w.key("payment");
     writePayment(w, result.payment.view());
     writeLedgerLessee(w, result.lessee, *ledger::parseDate(day));
+    w.endObject();
+    return reply;
+}
+
+namespace {
+
+// A page of the attention list holds at most this many lessees; a request without "limit" gets
+// kAttentionPage.
+constexpr std::int64_t kAttentionPage = 50;
+constexpr std::int64_t kAttentionPageMax = 500;
+// Arrears by age: up to 30 days since the renewal date, 31 to 60, more.
+constexpr std::int64_t kAgeBounds[] = {30, 60};
+
+// A property's terms as they come from the database, to convert each distinct one once.
+struct TermsKey
+{
+    int period = -1;
+    double amount = 0;
+
+    bool operator==(const TermsKey&) const = default;
+    struct Hash
+    {
+        std::size_t operator()(const TermsKey& k) const
+        {
+            return std::hash<double>{}(k.amount) * 31 + static_cast<std::size_t>(k.period + 1);
+        }
+    };
+};
+
+// The terms of a run of lessees, converted again only when they change.
+class TermsCache
+{
+public:
+    const Terms& of(std::string_view period, double amount)
+    {
+        if (!m_terms || period != m_period || amount != m_amount) {
+            m_period.assign(period);
+            m_amount = amount;
+            m_terms.emplace(period, amount);
+        }
+        return *m_terms;
+    }
+
+private:
+    std::string m_period;
+    double m_amount = 0;
+    std::optional<Terms> m_terms;
+};
+
+// Where a lessee stands in the attention list: fewest days left first, then the most owed, then
+// the lowest id.
+struct AttentionKey
+{
+    std::int64_t daysLeft = 0;
+    ledger::Minor arrears = 0;
+    std::int64_t id = 0;
+
+    friend bool operator<(const AttentionKey& a, const AttentionKey& b)
+    {
+        if (a.daysLeft != b.daysLeft) {
+            return a.daysLeft < b.daysLeft;
+        }
+        if (a.arrears != b.arrears) {
+            return a.arrears > b.arrears;
+        }
+        return a.id < b.id;
+    }
+};
+
+// "next_after" is opaque to the program; it names the day the list was made for, so a page is
+// never joined to a list of another day.
+std::string cursorText(std::string_view day, const AttentionKey& k)
+{
+    return std::string(day) + "~" + std::to_string(k.daysLeft) + "~" + std::to_string(k.arrears) +
+           "~" + std::to_string(k.id);
+}
+
+std::optional<AttentionKey> cursorFrom(std::string_view text, std::string_view& day)
+{
+    std::int64_t parts[3] = {};
+    const auto first = text.find('~');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    day = text.substr(0, first);
+    std::string_view rest = text.substr(first + 1);
+    for (int i = 0; i < 3; ++i) {
+        const auto end = i < 2 ? rest.find('~') : rest.size();
+        if (end == std::string_view::npos || end == 0) {
+            return std::nullopt;
+        }
+        const auto field = rest.substr(0, end);
+        const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), parts[i]);
+        if (ec != std::errc() || ptr != field.data() + field.size()) {
+            return std::nullopt;
+        }
+        rest = i < 2 ? rest.substr(end + 1) : std::string_view{};
+    }
+    // Days left far enough back to keep the date arithmetic small; firstRenewalWith checks the
+    // calendar.
+    constexpr std::int64_t kFarBack = -10'000'000;
+    if (!ledger::parseDate(day) || parts[0] > ledger::kDueSoonDays || parts[0] < kFarBack ||
+        parts[1] < 0 || parts[2] < 1) {
+        return std::nullopt;
+    }
+    return AttentionKey{parts[0], parts[1], parts[2]};
+}
+
+// The first renewal date with `daysLeft` days left on `today` (rent_status.h): 0 days left is
+// both today and tomorrow.
+std::optional<ledger::Date> firstRenewalWith(const ledger::Date& today, std::int64_t daysLeft)
+{
+    const auto first = std::chrono::sys_days(today) + std::chrono::days(daysLeft + (daysLeft > 0));
+    if (first < std::chrono::sys_days(ledger::kFirstDate)) {
+        return std::nullopt;
+    }
+    return ledger::Date{first};
+}
+
+struct AttentionEntry
+{
+    AttentionKey key;
+    Lessee lessee;
+    std::string propertyName;
+};
+
+void writeAttentionRow(JsonWriter& w, const AttentionEntry& e)
+{
+    const LesseeView l = e.lessee.view();
+    const std::array<RowMember, 6> more{{
+        {"credit_minor", l.creditMinor},
+        {"anchor_day", static_cast<std::int64_t>(l.anchorDay)},
+        {"arrears_minor", e.key.arrears},
+        RowMember::textOrNull("last_paid_on", l.lastPaidOn),
+        {"property_name", e.propertyName},
+        {"days_left", e.key.daysLeft},
+    }};
+    writeRow(w, joined(lesseeMembers(l), more, std::make_index_sequence<12 + 6>()));
+}
+
+} // namespace
+
+// The whole portfolio on a day. Arrears are the ledger's (balanceOn) for each lessee renewing by
+// today; the month's expected rent is one period amount for each lessee renewing within it.
+Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
+{
+    std::string_view email;
+    std::string day;
+    if (!r.fields.optionalText("user_email", {limits::kEmail}, email) || !today(r, day)) {
+        return invalid(r.fields);
+    }
+    if (!email.empty() && !sameEmail(email, s.emailNorm)) {
+        return failure(403, "This e-mail address does not belong to your account.");
+    }
+    const ReckoningDays days(day);
+    // Properties share few distinct terms; each is converted once.
+    std::vector<Terms> distinct;
+    std::unordered_map<TermsKey, std::size_t, TermsKey::Hash> distinctIndex;
+    std::unordered_map<std::int64_t, std::size_t> termsOf;
+    struct Due
+    {
+        std::int64_t propertyId;
+        ledger::Date renewal;
+        ledger::Minor credit;
+        unsigned anchorDay;
+    };
+    std::vector<Due> due;
+    const PortfolioTotals totals = m_store.portfolioSummary(
+        s.userId, days.range(),
+        [&](const PropertyTerms& p) {
+            const auto period = ledger::periodFromName(p.renewalPeriod);
+            const TermsKey key{period ? static_cast<int>(*period) : -1, p.renewalAmount};
+            auto [it, added] = distinctIndex.try_emplace(key, distinct.size());
+            if (added) {
+                distinct.emplace_back(p.renewalPeriod, p.renewalAmount);
+            }
+            termsOf.emplace(p.propertyId, it->second);
+        },
+        [&](const RenewingLessee& l) {
+            if (const auto renewal = ledger::parseDate(l.renewalDate)) {
+                due.push_back(Due{l.propertyId, *renewal, l.creditMinor, l.anchorDay});
+            }
+        });
+    const auto todayDays = std::chrono::sys_days(days.today);
+    const auto monthFrom = std::chrono::sys_days(*ledger::parseDate(days.monthFrom));
+    ledger::Minor expected = 0;
+    ledger::Minor arrears = 0;
+    ledger::Minor byAge[3] = {};
+    for (const Due& l : due) {
+        const auto found = termsOf.find(l.propertyId);
+        if (found == termsOf.end()) {
+            continue; // a property deleted while the statement ran
+        }
+        const Terms& t = distinct[found->second];
+        const auto renewal = std::chrono::sys_days(l.renewal);
+        if (renewal >= monthFrom && t.period) {
+            expected = saturatingAdd(expected, t.periodAmount);
+        }
+        if (renewal > todayDays) {
+            continue;
+        }
+        const ledger::Minor owed = t.arrears(days.today, l.renewal, l.credit, l.anchorDay);
+        if (owed == 0) {
+            continue;
+        }
+        const std::int64_t age = (todayDays - renewal).count();
+        const int bucket = age <= kAgeBounds[0] ? 0 : age <= kAgeBounds[1] ? 1 : 2;
+        byAge[bucket] = saturatingAdd(byAge[bucket], owed);
+        arrears = saturatingAdd(arrears, owed);
+    }
+    Reply reply;
+    JsonWriter w(reply.body);
+    w.beginObject();
+    w.member("success", true);
+    w.member("properties", totals.properties);
+    w.member("lessees", totals.lessees);
+    w.member("overdue", totals.overdue);
+    w.member("due_soon", totals.dueSoon);
+    w.member("collected_this_month_minor", totals.collectedMinor);
+    w.member("expected_this_month_minor", expected);
+    w.member("arrears_minor", arrears);
+    w.key("arrears_by_age_minor");
+    w.beginArray();
+    for (const auto amount : byAge) {
+        w.value(amount);
+    }
+    w.endArray();
+    w.member("credit_minor", totals.creditMinor);
+    w.member("currency", totals.currency);
+    w.endObject();
+    return reply;
+}
+
+// Every overdue and due-soon lessee of every property, most urgent first, a page at a time.
+// The store reads whole days of renewal dates (AttentionWindow), enough for the page and one
+// more; the order within a day depends on arrears, which only the ledger's rules know, so the
+// page is sorted here.
+Reply Dispatcher::getAttentionList(Request& r, const Caller& s)
+{
+    std::string_view email;
+    std::string day;
+    std::int64_t limit = kAttentionPage;
+    std::string_view after;
+    auto& f = r.fields;
+    if (!f.optionalText("user_email", {limits::kEmail}, email) || !today(r, day) ||
+        !f.optionalCount("limit", 1, kAttentionPageMax, limit) ||
+        (f.has("after") && !f.string("after", after))) {
+        return invalid(f);
+    }
+    if (!email.empty() && !sameEmail(email, s.emailNorm)) {
+        return failure(403, "This e-mail address does not belong to your account.");
+    }
+    const ReckoningDays days(day);
+    std::optional<AttentionKey> cursor;
+    std::string from;
+    std::string countAfter;
+    if (f.has("after")) {
+        std::string_view cursorDay;
+        cursor = cursorFrom(after, cursorDay);
+        const auto first = cursor ? firstRenewalWith(days.today, cursor->daysLeft) : std::nullopt;
+        if (!first) {
+            return failure(400, "\"after\" is not a place in this list. Load the list again "
+                                "from its first page.");
+        }
+        if (cursorDay != days.day) {
+            return failure(400, "\"after\" belongs to the list of another day. Load the list "
+                                "again from its first page.");
+        }
+        from = ledger::formatDate(*first);
+        countAfter = cursor->daysLeft == 0 ? days.overdueBy : from;
+    }
+    const std::string tomorrow = days.overdueBy;
+    std::vector<AttentionEntry> entries;
+    TermsCache terms;
+    m_store.listAttention(
+        s.userId, AttentionWindow{from, countAfter, limit + 1, days.dueSoonBy, days.day, tomorrow},
+        [&](const LesseeView& l, std::string_view propertyName) {
+            const auto renewal = ledger::parseDate(l.renewalDate);
+            if (!renewal) {
+                return;
+            }
+            const AttentionKey key{
+                ledger::daysLeftOn(days.today, *renewal),
+                terms.of(l.renewalPeriod, l.renewalAmount)
+                    .arrears(days.today, l.renewalDate, l.creditMinor, l.anchorDay),
+                l.id};
+            if (cursor && !(*cursor < key)) {
+                return;
+            }
+            entries.push_back(AttentionEntry{
+                key,
+                Lessee{l.id, l.propertyId, std::string(l.name), std::string(l.occupation),
+                       std::string(l.phone), std::string(l.email), std::string(l.unitInfo),
+                       std::string(l.note), std::string(l.rentDueDate), std::string(l.renewalDate),
+                       std::string(l.createdAt), l.creditMinor, l.anchorDay,
+                       std::string(l.lastPaidOn), std::string(l.renewalPeriod), l.renewalAmount},
+                std::string(propertyName)});
+        });
+    const auto pageSize = static_cast<std::size_t>(limit);
+    const bool more = entries.size() > pageSize;
+    const auto pageEnd =
+        entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), pageSize));
+    std::partial_sort(
+        entries.begin(), pageEnd, entries.end(),
+        [](const AttentionEntry& a, const AttentionEntry& b) { return a.key < b.key; });
+    entries.erase(pageEnd, entries.end());
+
+    Reply reply;
+    reply.body.reserve(1024 + entries.size() * 512);
+    JsonWriter w(reply.body);
+    w.beginObject();
+    w.member("success", true);
+    w.key("lessees");
+    w.beginArray();
+    for (const auto& e : entries) {
+        writeAttentionRow(w, e);
+    }
+    w.endArray();
+    w.key("next_after");
+    if (more) {
+        w.value(cursorText(days.day, entries.back().key));
+    } else {
+        w.element() += "null";
+    }
     w.endObject();
     return reply;
 }

@@ -97,6 +97,8 @@ private:
     Reply recordPayment(Request& r, const Caller& s);
     Reply getPayments(Request& r, const Caller& s);
     Reply voidPayment(Request& r, const Caller& s);
+    Reply getPortfolioSummary(Request& r, const Caller& s);
+    Reply getAttentionList(Request& r, const Caller& s);
 
     // The day the request asks about: its "today", else the server's date (UTC). False, with the
     // reader's message, when "today" is given but is not a date.

@@ -314,6 +314,31 @@ bool RequestReader::optionalDate(const char* key, std::string_view& out)
     return !has(key) || date(key, out);
 }
 
+bool RequestReader::optionalCount(const char* key, std::int64_t min, std::int64_t max,
+                                  std::int64_t& out)
+{
+    if (!has(key)) {
+        return true;
+    }
+    const Json* v = find(key);
+    // Whole numbers only: 2.5 or "50" are refused rather than rounded or read.
+    bool inRange = false;
+    if (v->is_number_unsigned()) {
+        const auto n = v->get<std::uint64_t>();
+        inRange = n <= static_cast<std::uint64_t>(max) &&
+                  (min <= 0 || n >= static_cast<std::uint64_t>(min));
+    } else if (v->is_number_integer()) {
+        const auto n = v->get<std::int64_t>();
+        inRange = n >= min && n <= max;
+    }
+    if (!inRange) {
+        return fail(quoted(key) + " must be a whole number from " + std::to_string(min) + " to " +
+                    std::to_string(max));
+    }
+    out = v->get<std::int64_t>();
+    return true;
+}
+
 bool RequestReader::minorAmount(const char* key, std::int64_t& out)
 {
     const Json* v = find(key);

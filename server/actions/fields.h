@@ -61,6 +61,8 @@ public:
     // Absent or null: leaves `out` as it is.
     bool optionalText(const char* key, TextRule rule, std::string_view& out);
     bool optionalDate(const char* key, std::string_view& out);
+    // Absent or null: leaves `out` as it is; otherwise a JSON integer from min to max.
+    bool optionalCount(const char* key, std::int64_t min, std::int64_t max, std::int64_t& out);
     // A JSON integer of minor units (cents): above 0, at most limits::kMaxPaymentMinor.
     bool minorAmount(const char* key, std::int64_t& out);
     // 8-4-4-4-12 hexadecimal digits, optionally in braces; `out` gets them without the braces.

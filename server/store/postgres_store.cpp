@@ -121,6 +121,29 @@ CREATE TABLE payments (
 CREATE INDEX payments_lessee ON payments(lessee_id, voided, paid_on);
 CREATE INDEX payments_property ON payments(property_id, paid_on, voided, amount_minor);
 )sql",
+    // The portfolio: a landlord's lessees across all properties, by renewal date, and the month's
+    // takings, each read from one index range. Lessees carry their owner (properties never change
+    // hands) so that neither read visits every property first.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN user_id bigint;
+UPDATE lessees l SET user_id = p.user_id FROM properties p WHERE p.id = l.property_id;
+ALTER TABLE lessees ALTER COLUMN user_id SET NOT NULL;
+-- A row written without its owner (a statement that does not know the column) gets it here
+-- rather than being refused.
+CREATE FUNCTION lessees_owner_from_property() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.user_id IS NULL THEN
+        SELECT p.user_id INTO NEW.user_id FROM properties p WHERE p.id = NEW.property_id;
+    END IF;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER lessees_owner_from_property BEFORE INSERT ON lessees
+    FOR EACH ROW EXECUTE FUNCTION lessees_owner_from_property();
+CREATE INDEX lessees_owner ON lessees(user_id, renewal_date)
+    INCLUDE (credit_minor, anchor_day, property_id);
+CREATE INDEX payments_owner ON payments(user_id, paid_on) INCLUDE (voided, amount_minor);
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -147,9 +170,9 @@ struct Sql
     "(SELECT to_char(y.paid_on, 'YYYY-MM-DD') FROM payments y WHERE y.lessee_id = l.id AND "       \
     "NOT y.voided ORDER BY y.paid_on DESC LIMIT 1)"
 
-const std::array<Sql, 36>& statements()
+const std::array<Sql, 38>& statements()
 {
-    static const std::array<Sql, 36> sql = {{
+    static const std::array<Sql, 38> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -201,10 +224,10 @@ const std::array<Sql, 36>& statements()
         {"owned_property", "SELECT id FROM properties WHERE id = $1 AND user_id = $2"},
         {"add_lessee",
          "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
-         "rent_due_date, renewal_date, created_at, anchor_day) SELECT id, $3, $4, $5, $6, $7, $8, "
-         "$9::date, $10::date, $11::timestamp, $13::smallint FROM properties WHERE id = $1 AND "
-         "user_id = $2 AND (SELECT count(*) FROM lessees WHERE property_id = $1) < $12 "
-         "RETURNING id"},
+         "rent_due_date, renewal_date, created_at, anchor_day, user_id) SELECT id, $3, $4, $5, "
+         "$6, $7, $8, $9::date, $10::date, $11::timestamp, $13::smallint, user_id FROM properties "
+         "WHERE id = $1 AND user_id = $2 AND "
+         "(SELECT count(*) FROM lessees WHERE property_id = $1) < $12 RETURNING id"},
         // One statement, one snapshot: a row with null lessee columns means an owned property
         // without lessees; no row means the property is not the caller's.
         {"list_lessees",
@@ -226,16 +249,22 @@ const std::array<Sql, 36>& statements()
         {"delete_lessee", "DELETE FROM lessees WHERE id = $2 AND property_id IN "
                           "(SELECT id FROM properties WHERE user_id = $1)"},
         // Lessees renewing by $4 are packed as "yyyy-MM-dd credit anchor" (see forEachDueLessee).
+        // One pass over each property's lessees gives them and the counts; as a lateral
+        // subquery it is an index probe per property whatever the planner thinks of the rest of
+        // the table.
         {"list_properties_ledger",
          std::string("SELECT p.id, p.property_type, p.property_name, p.renewal_period, "
                      "p.renewal_amount, p.address, to_char(p.created_at, ") +
              kTs +
              "), (SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE "
              "y.property_id = p.id AND y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided), "
+             "c.due, c.lessees, c.overdue, c.due_soon FROM properties p CROSS JOIN LATERAL "
              "(SELECT string_agg(to_char(l.renewal_date, 'YYYY-MM-DD') || ' ' || l.credit_minor "
-             "|| ' ' || l.anchor_day, ',') FROM lessees l WHERE l.property_id = p.id AND "
-             "l.renewal_date <= $4::date) "
-             "FROM properties p WHERE p.user_id = $1 ORDER BY p.id"},
+             "|| ' ' || l.anchor_day, ',') FILTER (WHERE l.renewal_date <= $4::date) AS due, "
+             "count(*) AS lessees, count(*) FILTER (WHERE l.renewal_date <= $5::date) AS overdue, "
+             "count(*) FILTER (WHERE l.renewal_date > $5::date AND l.renewal_date <= $6::date) "
+             "AS due_soon FROM lessees l WHERE l.property_id = p.id) c "
+             "WHERE p.user_id = $1 ORDER BY p.id"},
         {"payment_by_request",
          "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = $1 AND y.request_id = $2"},
         // Locks the lessee for the rest of the transaction: payments for one lessee, from any
@@ -278,6 +307,39 @@ const std::array<Sql, 36>& statements()
          "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
         {"owned_lessee", "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
                          "WHERE l.id = $1 AND p.user_id = $2"},
+        // One statement, three kinds of row (the first column): 0, the totals, once; 1, a
+        // property's terms; 2, a lessee renewing by $3. The caller joins lessees to their
+        // properties' terms.
+        {"portfolio_summary",
+         "SELECT 0, count(*), coalesce(sum(credit_minor), 0)::bigint, "
+         "count(*) FILTER (WHERE renewal_date <= $4::date), "
+         "count(*) FILTER (WHERE renewal_date > $4::date AND renewal_date <= $5::date), "
+         "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.user_id = $1 AND "
+         "y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided)::bigint, "
+         "(SELECT currency FROM users WHERE id = $1), NULL::double precision "
+         "FROM lessees WHERE user_id = $1 "
+         "UNION ALL "
+         "SELECT 1, id, 0, 0, 0, 0, renewal_period, renewal_amount FROM properties "
+         "WHERE user_id = $1 "
+         "UNION ALL "
+         "SELECT 2, property_id, credit_minor, anchor_day, 0, 0, "
+         "to_char(renewal_date, 'YYYY-MM-DD'), NULL FROM lessees "
+         "WHERE user_id = $1 AND renewal_date <= $3::date"},
+        // See AttentionWindow.
+        {"attention",
+         std::string("SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, "
+                     "l.unit_info, l.note, to_char(l.rent_due_date, 'YYYY-MM-DD'), "
+                     "to_char(l.renewal_date, 'YYYY-MM-DD'), to_char(l.created_at, ") +
+             kTs +
+             "), l.credit_minor, l.anchor_day, " LAST_PAID_ON
+             ", p.renewal_period, p.renewal_amount, p.property_name "
+             "FROM lessees l JOIN properties p ON p.id = l.property_id "
+             "WHERE l.user_id = $1 AND p.user_id = $1 AND l.renewal_date >= $2::date AND "
+             "l.renewal_date <= (SELECT CASE WHEN b = $6::date THEN $7::date ELSE b END FROM "
+             "(SELECT coalesce((SELECT renewal_date FROM lessees WHERE user_id = $1 AND "
+             "renewal_date > $3::date AND renewal_date <= $5::date ORDER BY renewal_date "
+             "LIMIT 1 OFFSET $4), $5::date) AS b) AS bound) "
+             "ORDER BY l.renewal_date, l.id"},
     }};
     return sql;
 }
@@ -637,11 +699,72 @@ public:
         p.text(days.from);
         p.text(days.to);
         p.text(days.dueBy);
+        p.text(days.overdueBy);
+        p.text(days.dueSoonBy);
         Result r = run("list_properties_ledger", p);
         for (int i = 0; i < r.rows(); ++i) {
             visit(PropertyView{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
                                r.real(i, 4), r.text(i, 5), r.text(i, 6)},
-                  PropertyLedger{r.integer(i, 7), r.text(i, 8)});
+                  PropertyLedger{r.integer(i, 7), r.text(i, 8), r.integer(i, 9), r.integer(i, 10),
+                                 r.integer(i, 11)});
+        }
+    }
+
+    PortfolioTotals portfolioSummary(std::int64_t userId, const DayRange& days,
+                                     const TermsVisitor& property,
+                                     const RenewingVisitor& lessee) override
+    {
+        Params p;
+        p.integer(userId);
+        p.text(days.from);
+        p.text(days.to);
+        p.text(days.overdueBy);
+        p.text(days.dueSoonBy);
+        Result r = run("portfolio_summary", p);
+        PortfolioTotals totals;
+        for (int i = 0; i < r.rows(); ++i) {
+            switch (r.integer(i, 0)) {
+            case 0:
+                totals.lessees = r.integer(i, 1);
+                totals.creditMinor = r.integer(i, 2);
+                totals.overdue = r.integer(i, 3);
+                totals.dueSoon = r.integer(i, 4);
+                totals.collectedMinor = r.integer(i, 5);
+                totals.currency = r.text(i, 6);
+                break;
+            case 1:
+                ++totals.properties;
+                property(PropertyTerms{r.integer(i, 1), r.text(i, 6), r.real(i, 7)});
+                break;
+            default:
+                lessee(RenewingLessee{r.integer(i, 1), r.text(i, 6), r.integer(i, 2),
+                                      static_cast<unsigned>(r.integer(i, 3))});
+            }
+        }
+        return totals;
+    }
+
+    void listAttention(std::int64_t userId, const AttentionWindow& w,
+                       const AttentionVisitor& visit) override
+    {
+        // An empty bound is before every date.
+        const auto day = [](std::string_view d) { return d.empty() ? "-infinity" : d; };
+        Params p;
+        p.integer(userId);
+        p.text(day(w.from));
+        p.text(day(w.countAfter));
+        p.integer(std::max<std::int64_t>(w.count, 1) - 1);
+        p.text(w.last);
+        p.text(w.today);
+        p.text(w.tomorrow);
+        Result r = run("attention", p);
+        for (int i = 0; i < r.rows(); ++i) {
+            visit(LesseeView{r.integer(i, 0), r.integer(i, 1), r.text(i, 2), r.text(i, 3),
+                             r.text(i, 4), r.text(i, 5), r.text(i, 6), r.text(i, 7), r.text(i, 8),
+                             r.text(i, 9), r.text(i, 10), r.integer(i, 11),
+                             static_cast<unsigned>(r.integer(i, 12)), r.text(i, 13), r.text(i, 14),
+                             r.real(i, 15)},
+                  r.text(i, 16));
         }
     }
 

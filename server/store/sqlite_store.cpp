@@ -127,6 +127,22 @@ CREATE TABLE payments (
 CREATE INDEX payments_lessee ON payments(lessee_id, voided, paid_on);
 CREATE INDEX payments_property ON payments(property_id, paid_on, voided, amount_minor);
 )sql",
+    // The portfolio: a landlord's lessees across all properties, by renewal date, and the month's
+    // takings, each read from one index range. Lessees carry their owner (properties never change
+    // hands) so that neither read visits every property first.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN user_id INTEGER NOT NULL DEFAULT 0;
+UPDATE lessees SET user_id = (SELECT p.user_id FROM properties p WHERE p.id = lessees.property_id);
+CREATE INDEX lessees_owner ON lessees(user_id, renewal_date, credit_minor, anchor_day, property_id);
+-- A row written without its owner (a statement that does not know the column) gets it here
+-- rather than going missing from the owner's portfolio.
+CREATE TRIGGER lessees_owner_from_property AFTER INSERT ON lessees WHEN NEW.user_id = 0
+BEGIN
+    UPDATE lessees SET user_id = (SELECT p.user_id FROM properties p WHERE p.id = NEW.property_id)
+    WHERE id = NEW.id;
+END;
+CREATE INDEX payments_owner ON payments(user_id, paid_on, voided, amount_minor);
+)sql",
 };
 
 enum StatementId {
@@ -166,6 +182,8 @@ enum StatementId {
     kPaymentsOfLessee,
     kPaymentsOfProperty,
     kOwnedLessee,
+    kPortfolioSummary,
+    kAttention,
     kStatementCount
 };
 
@@ -220,9 +238,9 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "created_at FROM properties WHERE user_id = ? ORDER BY id",
     "SELECT id FROM properties WHERE id = ? AND user_id = ?",
     "INSERT INTO lessees(property_id, name, occupation, phone, email, unit_info, note, "
-    "rent_due_date, renewal_date, created_at, anchor_day) "
-    "SELECT id, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?13 FROM properties WHERE id = ?1 AND "
-    "user_id = ?2 AND (SELECT count(*) FROM lessees WHERE property_id = ?1) < ?12",
+    "rent_due_date, renewal_date, created_at, anchor_day, user_id) "
+    "SELECT id, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?13, user_id FROM properties WHERE id = ?1 "
+    "AND user_id = ?2 AND (SELECT count(*) FROM lessees WHERE property_id = ?1) < ?12",
     // One statement: a row with null lessee columns is an owned property without lessees; no row
     // means the property is not the caller's.
     "SELECT p.id, l.id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
@@ -239,13 +257,17 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "DELETE FROM lessees WHERE id = ?2 AND property_id IN "
     "(SELECT id FROM properties WHERE user_id = ?1)",
     // Lessees renewing by ?4 are packed as "yyyy-MM-dd credit anchor" (see forEachDueLessee).
+    // One pass over each property's lessees gives them and the counts.
     "SELECT p.id, p.property_type, p.property_name, p.renewal_period, p.renewal_amount, "
     "p.address, p.created_at, "
     "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.property_id = p.id AND "
     "y.paid_on BETWEEN ?2 AND ?3 AND y.voided = 0), "
-    "(SELECT group_concat(l.renewal_date || ' ' || l.credit_minor || ' ' || l.anchor_day, ',') "
-    "FROM lessees l WHERE l.property_id = p.id AND l.renewal_date <= ?4) "
-    "FROM properties p WHERE p.user_id = ?1 ORDER BY p.id",
+    "group_concat(CASE WHEN l.renewal_date <= ?4 THEN "
+    "l.renewal_date || ' ' || l.credit_minor || ' ' || l.anchor_day END, ','), "
+    "count(l.id), coalesce(sum(l.renewal_date <= ?5), 0), "
+    "coalesce(sum(l.renewal_date > ?5 AND l.renewal_date <= ?6), 0) "
+    "FROM properties p LEFT JOIN lessees l ON l.property_id = p.id WHERE p.user_id = ?1 "
+    "GROUP BY p.id ORDER BY p.id",
     "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = ?1 AND y.request_id = ?2",
     "SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
     "l.rent_due_date, l.renewal_date, l.created_at, l.credit_minor, l.anchor_day, " LAST_PAID_ON
@@ -270,6 +292,29 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
     "SELECT l.id FROM lessees l JOIN properties p ON p.id = l.property_id "
     "WHERE l.id = ?1 AND p.user_id = ?2",
+    // One statement, three kinds of row (the first column): 0, the totals, once; 1, a property's
+    // terms; 2, a lessee renewing by ?3. Each part reads one index range and no table; the
+    // caller joins lessees to their properties' terms.
+    "SELECT 0, count(*), coalesce(sum(credit_minor), 0), coalesce(sum(renewal_date <= ?4), 0), "
+    "coalesce(sum(renewal_date > ?4 AND renewal_date <= ?5), 0), "
+    "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.user_id = ?1 AND "
+    "y.paid_on BETWEEN ?2 AND ?3 AND y.voided = 0), "
+    "(SELECT currency FROM users WHERE id = ?1), NULL FROM lessees WHERE user_id = ?1 "
+    "UNION ALL "
+    "SELECT 1, id, 0, 0, 0, 0, renewal_period, renewal_amount FROM properties WHERE user_id = ?1 "
+    "UNION ALL "
+    "SELECT 2, property_id, credit_minor, anchor_day, 0, 0, renewal_date, NULL FROM lessees "
+    "WHERE user_id = ?1 AND renewal_date <= ?3",
+    // See AttentionWindow.
+    "SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, l.unit_info, l.note, "
+    "l.rent_due_date, l.renewal_date, l.created_at, l.credit_minor, l.anchor_day, " LAST_PAID_ON
+    ", p.renewal_period, p.renewal_amount, p.property_name "
+    "FROM lessees l JOIN properties p ON p.id = l.property_id "
+    "WHERE l.user_id = ?1 AND p.user_id = ?1 AND l.renewal_date >= ?2 AND l.renewal_date <= "
+    "(SELECT CASE WHEN b = ?6 THEN ?7 ELSE b END FROM (SELECT coalesce("
+    "(SELECT renewal_date FROM lessees WHERE user_id = ?1 AND renewal_date > ?3 AND "
+    "renewal_date <= ?5 ORDER BY renewal_date LIMIT 1 OFFSET ?4), ?5) AS b)) "
+    "ORDER BY l.renewal_date, l.id",
 };
 
 #undef PAYMENT_COLUMNS
@@ -890,10 +935,66 @@ public:
         s.bind(2, days.from);
         s.bind(3, days.to);
         s.bind(4, days.dueBy);
+        s.bind(5, days.overdueBy);
+        s.bind(6, days.dueSoonBy);
         while (s.step()) {
             visit(PropertyView{s.integer(0), s.text(1), s.text(2), s.text(3), s.real(4), s.text(5),
                                s.text(6)},
-                  PropertyLedger{s.integer(7), s.text(8)});
+                  PropertyLedger{s.integer(7), s.text(8), s.integer(9), s.integer(10),
+                                 s.integer(11)});
+        }
+    }
+
+    PortfolioTotals portfolioSummary(std::int64_t userId, const DayRange& days,
+                                     const TermsVisitor& property,
+                                     const RenewingVisitor& lessee) override
+    {
+        Statement s(*this, kPortfolioSummary);
+        s.bind(1, userId);
+        s.bind(2, days.from);
+        s.bind(3, days.to);
+        s.bind(4, days.overdueBy);
+        s.bind(5, days.dueSoonBy);
+        PortfolioTotals totals;
+        while (s.step()) {
+            switch (s.integer(0)) {
+            case 0:
+                totals.lessees = s.integer(1);
+                totals.creditMinor = s.integer(2);
+                totals.overdue = s.integer(3);
+                totals.dueSoon = s.integer(4);
+                totals.collectedMinor = s.integer(5);
+                totals.currency = s.text(6);
+                break;
+            case 1:
+                ++totals.properties;
+                property(PropertyTerms{s.integer(1), s.text(6), s.real(7)});
+                break;
+            default:
+                lessee(RenewingLessee{s.integer(1), s.text(6), s.integer(2),
+                                      static_cast<unsigned>(s.integer(3))});
+            }
+        }
+        return totals;
+    }
+
+    void listAttention(std::int64_t userId, const AttentionWindow& w,
+                       const AttentionVisitor& visit) override
+    {
+        Statement s(*this, kAttention);
+        s.bind(1, userId);
+        s.bind(2, w.from);
+        s.bind(3, w.countAfter);
+        s.bind(4, std::max<std::int64_t>(w.count, 1) - 1);
+        s.bind(5, w.last);
+        s.bind(6, w.today);
+        s.bind(7, w.tomorrow);
+        while (s.step()) {
+            visit(LesseeView{s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5),
+                             s.text(6), s.text(7), s.text(8), s.text(9), s.text(10), s.integer(11),
+                             static_cast<unsigned>(s.integer(12)), s.text(13), s.text(14),
+                             s.real(15)},
+                  s.text(16));
         }
     }
 
@@ -1397,8 +1498,12 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path,
     try {
         // FULL: a write the client saw acknowledged survives a crash of the machine, not only
         // of the process.
+        // A page cache of up to 32 MiB (SQLite's default is 2 MiB): the portfolio's reads go
+        // through a few MiB of index pages each time, which would otherwise be copied in from
+        // the operating system's cache on every request.
         store->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-                    "PRAGMA foreign_keys = ON; PRAGMA trusted_schema = OFF;");
+                    "PRAGMA foreign_keys = ON; PRAGMA trusted_schema = OFF; "
+                    "PRAGMA cache_size = -32768;");
         if (migrate) {
             store->migrate();
         }

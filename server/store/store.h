@@ -182,6 +182,10 @@ struct PropertyLedger
     std::int64_t collectedMinor = 0;
     // "yyyy-MM-dd credit anchor" per lessee, joined by ','; see forEachDueLessee.
     std::string_view dueLessees;
+    // The property's lessees, and how many are overdue or due soon (DayRange).
+    std::int64_t lessees = 0;
+    std::int64_t overdue = 0;
+    std::int64_t dueSoon = 0;
 };
 
 // Calls `visit` for every lessee packed in PropertyLedger::dueLessees.
@@ -193,6 +197,55 @@ struct DayRange
     std::string_view from; // yyyy-MM-dd
     std::string_view to;
     std::string_view dueBy; // lessees renewing on or before this day may owe
+    // Renewal dates up to overdueBy are overdue, the ones after it up to dueSoonBy due soon
+    // (ledger/rent_status.h).
+    std::string_view overdueBy;
+    std::string_view dueSoonBy;
+};
+
+// What a landlord's whole portfolio adds up to on a day, apart from what the ledger's rules make
+// of the lessees renewing by the month's end (RenewingLessee).
+struct PortfolioTotals
+{
+    std::int64_t properties = 0;
+    std::int64_t lessees = 0;
+    std::int64_t overdue = 0;
+    std::int64_t dueSoon = 0;
+    std::int64_t collectedMinor = 0; // payments not voided, paid within DayRange from..to
+    std::int64_t creditMinor = 0;
+    std::string currency;
+};
+
+// A property's terms, which its lessees' arrears and expected rent are reckoned by.
+struct PropertyTerms
+{
+    std::int64_t propertyId = 0;
+    std::string_view renewalPeriod;
+    double renewalAmount = 0;
+};
+
+// A lessee renewing on or before the last day of the month asked about: it may owe arrears, and
+// the ones renewing within the month are the rent the month expects.
+struct RenewingLessee
+{
+    std::int64_t propertyId = 0;
+    std::string_view renewalDate;
+    std::int64_t creditMinor = 0;
+    unsigned anchorDay = 0;
+};
+
+// Which lessees a page of the attention list reads: whole days of renewal dates, from `from`
+// up to the renewal date of the `count`-th lessee renewing after `countAfter` (or `last` when
+// fewer do), so that a page can be sorted by what the ledger says each one owes. A bound that
+// falls on `today` reaches to `tomorrow`: both dates have the same days left.
+struct AttentionWindow
+{
+    std::string_view from;       // yyyy-MM-dd, or empty for the earliest
+    std::string_view countAfter; // likewise
+    std::int64_t count = 1;
+    std::string_view last; // never after this renewal date
+    std::string_view today;
+    std::string_view tomorrow;
 };
 
 struct NewPayment
@@ -315,6 +368,9 @@ using PropertyVisitor = std::function<void(const PropertyView&)>;
 using PropertyLedgerVisitor = std::function<void(const PropertyView&, const PropertyLedger&)>;
 using LesseeVisitor = std::function<void(const LesseeView&)>;
 using PaymentVisitor = std::function<void(const PaymentView&)>;
+using TermsVisitor = std::function<void(const PropertyTerms&)>;
+using RenewingVisitor = std::function<void(const RenewingLessee&)>;
+using AttentionVisitor = std::function<void(const LesseeView&, std::string_view propertyName)>;
 
 // One connection to the database. Not thread-safe: every thread holds its own.
 // Every call that reads or changes a property or a lessee takes the id of the signed-in user and
@@ -365,6 +421,11 @@ public:
                                           const PropertyLedgerVisitor& visit) = 0;
     virtual std::optional<std::int64_t> findOwnedProperty(std::int64_t userId,
                                                           std::int64_t propertyId) = 0;
+    // The whole portfolio in one statement: the totals, every property's terms and every lessee
+    // renewing by days.to, in no particular order (a lessee may come before its property).
+    virtual PortfolioTotals portfolioSummary(std::int64_t userId, const DayRange& days,
+                                             const TermsVisitor& property,
+                                             const RenewingVisitor& lessee) = 0;
 
     // Lessees. Each returns nullopt or false when the property or lessee is not the user's;
     // addLessee also when the property already has `maxLessees`.
@@ -376,6 +437,10 @@ public:
                              const LesseeVisitor& visit) = 0;
     virtual bool updateLessee(std::int64_t userId, std::int64_t propertyId, std::int64_t lesseeId,
                               const LesseeFields& fields) = 0;
+    // The user's lessees of every property within the window, in one statement, ordered by
+    // renewal date and id.
+    virtual void listAttention(std::int64_t userId, const AttentionWindow& window,
+                               const AttentionVisitor& visit) = 0;
     // Deleting a lessee keeps its payments.
     virtual bool deleteLessee(std::int64_t userId, std::int64_t lesseeId) = 0;
 

@@ -65,6 +65,8 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(
         db,
+        "DROP TRIGGER lessees_owner_from_property; DROP INDEX lessees_owner;"
+        "ALTER TABLE lessees DROP COLUMN user_id;"
         "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
         "DROP TABLE signup_counts; DROP TABLE payments; DROP TABLE receipt_counters;"
         "DROP INDEX lessees_due; ALTER TABLE lessees DROP COLUMN credit_minor;"
@@ -73,7 +75,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 4);
+    EXPECT_EQ(store->schemaVersion(), 5);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
@@ -94,7 +96,10 @@ TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
         TestServer server("sqlite:" + path.string());
         expectFixtureDataAfterUpgrade(server);
     }
-    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "4");
+    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "5");
+    EXPECT_EQ(pragma(path.string(), "SELECT count(*) FROM lessees l JOIN properties p ON "
+                                    "p.id = l.property_id WHERE l.user_id <> p.user_id"),
+              "0");
     EXPECT_EQ(pragma(path.string(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(
         pragma(path.string(),

@@ -674,20 +674,142 @@ TEST_P(StoreContract, PropertyListsCarryTheMonthsPaymentsAndWhoIsDue)
     s.voidPayment(l.user, voided.id, "x", "2026-02-11 00:00:00");
 
     std::int64_t collected = -1;
+    std::vector<std::int64_t> counts;
     std::vector<std::string> due;
+    // Renewing by 2 March is overdue, by 9 March due soon.
     s.listPropertiesWithLedger(
-        l.user, server::DayRange{"2026-02-01", "2026-02-28", "2026-03-01"},
+        l.user,
+        server::DayRange{"2026-02-01", "2026-02-28", "2026-03-01", "2026-03-02", "2026-03-09"},
         [&](const PropertyView& p, const server::PropertyLedger& ledger) {
             EXPECT_EQ(p.propertyName, "Marina Flats");
             collected = ledger.collectedMinor;
+            counts = {ledger.lessees, ledger.overdue, ledger.dueSoon};
             server::forEachDueLessee(ledger.dueLessees, [&](const server::DueLessee& d) {
                 due.push_back(std::string(d.renewalDate) + " " + std::to_string(d.creditMinor) +
                               " " + std::to_string(d.anchorDay));
             });
         });
     EXPECT_EQ(collected, 6'000);
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{3, 3, 0}));
     std::sort(due.begin(), due.end());
     EXPECT_EQ(due, (std::vector<std::string>{"2026-01-31 7000 31", "2026-03-01 0 1"}));
+
+    // A property without lessees still has its row, with nothing counted.
+    const auto empty = s.addProperty(l.user, property("Empty"), "2026-01-01 00:00:00", kMany);
+    std::vector<std::int64_t> emptyCounts;
+    s.listPropertiesWithLedger(
+        l.user,
+        server::DayRange{"2026-02-01", "2026-02-28", "2026-03-01", "2026-03-02", "2026-03-09"},
+        [&](const PropertyView& p, const server::PropertyLedger& ledger) {
+            if (p.id == *empty) {
+                emptyCounts = {ledger.lessees, ledger.overdue, ledger.dueSoon,
+                               ledger.collectedMinor};
+                EXPECT_TRUE(ledger.dueLessees.empty());
+            }
+        });
+    EXPECT_EQ(emptyCounts, (std::vector<std::int64_t>{0, 0, 0, 0}));
+}
+
+// The attention window reads whole renewal dates: every lessee of the bounding day comes, so the
+// caller can order them by what they owe; a bound on today reaches to tomorrow.
+TEST_P(StoreContract, AttentionWindowsReadWholeDaysOfTheOwnersLessees)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com");
+    for (const auto& [name, renewal] :
+         std::vector<std::pair<std::string, std::string>>{{"Ada", "2026-02-01"},
+                                                          {"Ben", "2026-02-01"},
+                                                          {"Cy", "2026-02-10"},
+                                                          {"Dee", "2026-02-11"},
+                                                          {"Eve", "2026-02-15"},
+                                                          {"Fay", "2026-03-01"}}) {
+        lesseeRenewing(s, l, name, renewal);
+    }
+    const Ledger other = ledgerOf(s, "bob@example.com");
+    lesseeRenewing(s, other, "Zed", "2026-02-01");
+
+    struct Case
+    {
+        std::string from;
+        std::string countAfter;
+        std::int64_t count;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", "", 1, {"Ada", "Ben"}},              // the first day whole
+        {"", "", 3, {"Ada", "Ben", "Cy", "Dee"}}, // the third lessee is on today: and tomorrow
+        {"", "", 99, {"Ada", "Ben", "Cy", "Dee", "Eve"}}, // never past the last day
+        {"2026-02-01", "2026-02-01", 1, {"Ada", "Ben", "Cy", "Dee"}},
+        {"2026-02-10", "2026-02-11", 1, {"Cy", "Dee", "Eve"}},
+        {"2026-02-16", "2026-02-16", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " " + c.countAfter + " " + std::to_string(c.count));
+        std::vector<std::string> names;
+        s.listAttention(l.user,
+                        server::AttentionWindow{c.from, c.countAfter, c.count, "2026-02-18",
+                                                "2026-02-10", "2026-02-11"},
+                        [&](const LesseeView& v, std::string_view propertyName) {
+                            EXPECT_EQ(propertyName, "Marina Flats");
+                            EXPECT_EQ(v.propertyId, l.property);
+                            names.emplace_back(v.name);
+                        });
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST_P(StoreContract, PortfolioSummaryCountsOnlyTheOwnersRows)
+{
+    auto o = open(GetParam());
+    ASSERT_TRUE(o.store);
+    auto& s = *o.store;
+    const Ledger l = ledgerOf(s, "ann@example.com", 300.30, "Quarterly");
+    const auto ada = lesseeRenewing(s, l, "Ada", "2026-01-31");
+    lesseeRenewing(s, l, "Ben", "2026-02-05");
+    lesseeRenewing(s, l, "Cy", "2026-04-01");
+    s.recordPayment(l.user, pay(ada, 40'000, "1", "2026-02-03")); // renews 30 April, 99.70 left
+    const Ledger other = ledgerOf(s, "bob@example.com");
+    const auto zed = lesseeRenewing(s, other, "Zed", "2026-02-01");
+    s.recordPayment(other.user, pay(zed, 160'000, "2", "2026-02-04"));
+
+    std::vector<std::string> terms;
+    std::vector<std::string> renewing;
+    const auto totals = s.portfolioSummary(
+        l.user,
+        server::DayRange{"2026-02-01", "2026-02-28", "2026-02-10", "2026-02-11", "2026-02-18"},
+        [&](const server::PropertyTerms& t) {
+            terms.push_back(std::to_string(t.propertyId) + " " + std::string(t.renewalPeriod) +
+                            " " + std::to_string(t.renewalAmount));
+        },
+        [&](const server::RenewingLessee& r) {
+            renewing.push_back(std::to_string(r.propertyId) + " " + std::string(r.renewalDate) +
+                               " " + std::to_string(r.creditMinor) + " " +
+                               std::to_string(r.anchorDay));
+        });
+    EXPECT_EQ(totals.properties, 1);
+    EXPECT_EQ(totals.lessees, 3);
+    EXPECT_EQ(totals.overdue, 1); // Ben
+    EXPECT_EQ(totals.dueSoon, 0);
+    EXPECT_EQ(totals.collectedMinor, 40'000);
+    EXPECT_EQ(totals.creditMinor, 9'970);
+    EXPECT_EQ(totals.currency, "USD");
+    EXPECT_EQ(terms, std::vector<std::string>{std::to_string(l.property) + " Quarterly " +
+                                              std::to_string(300.30)});
+    EXPECT_EQ(renewing, std::vector<std::string>{std::to_string(l.property) + " 2026-02-05 0 5"});
+
+    // A landlord with nothing: one row of zeros, no terms, no lessees.
+    const auto none = addUser(s, "none@example.com");
+    bool visited = false;
+    const auto empty = s.portfolioSummary(
+        none,
+        server::DayRange{"2026-02-01", "2026-02-28", "2026-02-10", "2026-02-11", "2026-02-18"},
+        [&](const server::PropertyTerms&) { visited = true; },
+        [&](const server::RenewingLessee&) { visited = true; });
+    EXPECT_FALSE(visited);
+    EXPECT_EQ(empty.properties + empty.lessees + empty.collectedMinor + empty.creditMinor, 0);
+    EXPECT_EQ(empty.currency, "USD");
 }
 
 } // namespace

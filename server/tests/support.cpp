@@ -227,6 +227,20 @@ void expectFixtureDataAfterUpgrade(TestServer& server)
     EXPECT_EQ(lessees["lessees"][1]["name"], "Zoë Ámà");
     EXPECT_EQ(lessees["lessees"][1]["arrears_minor"], 0);
 
+    // The lessees were given their owner on the way: the portfolio finds them, and only them.
+    const Json attention =
+        server.call("lessees", {{"action", "get_attention_list"}, {"today", "2026-03-10"}}, ada);
+    ASSERT_EQ(attention["lessees"].size(), 2u) << attention.dump();
+    EXPECT_EQ(attention["lessees"][0]["name"], "Chidi Okeke");
+    EXPECT_EQ(attention["lessees"][0]["days_left"], -38);
+    EXPECT_EQ(attention["lessees"][1]["name"], "Zoë Ámà");
+    EXPECT_EQ(attention["lessees"][1]["days_left"], 4);
+    const Json summary = server.call(
+        "properties", {{"action", "get_portfolio_summary"}, {"today", "2026-03-10"}}, ada);
+    EXPECT_EQ(summary["properties"], 2);
+    EXPECT_EQ(summary["lessees"], 3);
+    EXPECT_EQ(summary["arrears_minor"], 300'000);
+
     // The anchor days came from the renewal dates: 31 Jan -> 28 Feb -> 31 Mar.
     auto pay = [&](const Json& lessee, std::int64_t amount, const std::string& request) {
         return server.call("payments",

@@ -1,3 +1,4 @@
+#include "ledger/rent_status.h"
 #include "models/lessee.h"
 #include "zoned_test_main.h"
 
@@ -74,6 +75,37 @@ private slots:
         QVERIFY2(l, qPrintable(error));
         QCOMPARE(l->getRenewalStatus(now), daysLeft);
         QCOMPARE(l->getRentStatus(now), status);
+    }
+
+    // The server counts from the landlord's date alone (ledger/rent_status.h). At midday the
+    // program's instant count agrees with it on every renewal from 40 days back to 40 ahead,
+    // across both clock changes of the year.
+    void middayCountMatchesTheServersDateRule()
+    {
+        using namespace std::chrono;
+        for (const QDate today : {QDate(2025, 3, 9), QDate(2025, 3, 20), QDate(2025, 11, 2),
+                                  QDate(2025, 10, 30), QDate(2025, 12, 31)}) {
+            const QDateTime noon(today, QTime(12, 0), Qt::LocalTime);
+            const ledger::Date date{year(today.year()), month(static_cast<unsigned>(today.month())),
+                                    std::chrono::day(static_cast<unsigned>(today.day()))};
+            for (int d = -40; d <= 40; ++d) {
+                const QDate renewal = today.addDays(d);
+                const auto l = Lessee::fromMap(
+                    lesseeRenewingOn(renewal.toString(Qt::ISODate).toUtf8().constData()));
+                QVERIFY(l);
+                const ledger::Date renewalDay{sys_days(date) + days(d)};
+                const std::int64_t expected = ledger::daysLeftOn(date, renewalDay);
+                QVERIFY2(
+                    l->getRenewalStatus(noon) == expected,
+                    qPrintable(QStringLiteral("%1 -> %2: %3 vs %4")
+                                   .arg(today.toString(Qt::ISODate), renewal.toString(Qt::ISODate))
+                                   .arg(l->getRenewalStatus(noon))
+                                   .arg(expected)));
+                const char* names[] = {rentstatus::due, rentstatus::nearDue, rentstatus::current};
+                QCOMPARE(l->getRentStatus(noon),
+                         QLatin1String(names[static_cast<int>(ledger::statusFor(expected))]));
+            }
+        }
     }
 
     void localDateIsLocalMidnight()
