@@ -1,6 +1,8 @@
 #include "portfolio.h"
 
+#include "ledger/rent_status.h"
 #include "record_fields.h"
+#include "rent_ledger.h"
 #include "wire_keys.h"
 
 using namespace recordfields;
@@ -48,8 +50,9 @@ std::optional<qint64> PortfolioSummary::collectionRatePercent() const
     if (expectedThisMonthMinor <= 0)
         return std::nullopt;
     // In 128 bits: a hundred times the largest amounts does not fit in 64.
-    const __int128 twice = static_cast<__int128>(collectedThisMonthMinor) * 200;
-    const __int128 expected = expectedThisMonthMinor;
+    __extension__ using Wide = __int128;
+    const Wide twice = static_cast<Wide>(collectedThisMonthMinor) * 200;
+    const Wide expected = expectedThisMonthMinor;
     return static_cast<qint64>((twice + expected) / (2 * expected));
 }
 
@@ -69,6 +72,11 @@ std::optional<AttentionLessee> AttentionLessee::fromMap(const Json& map, QString
 
 qint64 AttentionLessee::daysLeftOn(const QDate& today, const QDate& renewal)
 {
+    // The server's own rule, so a row updated here reads as the next page would; the same
+    // arithmetic for days outside the ledger's calendar.
+    if (rentledger::isLedgerDay(today) && rentledger::isLedgerDay(renewal))
+        return ledger::daysLeftOn(rentledger::toLedgerDate(today),
+                                  rentledger::toLedgerDate(renewal));
     const qint64 days = today.daysTo(renewal);
     return days >= 1 ? days - 1 : days;
 }

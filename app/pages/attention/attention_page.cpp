@@ -75,6 +75,7 @@ void AttentionPageState::_load()
     ++m_loadNumber;
     m_loadingMore = false;
     m_moreFailure.clear();
+    m_listDay = m_clock->now().date();
     m_status.started();
     emit pagingChanged();
     fetchPage({});
@@ -95,7 +96,7 @@ void AttentionPageState::fetchPage(const QString& after)
     const int load = m_loadNumber;
     const bool first = after.isEmpty();
     m_api->postForAttentionList(
-        requests::getAttentionList(m_clock->now().date(), kPageSize, after), this,
+        requests::getAttentionList(m_listDay, kPageSize, after), this,
         [this, load, first](ApiService::ListReply<AttentionLessee>&& answer) {
             if (load != m_loadNumber)
                 return; // a newer load is under way: its answers count

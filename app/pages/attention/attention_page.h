@@ -5,6 +5,7 @@
 #include "pages/load_status.h"
 #include "pages/page_state.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -95,6 +96,9 @@ private:
     int m_loadNumber = 0;
     bool m_loadingMore = false;
     QString m_nextAfter; // the server's mark of the next page; empty after the last
+    // The day the first page was asked for: later pages belong to that day's list, also when
+    // the person scrolls on past midnight.
+    QDate m_listDay;
     QString m_moreFailure;
     QSet<QString> m_shownIds; // lessee ids on screen: a lessee that moved between pages once
 

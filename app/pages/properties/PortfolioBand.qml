@@ -155,7 +155,8 @@ RaisedPanel {
         GridLayout {
             id: rows
             // Every figure equally wide when all seven share one row.
-            readonly property real figureWidth: (width - 6 * columnSpacing) / 7
+            // (From the band's own width: the grid's would follow the rows' widths set from it.)
+            readonly property real figureWidth: (content.width - 6 * columnSpacing) / 7
             visible: summary.loaded
             columns: band.oneRow ? 2 : 1
             columnSpacing: 8

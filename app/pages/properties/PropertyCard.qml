@@ -126,6 +126,8 @@ AbstractButton {
                 lessees: card.lesseesLine
                 overdue: card.overdueLine
                 dueSoon: card.dueSoonLine
+                // A flow's natural width is the width it is given: the layout's share instead.
+                Layout.preferredWidth: 10
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
             }
@@ -198,6 +200,7 @@ AbstractButton {
                 lessees: card.lesseesLine
                 overdue: card.overdueLine
                 dueSoon: card.dueSoonLine
+                Layout.preferredWidth: 10
                 Layout.fillWidth: true
             }
             Label {

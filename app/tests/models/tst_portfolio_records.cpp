@@ -35,7 +35,8 @@ Json propertyObject()
 // `patch` members replace the base object's (a member set to the string "<absent>" is removed).
 Json patched(Json base, const char* patch)
 {
-    for (const auto& [key, value] : Json::parse(patch).items()) {
+    const Json changes = Json::parse(patch);
+    for (const auto& [key, value] : changes.items()) {
         if (value == "<absent>")
             base.erase(key);
         else
@@ -118,7 +119,7 @@ private slots:
         QTest::newRow("more than expected") << qint64(750000) << qint64(500000) << qint64(150);
         // A hundred times this does not fit in 64 bits.
         QTest::newRow("largest amounts")
-            << qint64(9'000'000'000'000'000'000) << qint64(9'000'000'000'000'000'000)
+            << qint64(Q_INT64_C(9000000000000000000)) << qint64(Q_INT64_C(9000000000000000000))
             << qint64(100);
     }
 
@@ -270,9 +271,10 @@ private slots:
             R"({"action":"get_portfolio_summary","today":"2026-12-03"})");
         row("first page", requests::getAttentionList(today, 50, QString()),
             R"({"action":"get_attention_list","today":"2026-12-03","limit":50})");
-        row("next page", requests::getAttentionList(today, 50, QStringLiteral("k:-2:3\"00")),
+        row("next page",
+            requests::getAttentionList(today, 50, QStringLiteral("2026-12-03~-2~300000~13")),
             R"({"action":"get_attention_list","today":"2026-12-03","limit":50,)"
-            R"("after":"k:-2:3\"00"})");
+            R"("after":"2026-12-03~-2~300000~13"})");
     }
 
     void requestBodies()

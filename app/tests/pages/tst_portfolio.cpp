@@ -446,8 +446,10 @@ private slots:
 
         // Record payment: the shared dialog, for this lessee and her property's terms.
         harness.click(first->findChild<QQuickItem*>(QStringLiteral("attentionRecordPayment")));
-        QQuickItem* dialog = harness.waitFor(QStringLiteral("recordPaymentDialog"));
-        QVERIFY(dialog);
+        QVERIFY(harness.waitFor(QStringLiteral("recordPaymentTitle")));
+        QObject* dialog = harness.waitFor(QStringLiteral("attentionPage"))
+                              ->findChild<QObject*>(QStringLiteral("recordPaymentDialog"));
+        QVERIFY(dialog && dialog->property("visible").toBool());
         auto* form = dialog->property("form").value<RecordPaymentState*>();
         QVERIFY(form);
         QCOMPARE(form->lesseeName(), QStringLiteral("Ada Late"));
