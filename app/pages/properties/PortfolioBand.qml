@@ -40,22 +40,21 @@ RaisedPanel {
         property color accent: Theme.primary
         property color valueColor: Theme.textOnSurface
         property string detail
-        property var lines: []
+        // Arrears by age: short labels beside their amounts.
+        property var ageLabels: []
+        property var ageAmounts: []
+        // What a screen reader says after the value (the ages in full words).
+        property string spokenDetail: detail
         // 0 to 1: a bar under the value; below 0: none.
         property real ratio: -1
         property bool opens: false
 
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredWidth: 10
-        Layout.minimumWidth: 0
         padding: 8
         hoverEnabled: opens
         focusPolicy: opens ? Qt.StrongFocus : Qt.NoFocus
         activeFocusOnTab: opens
         Accessible.role: opens ? Accessible.Button : Accessible.StaticText
-        Accessible.name: title + ": " + value + (detail !== "" ? ", " + detail : "")
-                         + (lines.length > 0 ? ", " + lines.join(", ") : "")
+        Accessible.name: title + ": " + value + (spokenDetail !== "" ? ", " + spokenDetail : "")
         Accessible.onPressAction: if (opens) figure.clicked()
         Keys.onReturnPressed: if (opens) figure.clicked()
         Keys.onEnterPressed: if (opens) figure.clicked()
@@ -75,6 +74,8 @@ RaisedPanel {
                 spacing: 4
                 Layout.fillWidth: true
                 Icon {
+                    // Narrow figures keep their room for the words.
+                    visible: figure.availableWidth >= 90
                     name: figure.iconName
                     size: 15
                     color: figure.accent
@@ -84,28 +85,32 @@ RaisedPanel {
                     objectName: "figureTitle"
                     text: figure.title
                     color: Theme.textOnSurfaceVariant
-                    font.pixelSize: 12
-                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    // Whole words: "Properties" fits the narrowest figure (a 360 px window).
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+            }
+            RowLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Text {
+                    objectName: "figureValue"
+                    text: figure.value
+                    color: figure.valueColor
+                    font.pixelSize: 20
+                    font.bold: true
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
+                    elide: Text.ElideNone
                     Layout.fillWidth: true
                 }
                 Icon {
                     visible: figure.opens
                     name: "chevron_right"
-                    size: 16
+                    size: 18
                     color: Theme.textOnSurfaceVariant
-                    Layout.alignment: Qt.AlignTop
                 }
-            }
-            Text {
-                objectName: "figureValue"
-                text: figure.value
-                color: figure.valueColor
-                font.pixelSize: 20
-                font.bold: true
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9
-                elide: Text.ElideNone
-                Layout.fillWidth: true
             }
             Rectangle {
                 visible: figure.ratio >= 0
@@ -127,19 +132,34 @@ RaisedPanel {
                 text: figure.detail
                 color: Theme.textOnSurfaceVariant
                 font.pixelSize: 11
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
+            // Each age beside its amount, or above it in a narrow figure.
             Repeater {
-                model: figure.lines
-                delegate: Text {
-                    required property string modelData
-                    objectName: "figureLine"
-                    text: modelData
-                    color: Theme.textOnSurfaceVariant
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
+                model: figure.ageAmounts.length
+                delegate: GridLayout {
+                    id: age
+                    required property int index
+                    columns: figure.availableWidth >= 110 ? 2 : 1
+                    columnSpacing: 6
+                    rowSpacing: 0
                     Layout.fillWidth: true
+                    Text {
+                        text: figure.ageLabels[age.index] ?? ""
+                        color: Theme.textOnSurfaceVariant
+                        font.pixelSize: 11
+                    }
+                    Text {
+                        objectName: "figureAge"
+                        text: figure.ageAmounts[age.index] ?? ""
+                        color: Theme.textOnSurface
+                        font.pixelSize: 11
+                        horizontalAlignment: age.columns === 2 ? Text.AlignRight : Text.AlignLeft
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 8
+                        Layout.fillWidth: true
+                    }
                 }
             }
             Item { Layout.fillHeight: true }
@@ -152,37 +172,56 @@ RaisedPanel {
         anchors.margins: 10
         spacing: 6
 
-        GridLayout {
+        // The counts and the money: side by side when all seven fit one row (each figure as wide
+        // as the others), else the counts above the money. Widths are set here, not left to
+        // nested layouts, so that no figure's words decide another's width.
+        Flow {
             id: rows
-            // Every figure equally wide when all seven share one row.
-            // (From the band's own width: the grid's would follow the rows' widths set from it.)
-            readonly property real figureWidth: (content.width - 6 * columnSpacing) / 7
+            readonly property real gap: 8
+            // Whole pixels, so that rounding never pushes a row's last figure onto a line of its own.
+            readonly property real countWidth: Math.floor(band.oneRow ? (width - 6 * gap) / 7
+                                                                      : (width - 3 * gap) / 4)
+            readonly property real moneyWidth: band.oneRow ? countWidth
+                                                           : Math.floor((width - 2 * gap) / 3)
+            readonly property real countHeight: Math.max(properties.implicitHeight,
+                                                         lessees.implicitHeight,
+                                                         overdue.implicitHeight,
+                                                         dueSoon.implicitHeight)
+            readonly property real moneyHeight: Math.max(collected.implicitHeight,
+                                                         arrears.implicitHeight,
+                                                         credit.implicitHeight)
+            readonly property real rowHeight: band.oneRow ? Math.max(countHeight, moneyHeight)
+                                                          : -1
             visible: summary.loaded
-            columns: band.oneRow ? 2 : 1
-            columnSpacing: 8
-            rowSpacing: 8
+            spacing: gap
             Layout.fillWidth: true
 
-            RowLayout {
+            Row {
                 objectName: "bandCounts"
-                spacing: 8
-                Layout.fillWidth: !band.oneRow
-                Layout.fillHeight: true
-                Layout.preferredWidth: band.oneRow ? 4 * rows.figureWidth + 3 * spacing : -1
+                spacing: rows.gap
                 Figure {
+                    id: properties
                     objectName: "bandProperties"
+                    width: rows.countWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.countHeight
                     title: "Properties"
                     value: summary.propertiesText
                     iconName: "home_work"
                 }
                 Figure {
+                    id: lessees
                     objectName: "bandLessees"
+                    width: rows.countWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.countHeight
                     title: "Lessees"
                     value: summary.lesseesText
                     iconName: "people"
                 }
                 Figure {
+                    id: overdue
                     objectName: "bandOverdue"
+                    width: rows.countWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.countHeight
                     title: "Overdue"
                     value: summary.overdueText
                     iconName: "warning"
@@ -192,7 +231,10 @@ RaisedPanel {
                     onClicked: summary.openAttention()
                 }
                 Figure {
+                    id: dueSoon
                     objectName: "bandDueSoon"
+                    width: rows.countWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.countHeight
                     title: "Due within 7 days"
                     value: summary.dueSoonText
                     iconName: "schedule"
@@ -201,14 +243,14 @@ RaisedPanel {
                     onClicked: summary.openAttention()
                 }
             }
-            RowLayout {
+            Row {
                 objectName: "bandMoney"
-                spacing: 8
-                Layout.fillWidth: !band.oneRow
-                Layout.fillHeight: true
-                Layout.preferredWidth: band.oneRow ? 3 * rows.figureWidth + 2 * spacing : -1
+                spacing: rows.gap
                 Figure {
+                    id: collected
                     objectName: "bandCollected"
+                    width: rows.moneyWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.moneyHeight
                     title: "Collected this month"
                     value: summary.collectedText
                     detail: summary.expectedText
@@ -217,16 +259,24 @@ RaisedPanel {
                     accent: Theme.figureGreen
                 }
                 Figure {
+                    id: arrears
                     objectName: "bandArrears"
+                    width: rows.moneyWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.moneyHeight
                     title: "Arrears"
                     value: summary.arrearsText
-                    lines: summary.arrearsAgeTexts
+                    ageLabels: ["1–30 d", "31–60 d", "60+ d"]
+                    ageAmounts: summary.arrearsAgeAmounts
+                    spokenDetail: summary.arrearsAgeTexts.join(", ")
                     iconName: "money_off"
                     accent: summary.hasArrears ? Theme.figureRed : Theme.figureGreen
                     valueColor: summary.hasArrears ? Theme.figureRed : Theme.textOnSurface
                 }
                 Figure {
+                    id: credit
                     objectName: "bandCredit"
+                    width: rows.moneyWidth
+                    height: rows.rowHeight >= 0 ? rows.rowHeight : rows.moneyHeight
                     title: "Credit held"
                     value: summary.creditText
                     iconName: "savings"

@@ -166,6 +166,16 @@ QStringList PortfolioBandState::arrearsAgeTexts() const
     return texts;
 }
 
+QStringList PortfolioBandState::arrearsAgeAmounts() const
+{
+    if (!hasArrears())
+        return {};
+    QStringList amounts;
+    for (const qint64 minor : m_summary->arrearsByAgeMinor)
+        amounts << amount(minor);
+    return amounts;
+}
+
 QString PortfolioBandState::creditText() const
 {
     return m_summary ? amount(m_summary->creditMinor) : QString();

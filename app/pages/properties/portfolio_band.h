@@ -46,6 +46,8 @@ class PortfolioBandState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasArrears READ hasArrears NOTIFY changed)
     // "1–30 days $600.00", "31–60 days $0.00", "Over 60 days $1,200.00"; empty without arrears.
     Q_PROPERTY(QStringList arrearsAgeTexts READ arrearsAgeTexts NOTIFY changed)
+    // The three amounts alone, for the figure's own short labels; empty without arrears.
+    Q_PROPERTY(QStringList arrearsAgeAmounts READ arrearsAgeAmounts NOTIFY changed)
     Q_PROPERTY(QString creditText READ creditText NOTIFY changed)
 
 public:
@@ -71,6 +73,7 @@ public:
     [[nodiscard]] QString arrearsText() const;
     [[nodiscard]] bool hasArrears() const { return m_summary && m_summary->arrearsMinor > 0; }
     [[nodiscard]] QStringList arrearsAgeTexts() const;
+    [[nodiscard]] QStringList arrearsAgeAmounts() const;
     [[nodiscard]] QString creditText() const;
 
     // Asks for the summary again; the newest request's answer is the one shown.
