@@ -3,20 +3,21 @@
 #include "csv_writer.h"
 #include "lessee_table.h"
 #include "models/money.h"
+#include "models/rent_ledger.h"
 #include "platform/clock.h"
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcExport, "domivo.export")
 
 CsvExport::CsvExport(Services services, std::optional<Source> source, QObject* parent)
-    : QObject(parent)
+    : FileExport({QStringLiteral("Export CSV"), QStringLiteral("CSV files"), QStringLiteral("csv")},
+                 parent)
     , m_services(services)
     , m_source(std::move(source))
     , m_loader(services.api)
@@ -28,14 +29,6 @@ CsvExport::CsvExport(Services services, std::optional<Source> source, QObject* p
     });
 }
 
-QUrl CsvExport::folder()
-{
-    // A fresh account may have no documents folder yet; the dialog would then list wherever the
-    // program was started from.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QFileInfo(documents).isDir() ? documents : QDir::homePath());
-}
-
 QString CsvExport::suggestedName() const
 {
     return lesseetable::suggestedFileName(
@@ -44,23 +37,57 @@ QString CsvExport::suggestedName() const
         m_source ? m_source->fileStem : QStringLiteral("domivo"));
 }
 
-QUrl CsvExport::targetFile(const QUrl& chosen) const
+bool CsvExport::setRange(const QString& fromDay, const QString& toDay)
 {
-    const auto path = lesseetable::targetPath(chosen);
-    return path ? QUrl::fromLocalFile(*path) : QUrl();
+    const auto day = [](const QString& text, std::optional<QDate>& out) {
+        if (text.isEmpty()) {
+            out.reset();
+            return true;
+        }
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (!d.isValid() || text.size() != 10)
+            return false;
+        out = d;
+        return true;
+    };
+    Range range;
+    if (!day(fromDay, range.from) || !day(toDay, range.to))
+        return false;
+    if (range.from && range.to && *range.from > *range.to)
+        return false;
+    m_range = range;
+    return true;
 }
 
-bool CsvExport::targetExists(const QUrl& chosen) const
+void CsvExport::setPresetRange(int preset)
 {
-    const auto path = lesseetable::targetPath(chosen);
-    return path && QFileInfo::exists(*path);
+    const QStringList days = presetDays(preset);
+    setRange(days.value(0), days.value(1));
+}
+
+QStringList CsvExport::presetDays(int preset) const
+{
+    if (preset < 0 || preset >= paymenttable::presetNames().size())
+        return {QString(), QString()};
+    const Range range = paymenttable::presetRange(static_cast<paymenttable::Preset>(preset),
+                                                  m_services.clock->now().date());
+    const auto text = [](const std::optional<QDate>& d) {
+        return d ? d->toString(Qt::ISODate) : QString();
+    };
+    return {text(range.from), text(range.to)};
+}
+
+QString CsvExport::dayText(const QString& isoDay, const QString& open)
+{
+    const QDate day = QDate::fromString(isoDay, Qt::ISODate);
+    return day.isValid() ? rentledger::dayText(day) : open;
 }
 
 void CsvExport::exportTo(const QUrl& target)
 {
     if (m_running)
         return;
-    const auto path = lesseetable::targetPath(target);
+    const auto path = targetPath(target);
     if (!path) {
         // The save dialog only offers local files; anything else is refused, not guessed at.
         end(MessageBar::Kind::Failure,
@@ -68,8 +95,26 @@ void CsvExport::exportTo(const QUrl& target)
         return;
     }
     m_target = *path;
+    if (m_source && m_source->fetchTable) {
+        m_running = true;
+        emit runningChanged();
+        setProgress(0, 1);
+        const int fetch = ++m_fetch;
+        QPointer<CsvExport> self(this);
+        m_source->fetchTable(m_range, [this, self, fetch](std::optional<Table> table,
+                                                          const QString& error) {
+            if (!self || fetch != m_fetch || !m_running)
+                return; // gone or cancelled meanwhile
+            setProgress(1, 1);
+            if (table)
+                writeTable(*table);
+            else
+                end(MessageBar::Kind::Failure, QStringLiteral("Export failed: %1").arg(error));
+        });
+        return;
+    }
     if (m_source && m_source->table) {
-        writeTable(m_source->table());
+        writeTable(m_source->table(m_range));
         return;
     }
     if (m_source) {
@@ -87,6 +132,7 @@ void CsvExport::cancel()
 {
     if (!m_running)
         return;
+    ++m_fetch;
     m_loader.cancel();
     end(MessageBar::Kind::Plain, QStringLiteral("Export cancelled"));
 }

@@ -113,16 +113,4 @@ QString suggestedFileName(const QDate& day, const QString& propertyName, const Q
                           : QStringLiteral("%1-%2-%3.csv").arg(stem, part, date);
 }
 
-std::optional<QString> targetPath(const QUrl& chosen)
-{
-    if (!chosen.isLocalFile())
-        return std::nullopt;
-    QString path = chosen.toLocalFile();
-    if (path.isEmpty() || path.endsWith(u'/'))
-        return std::nullopt;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1String(".csv");
-    return path;
-}
-
 } // namespace lesseetable

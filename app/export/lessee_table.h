@@ -28,8 +28,4 @@ namespace lesseetable {
 [[nodiscard]] QString suggestedFileName(const QDate& day, const QString& propertyName = {},
                                         const QString& stem = QStringLiteral("domivo"));
 
-// The local file a chosen URL names, with ".csv" added when the name has no suffix at all;
-// std::nullopt for anything but a local file.
-[[nodiscard]] std::optional<QString> targetPath(const QUrl& chosen);
-
 } // namespace lesseetable

@@ -30,6 +30,32 @@ QString amount(qint64 minor)
 
 } // namespace
 
+QStringList presetNames()
+{
+    return {QStringLiteral("All dates"), QStringLiteral("This month"),
+            QStringLiteral("Last month"), QStringLiteral("This year"),
+            QStringLiteral("Last year")};
+}
+
+Range presetRange(Preset preset, const QDate& today)
+{
+    const QDate month(today.year(), today.month(), 1);
+    const QDate year(today.year(), 1, 1);
+    switch (preset) {
+    case Preset::All:
+        return {};
+    case Preset::ThisMonth:
+        return {month, month.addMonths(1).addDays(-1)};
+    case Preset::LastMonth:
+        return {month.addMonths(-1), month.addDays(-1)};
+    case Preset::ThisYear:
+        return {year, QDate(today.year(), 12, 31)};
+    case Preset::LastYear:
+        return {year.addYears(-1), year.addDays(-1)};
+    }
+    return {};
+}
+
 QStringList headers()
 {
     return {QStringLiteral("Receipt number"), QStringLiteral("Date paid"),

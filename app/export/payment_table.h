@@ -24,6 +24,12 @@ struct Range
     }
 };
 
+// The spans the export offers, in the order the range dialog lists them.
+enum class Preset { All, ThisMonth, LastMonth, ThisYear, LastYear };
+[[nodiscard]] QStringList presetNames(); // "All dates", "This month", ...
+// The days of a span as seen on `today` (calendar months and years, both ends inclusive).
+[[nodiscard]] Range presetRange(Preset preset, const QDate& today);
+
 // Header row first, then the payments in the range by date paid and receipt order. Amounts as
 // plain decimal text from minor units (1500.00), never through a floating number; text the
 // landlord typed (names, reference, note, reason) is guarded against formulas.

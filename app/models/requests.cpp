@@ -86,6 +86,15 @@ Json getPropertyPayments(const QString& propertyId, const QDate& from, const QDa
     return request;
 }
 
+Json getBookPayments(const QDate& from, const QDate& to)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::getPayments;
+    putDay(request, keys::from, from);
+    putDay(request, keys::to, to);
+    return request;
+}
+
 Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today)
 {
     Json request = Json::object();

@@ -45,6 +45,9 @@ struct NewPayment
 [[nodiscard]] Json getPropertyPayments(const QString& propertyId, const QDate& from = {},
                                        const QDate& to = {});
 
+// Every payment of the landlord's whole book, optionally between two days (inclusive).
+[[nodiscard]] Json getBookPayments(const QDate& from = {}, const QDate& to = {});
+
 [[nodiscard]] Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today);
 
 } // namespace requests

@@ -859,11 +859,14 @@ Reply Dispatcher::getPayments(Request& r, const Caller& s)
 {
     auto& f = r.fields;
     PaymentFilter filter;
+    // Neither id: every payment of the landlord's (a whole-portfolio export).
     const bool byLessee = f.has("lessee_id");
-    if (byLessee == f.has("property_id")) {
-        return failure(400, "Give either \"lessee_id\" or \"property_id\".");
+    const bool byProperty = f.has("property_id");
+    if (byLessee && byProperty) {
+        return failure(400, "Give either \"lessee_id\" or \"property_id\", not both.");
     }
-    if (!(byLessee ? f.id("lessee_id", filter.lesseeId) : f.id("property_id", filter.propertyId)) ||
+    if ((byLessee && !f.id("lessee_id", filter.lesseeId)) ||
+        (byProperty && !f.id("property_id", filter.propertyId)) ||
         !f.optionalDate("from", filter.from) || !f.optionalDate("to", filter.to)) {
         return invalid(f);
     }

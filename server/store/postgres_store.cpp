@@ -170,9 +170,9 @@ struct Sql
     "(SELECT to_char(y.paid_on, 'YYYY-MM-DD') FROM payments y WHERE y.lessee_id = l.id AND "       \
     "NOT y.voided ORDER BY y.paid_on DESC LIMIT 1)"
 
-const std::array<Sql, 38>& statements()
+const std::array<Sql, 39>& statements()
 {
-    static const std::array<Sql, 38> sql = {{
+    static const std::array<Sql, 39> sql = {{
         {"create_user",
          "INSERT INTO users(email, email_norm, name, password_hash, created_at) "
          "VALUES($1,$2,$3,$4,$5::timestamp) ON CONFLICT (email_norm) DO NOTHING RETURNING id"},
@@ -340,6 +340,9 @@ const std::array<Sql, 38>& statements()
              "renewal_date > $3::date AND renewal_date <= $5::date ORDER BY renewal_date "
              "LIMIT 1 OFFSET $4), $5::date) AS b) AS bound) "
              "ORDER BY l.renewal_date, l.id"},
+        {"payments_of_user",
+         "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = $2 AND $1::bigint = 0 "
+         "AND y.paid_on BETWEEN $3::date AND $4::date ORDER BY y.paid_on, y.id"},
     }};
     return sql;
 }
@@ -870,16 +873,20 @@ public:
                       const PaymentVisitor& visit) override
     {
         const bool byLessee = filter.lesseeId != 0;
+        const bool byProperty = filter.propertyId != 0;
         Params p;
         p.integer(byLessee ? filter.lesseeId : filter.propertyId);
         p.integer(userId);
         p.text(filter.from.empty() ? kFirstDay : filter.from);
         p.text(filter.to.empty() ? kLastDay : filter.to);
-        Result r = run(byLessee ? "payments_of_lessee" : "payments_of_property", p);
+        Result r = run(byLessee     ? "payments_of_lessee"
+                       : byProperty ? "payments_of_property"
+                                    : "payments_of_user",
+                       p);
         for (int i = 0; i < r.rows(); ++i) {
             visit(readPayment(r, i));
         }
-        if (r.rows() > 0) {
+        if (r.rows() > 0 || (!byLessee && !byProperty)) {
             return true;
         }
         if (!byLessee) {

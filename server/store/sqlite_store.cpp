@@ -184,6 +184,7 @@ enum StatementId {
     kOwnedLessee,
     kPortfolioSummary,
     kAttention,
+    kPaymentsOfUser,
     kStatementCount
 };
 
@@ -315,6 +316,8 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "(SELECT renewal_date FROM lessees WHERE user_id = ?1 AND renewal_date > ?3 AND "
     "renewal_date <= ?5 ORDER BY renewal_date LIMIT 1 OFFSET ?4), ?5) AS b)) "
     "ORDER BY l.renewal_date, l.id",
+    "SELECT " PAYMENT_COLUMNS " FROM payments y WHERE y.user_id = ?2 AND ?1 = 0 AND "
+    "y.paid_on BETWEEN ?3 AND ?4 ORDER BY y.paid_on, y.id",
 };
 
 #undef PAYMENT_COLUMNS
@@ -1222,7 +1225,10 @@ public:
         // The list and the ownership check in one snapshot.
         Transaction tx(*this, "BEGIN");
         const bool byLessee = filter.lesseeId != 0;
-        Statement s(*this, byLessee ? kPaymentsOfLessee : kPaymentsOfProperty);
+        const bool byProperty = filter.propertyId != 0;
+        Statement s(*this, byLessee     ? kPaymentsOfLessee
+                           : byProperty ? kPaymentsOfProperty
+                                        : kPaymentsOfUser);
         s.bind(1, byLessee ? filter.lesseeId : filter.propertyId);
         s.bind(2, userId);
         s.bind(3, filter.from.empty() ? kFirstDay : filter.from);
@@ -1233,7 +1239,9 @@ public:
             visit(readPayment(s));
         }
         if (!any) {
-            if (byLessee) {
+            if (!byLessee && !byProperty) {
+                any = true; // the landlord's own book, however empty
+            } else if (byLessee) {
                 Statement owned(*this, kOwnedLessee);
                 owned.bind(1, filter.lesseeId);
                 owned.bind(2, userId);

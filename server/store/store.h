@@ -355,11 +355,12 @@ struct PaymentOrder
 // database failed and the payment was not recorded.
 using RecordDone = std::function<void(std::optional<RecordResult>)>;
 
-// Which payments a list holds: one lessee's or one property's, within optional days.
+// Which payments a list holds: one lessee's, one property's or (neither id) all of the user's,
+// within optional days.
 struct PaymentFilter
 {
     std::int64_t lesseeId = 0;   // or
-    std::int64_t propertyId = 0; //
+    std::int64_t propertyId = 0; // or neither
     std::string_view from;       // yyyy-MM-dd, empty: no bound
     std::string_view to;
 };

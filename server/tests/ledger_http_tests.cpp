@@ -361,14 +361,43 @@ TEST_F(Ledger, PaymentListsAreByLesseeOrPropertyAndDays)
                      s_alice)),
         (std::vector<std::int64_t>{200, 100}));
 
-    expectCases({{{{"action", "get_payments"}}, 400, "either \"lessee_id\" or \"property_id\""},
-                 {with(byProperty, "lessee_id", ada), 400, "either"},
+    expectCases({{with(byProperty, "lessee_id", ada), 400, "either"},
                  {with(byProperty, "from", "2026-02"), 400, "\"from\" must be a date"},
                  {{{"action", "get_payments"}, {"lessee_id", 999'999}}, 404, "Lessee not found."}},
                 "payments", s_alice);
     expectCases({{byProperty, 404, "Property not found."},
                  {{{"action", "get_payments"}, {"lessee_id", ada}}, 404, "Lessee not found."}},
                 "payments", s_bob);
+}
+
+TEST_F(Ledger, WithoutAnIdThePaymentListIsTheWholeBookOfItsOwner)
+{
+    const std::string token = s_server->signupAndLogin("book@example.com", kPassword, "Book");
+    const Json book = {{"action", "get_payments"}};
+    EXPECT_TRUE(call("payments", book, token)["payments"].empty());
+    const auto house = addProperty(token, "book@example.com");
+    const auto flat = addProperty(token, "book@example.com");
+    const auto ada = addLessee(token, house, "2026-01-31");
+    const auto ben = addLessee(token, flat, "2026-01-31", "Ben");
+    const Json first = call("payments", payment(ada, 100, uuid(40), "2026-03-01"), token);
+    ASSERT_EQ(first["success"], true) << first.dump();
+    call("payments", payment(ben, 200, uuid(41), "2026-02-01"), token);
+    call("payments", payment(ada, 300, uuid(42), "2026-01-15"), token);
+    const Json all = call("payments", book, token);
+    ASSERT_EQ(all["success"], true) << all.dump();
+    std::vector<std::int64_t> amounts;
+    for (const auto& p : all["payments"]) {
+        amounts.push_back(p["amount_minor"]);
+    }
+    EXPECT_EQ(amounts, (std::vector<std::int64_t>{300, 200, 100}));
+    const Json ranged = call("payments", with(with(book, "from", "2026-01-16"), "to", "2026-02-28"), token);
+    ASSERT_EQ(ranged["payments"].size(), 1u) << ranged.dump();
+    EXPECT_EQ(ranged["payments"][0]["amount_minor"], 200);
+    // Another landlord's book never holds them.
+    for (const auto& p : call("payments", book, s_bob)["payments"]) {
+        EXPECT_NE(p["lessee_id"], ada);
+        EXPECT_NE(p["lessee_id"], ben);
+    }
 }
 
 TEST_F(Ledger, ListsCarryBalancesOnTheProgramsDay)

@@ -605,6 +605,11 @@ TEST_P(StoreContract, PaymentsAreReachableOnlyByTheirOwner)
     // An owned lessee or property without payments is an empty list, not a refusal.
     EXPECT_TRUE(s.listPayments(bob.user, {bobs, 0}, [](const auto&) { FAIL(); }));
     EXPECT_TRUE(s.listPayments(bob.user, {0, bob.property}, [](const auto&) { FAIL(); }));
+    // Neither id: the whole book, which holds only the owner's payments.
+    EXPECT_TRUE(s.listPayments(bob.user, {}, [](const auto&) { FAIL(); }));
+    const auto book = payments(s, ann.user, {});
+    ASSERT_EQ(book.size(), 1u);
+    EXPECT_EQ(book[0].id, paid.id);
 
     // Request ids and receipt numbers are per user.
     const auto bobsPayment = s.recordPayment(bob.user, pay(bobs, 150'000, "r"));

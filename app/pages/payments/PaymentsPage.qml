@@ -35,7 +35,7 @@ Page {
             // The payments as loaded: nothing before a load has succeeded.
             enabled: pageState.loadStatus.loaded && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
-            onClicked: saveDialog.openSuggested()
+            onClicked: rangeDialog.openFresh()
         }
         BarIconButton {
             objectName: "refreshPaymentsButton"
@@ -213,8 +213,10 @@ Page {
                         LinkButton {
                             objectName: "saveReceiptButton"
                             text: "Save receipt as PDF"
-                            onClicked: receiptDialog.openFor(row.index,
-                                                             pageState.suggestedReceiptPath(row.index))
+                            onClicked: {
+                                pageState.chooseReceipt(row.index)
+                                receiptDialog.openSuggested()
+                            }
                         }
                         LinkButton {
                             objectName: "voidPaymentButton"
@@ -237,15 +239,19 @@ Page {
         form: pageState
     }
 
-    ReceiptSaveDialog {
+    SaveFileDialog {
         id: receiptDialog
-        onSaveRequested: (row, path) => {
-            if (pageState.saveReceipt(row, path))
-                receiptDialog.close()
-        }
+        objectName: "receiptSaveDialog"
+        exporter: pageState.receiptExport
+        overlay: page.Overlay.overlay
     }
 
-    CsvSaveDialog {
+    ExportRangeDialog {
+        id: rangeDialog
+        exporter: pageState.csvExport
+        onConfirmed: saveDialog.openSuggested()
+    }
+    SaveFileDialog {
         id: saveDialog
         objectName: "csvSaveDialog"
         exporter: pageState.csvExport

@@ -264,7 +264,7 @@ Dialog {
                     text: "Save receipt as PDF"
                     iconName: "picture_as_pdf"
                     filled: false
-                    onClicked: receiptDialog.openFor(0, dialog.form.suggestedReceiptPath())
+                    onClicked: receiptDialog.openSuggested()
                 }
                 AppButton {
                     objectName: "paymentDoneButton"
@@ -276,12 +276,11 @@ Dialog {
         }
     }
 
-    ReceiptSaveDialog {
+    SaveFileDialog {
         id: receiptDialog
-        onSaveRequested: (row, path) => {
-            if (dialog.form.saveReceipt(path))
-                receiptDialog.close()
-        }
+        objectName: "receiptSaveDialog"
+        exporter: dialog.form ? dialog.form.receiptExport : null
+        overlay: dialog.parent
     }
 
     DatePicker {

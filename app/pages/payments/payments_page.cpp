@@ -3,6 +3,7 @@
 #include "export/csv_export.h"
 #include "export/payment_table.h"
 #include "export/receipt.h"
+#include "export/receipt_export.h"
 #include "models/money.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
@@ -32,15 +33,23 @@ void PaymentsPageState::attached(AppServices& app)
     // The payments as this page holds them: exporting asks the server nothing.
     CsvExport::Source source;
     source.propertyName = [this] { return perLessee() ? title() : m_property.propertyName; };
-    source.table = [this] {
+    source.table = [this](const CsvExport::Range& range) {
         const std::vector<Payment>& shown = m_model.payments();
-        return CsvExport::Table{
-            paymenttable::rows(QList<Payment>(shown.cbegin(), shown.cend()), {}),
-            static_cast<int>(shown.size())};
+        QList<csv::Row> rows =
+            paymenttable::rows(QList<Payment>(shown.cbegin(), shown.cend()), range);
+        const auto records = static_cast<int>(rows.size()) - 1; // less the header
+        return CsvExport::Table{std::move(rows), records};
     };
     source.fileStem = QStringLiteral("domivo-payments");
     source.recordNoun = QStringLiteral("payment");
+    source.ranged = true;
     m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(source), this);
+    m_receiptExport = new ReceiptExport(
+        [this] {
+            const Payment* payment = m_model.at(m_receiptRow);
+            return payment ? receipt::suggestedFileName(*payment) : QString();
+        },
+        [this](const QString& path) { saveReceipt(m_receiptRow, path); }, this);
 }
 
 void PaymentsPageState::started()
@@ -204,6 +213,12 @@ bool PaymentsPageState::saveReceipt(int row, const QString& path)
     // A file: URL from a file dialog, or a path as typed.
     const QUrl url(path);
     const QString file = url.isLocalFile() ? url.toLocalFile() : path;
+    if (file.isEmpty()) {
+        m_messageBar->show(QStringLiteral("The receipt was not saved: only a file on this "
+                                          "computer can be chosen"),
+                           MessageBar::Kind::Failure);
+        return false;
+    }
     QString landlord;
     if (m_auth && m_auth->user())
         landlord = m_auth->user()->name;

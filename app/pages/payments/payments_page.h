@@ -11,6 +11,7 @@
 
 class ApiService;
 class CsvExport;
+class ReceiptExport;
 class AuthService;
 class Clock;
 class MessageBar;
@@ -40,6 +41,9 @@ class PaymentsPageState : public PageState
     Q_PROPERTY(QString voidError READ voidError NOTIFY voidChanged)
     // The payments as loaded, to a CSV file the accountant reads.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    Q_MOC_INCLUDE("export/receipt_export.h")
+    // A row's receipt, to the file the save dialog chooses (chooseReceipt first).
+    Q_PROPERTY(ReceiptExport* receiptExport READ receiptExport CONSTANT)
 
 public:
     static constexpr auto kReasonRequired = "Say why the payment is voided";
@@ -59,6 +63,7 @@ public:
     [[nodiscard]] bool isVoiding() const { return m_voiding; }
     [[nodiscard]] QString voidError() const { return m_voidError; }
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
+    [[nodiscard]] ReceiptExport* receiptExport() const { return m_receiptExport; }
 
     Q_INVOKABLE void load();
     // Voids the payment of a row with a reason; the dialog closes on `voided`.
@@ -68,6 +73,8 @@ public:
     // message bar). True when written.
     Q_INVOKABLE QString suggestedReceiptPath(int row) const;
     Q_INVOKABLE bool saveReceipt(int row, const QString& path);
+    // The row whose receipt the save dialog writes.
+    Q_INVOKABLE void chooseReceipt(int row) { m_receiptRow = row; }
     // Back to the page below; it reloads when a payment was voided here.
     Q_INVOKABLE void close();
 
@@ -100,6 +107,8 @@ private:
     bool m_voiding = false;
     bool m_changed = false;
     CsvExport* m_export = nullptr;
+    ReceiptExport* m_receiptExport = nullptr;
+    int m_receiptRow = -1;
     QString m_voidError;
     int m_loadNumber = 0;
 };

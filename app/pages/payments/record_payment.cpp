@@ -1,6 +1,7 @@
 #include "record_payment.h"
 
 #include "export/receipt.h"
+#include "export/receipt_export.h"
 #include "models/money.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
@@ -52,6 +53,9 @@ RecordPaymentState::RecordPaymentState(Lessee lessee, Property property, Service
     else if (m_terms)
         m_amountText = amountFieldText(m_terms->periodMinor);
     updatePreview();
+    m_receiptExport = new ReceiptExport(
+        [this] { return m_recorded ? receipt::suggestedFileName(m_payment) : QString(); },
+        [this](const QString& path) { saveReceipt(path); }, this);
 }
 
 QDate RecordPaymentState::today() const
@@ -291,6 +295,12 @@ bool RecordPaymentState::saveReceipt(const QString& path)
         return false;
     const QUrl url(path);
     const QString file = url.isLocalFile() ? url.toLocalFile() : path;
+    if (file.isEmpty()) {
+        m_receiptStatus = QStringLiteral(
+            "The receipt was not saved: only a file on this computer can be chosen");
+        emit receiptChanged();
+        return false;
+    }
     std::optional<qint64> arrears;
     if (m_terms && rentledger::isLedgerDay(m_payment.paidOn) &&
         rentledger::isLedgerDay(m_payment.renewalAfter)) {

@@ -15,6 +15,7 @@
 class ApiService;
 class AuthService;
 class Clock;
+class ReceiptExport;
 
 // The Record payment dialog of one lessee: amount, day, method, reference and note, a preview of
 // what the payment does (from the shared ledger rules, on every keystroke), the checks before
@@ -56,6 +57,9 @@ class RecordPaymentState : public QObject
     Q_PROPERTY(Payment payment READ payment NOTIFY stateChanged)
     // "Receipt saved to …" or why it was not.
     Q_PROPERTY(QString receiptStatus READ receiptStatus NOTIFY receiptChanged)
+    Q_MOC_INCLUDE("export/receipt_export.h")
+    // The save dialog's way to the recorded payment's receipt.
+    Q_PROPERTY(ReceiptExport* receiptExport READ receiptExport CONSTANT)
 
 public:
     struct Services
@@ -119,6 +123,7 @@ public:
     Q_INVOKABLE QString suggestedReceiptPath() const;
     Q_INVOKABLE bool saveReceipt(const QString& path);
     [[nodiscard]] QString receiptStatus() const { return m_receiptStatus; }
+    [[nodiscard]] ReceiptExport* receiptExport() const { return m_receiptExport; }
 
     // Something was typed or chosen that is not saved yet (the page then keeps the dialog when
     // asked to open something else).
@@ -167,6 +172,7 @@ private:
     QDate m_renewalAfter;
     qint64 m_creditAfter = 0;
     QString m_receiptStatus;
+    ReceiptExport* m_receiptExport = nullptr;
     bool m_edited = false;
     bool m_dismissed = false;
 };

@@ -55,6 +55,15 @@ Page {
             opacity: enabled ? 1 : 0.5
             onClicked: saveDialog.openSuggested()
         }
+        BarIconButton {
+            objectName: "exportPaymentsButton"
+            iconName: "receipt_long"
+            text: "Export payments"
+            enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
+                     && !pageState.paymentsExport.running
+            opacity: enabled ? 1 : 0.5
+            onClicked: paymentsRangeDialog.openFresh()
+        }
     }
 
     // The first load: a spinner while it runs, or, once an attempt has failed, what failed,
@@ -189,7 +198,7 @@ Page {
         }
     }
 
-    CsvSaveDialog {
+    SaveFileDialog {
         id: saveDialog
         objectName: "csvSaveDialog"
         exporter: pageState.csvExport
@@ -197,6 +206,21 @@ Page {
     }
     ExportProgressPanel {
         exporter: pageState.csvExport
+    }
+    ExportRangeDialog {
+        id: paymentsRangeDialog
+        exporter: pageState.paymentsExport
+        onConfirmed: paymentsSaveDialog.openSuggested()
+    }
+    SaveFileDialog {
+        id: paymentsSaveDialog
+        objectName: "paymentsSaveDialog"
+        exporter: pageState.paymentsExport
+        overlay: page.Overlay.overlay
+    }
+    ExportProgressPanel {
+        objectName: "paymentsExportProgress"
+        exporter: pageState.paymentsExport
     }
 
     FloatingButton {

@@ -208,7 +208,7 @@ Page {
         onClicked: pageState.openAddLessee()
     }
 
-    CsvSaveDialog {
+    SaveFileDialog {
         id: saveDialog
         objectName: "csvSaveDialog"
         exporter: pageState.csvExport

@@ -1,7 +1,9 @@
 #include "home_page.h"
 
 #include "export/csv_export.h"
+#include "export/payment_table.h"
 #include "models/money.h"
+#include "models/payment.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
 #include "pages/app_services.h"
@@ -49,6 +51,35 @@ void HomePageState::attached(AppServices& app)
     m_clock = app.clock();
     m_retry = app.settings().retry;
     m_export = new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::nullopt, this);
+    // The book's payments in one request: the server filters the days.
+    CsvExport::Source payments;
+    payments.fetchTable = [this](const CsvExport::Range& range, CsvExport::TableDone done) {
+        m_api->postTyped(
+            QLatin1String(endpoints::payments),
+            requests::getBookPayments(range.from.value_or(QDate()), range.to.value_or(QDate())),
+            this, [range, done](ApiService::Transport transport, const Json& reply) {
+                if (!ApiService::isSuccess(reply)) {
+                    done(std::nullopt, LoadStatus::reasonOf(transport, reply));
+                    return;
+                }
+                QString error;
+                auto list = paymentsFromList(
+                    reply.contains(keys::payments) ? reply[keys::payments] : Json(), &error);
+                if (!list) {
+                    qCCritical(lcHomePage).noquote() << "payments reply not usable:" << error;
+                    done(std::nullopt, QLatin1String(LoadStatus::kUnreadable));
+                    return;
+                }
+                QList<csv::Row> rows = paymenttable::rows(std::move(*list), range);
+                const auto records = static_cast<int>(rows.size()) - 1; // less the header
+                done(CsvExport::Table{std::move(rows), records}, QString());
+            });
+    };
+    payments.fileStem = QStringLiteral("domivo-payments");
+    payments.recordNoun = QStringLiteral("payment");
+    payments.ranged = true;
+    m_paymentsExport =
+        new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(payments), this);
     const auto followCurrency = [this] { m_model.setCurrencyCode(m_auth->currencyCode()); };
     followCurrency();
     connect(m_auth, &AuthService::userChanged, this, followCurrency);

@@ -41,6 +41,8 @@ class HomePageState : public PageState
     Q_MOC_INCLUDE("export/csv_export.h")
     // Every property with its lessees, to a CSV file.
     Q_PROPERTY(CsvExport* csvExport READ csvExport CONSTANT)
+    // Every payment of the book within chosen days, to a CSV file.
+    Q_PROPERTY(CsvExport* paymentsExport READ paymentsExport CONSTANT)
     // Whether the list is the server's, and what the latest load's failure was.
     Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
 
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] bool unreachable() const { return m_nextAttempt.isValid(); }
     [[nodiscard]] QString nextAttemptText() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
+    [[nodiscard]] CsvExport* paymentsExport() const { return m_paymentsExport; }
     [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
 
     static constexpr auto kSavedLoginInvalid =
@@ -98,6 +101,7 @@ private:
     MessageBar* m_messageBar = nullptr;
     const Clock* m_clock = nullptr;
     CsvExport* m_export = nullptr;
+    CsvExport* m_paymentsExport = nullptr;
     AppSettings::Retry m_retry;
     QTimer m_retryTimer;
     int m_failedAttempts = 0;

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "export/csv_export.h"
+#include "export/file_export.h"
 #include "export/csv_writer.h"
 #include "export/file_chooser_portal.h"
 #include "export/lessee_table.h"
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QTest>
 #include <QTimer>
 
@@ -518,12 +520,17 @@ private slots:
         QTest::newRow("remote") << QUrl(QStringLiteral("https://example.com/book.csv"))
                                 << QString();
         QTest::newRow("relative") << QUrl(QStringLiteral("book.csv")) << QString();
+        QTest::newRow("receipt") << QUrl(QStringLiteral("file:///tmp/Receipt R-2026-000001"))
+                                 << QStringLiteral("/tmp/Receipt R-2026-000001.pdf");
     }
     void targetPaths()
     {
         QFETCH(QUrl, chosen);
         QFETCH(QString, path);
-        QCOMPARE(lesseetable::targetPath(chosen).value_or(QString()), path);
+        const QString suffix = QString::fromLatin1(QTest::currentDataTag()) == u"receipt"
+                                   ? QStringLiteral("pdf")
+                                   : QStringLiteral("csv");
+        QCOMPARE(FileExport::targetPath(chosen, suffix).value_or(QString()), path);
     }
 
     // --- the export ---
@@ -609,6 +616,150 @@ private slots:
                                  QStringLiteral("2027-01-01"), QStringLiteral("2027-03-18"),
                                  QStringLiteral("7"), QStringLiteral("DUE SOON")}));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("book.csv")});
+    }
+
+    // The spans the payments export offers, as seen on a day; month and year ends included.
+    void paymentRanges_data()
+    {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from"); // null: open
+        QTest::addColumn<QDate>("to");
+        using P = paymenttable::Preset;
+        const QDate mid(2026, 12, 16);
+        QTest::newRow("all") << int(P::All) << mid << QDate() << QDate();
+        QTest::newRow("this month")
+            << int(P::ThisMonth) << mid << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last month")
+            << int(P::LastMonth) << mid << QDate(2026, 11, 1) << QDate(2026, 11, 30);
+        QTest::newRow("last month from January")
+            << int(P::LastMonth) << QDate(2027, 1, 1) << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+        QTest::newRow("this month, leap February")
+            << int(P::ThisMonth) << QDate(2028, 2, 29) << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+        QTest::newRow("this year") << int(P::ThisYear) << mid << QDate(2026, 1, 1)
+                                   << QDate(2026, 12, 31);
+        QTest::newRow("last year") << int(P::LastYear) << mid << QDate(2025, 1, 1)
+                                   << QDate(2025, 12, 31);
+    }
+    void paymentRanges()
+    {
+        QFETCH(int, preset);
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        const auto range = paymenttable::presetRange(static_cast<paymenttable::Preset>(preset), today);
+        QCOMPARE(range.from.value_or(QDate()), from);
+        QCOMPARE(range.to.value_or(QDate()), to);
+    }
+
+    // The home page's "Export payments": the days asked for, then the whole book's payments in
+    // them, from every property, each once; a range that ends before it starts is refused.
+    void homeExportsTheBooksPaymentsOfChosenDays()
+    {
+        const QString email = QStringLiteral("ledger-export@example.com");
+        QVERIFY(m_server.signUp(email, m_password, QStringLiteral("Ledger Owner")));
+        const QString token = m_server.logIn(email, m_password);
+        QVERIFY(!token.isEmpty());
+        const auto call = [&](const char* endpoint, const Json& body) {
+            return m_server.call(QString::fromLatin1(endpoint), body, token);
+        };
+        std::vector<qint64> lessees;
+        for (const char* name : {"North House", "South House"}) {
+            QVERIFY(ApiService::isSuccess(call("properties.php",
+                                               {{"action", "add_property"},
+                                                {"user_email", email.toStdString()},
+                                                {"property_type", "House"},
+                                                {"property_name", name},
+                                                {"renewal_period", "Monthly"},
+                                                {"renewal_amount", 100},
+                                                {"address", "1 Road"}})));
+        }
+        Json properties = call("properties.php", {{"action", "get_properties"}, {"user_email", email.toStdString()}});
+        for (const Json& p : properties["properties"]) {
+            const Json added = call("lessees.php", {{"action", "add_lessee"},
+                                                    {"property_id", std::to_string(p["id"].get<qint64>())},
+                                                    {"name", "Tenant of " + p["property_name"].get<std::string>()},
+                                                    {"occupation", ""},
+                                                    {"phone", "+234 803 555"},
+                                                    {"email", ""},
+                                                    {"unit_info", "A"},
+                                                    {"note", ""},
+                                                    {"rent_due_date", "2027-01-01"},
+                                                    {"renewal_date", "2027-01-01"}});
+            QVERIFY(ApiService::isSuccess(added));
+        }
+        for (const Json& p : properties["properties"]) {
+            const Json listed = call("lessees.php", {{"action", "get_lessees"},
+                                                     {"property_id", std::to_string(p["id"].get<qint64>())}});
+            for (const Json& l : listed["lessees"])
+                lessees.push_back(l["lessee_id"].is_number() ? l["lessee_id"].get<qint64>()
+                                                              : std::stoll(l["lessee_id"].get<std::string>()));
+        }
+        QCOMPARE(lessees.size(), std::size_t(2));
+        const struct { std::size_t lessee; int amount; const char* day; } paid[] = {
+            {0, 1000, "2027-01-15"}, {1, 2000, "2027-02-20"}, {0, 3000, "2027-03-05"}};
+        int n = 0;
+        for (const auto& p : paid) {
+            const Json r = call("payments.php", {{"action", "record_payment"},
+                                                 {"lessee_id", lessees[p.lessee]},
+                                                 {"amount_minor", p.amount},
+                                                 {"paid_on", p.day},
+                                                 {"method", "Cash"},
+                                                 {"request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                                 {"today", "2027-03-10"}});
+            QVERIFY2(ApiService::isSuccess(r), r.dump().c_str());
+            ++n;
+        }
+
+        AppHarness::Options options{m_server.root()};
+        options.clock = std::make_unique<FixedClock>(pinnedNow());
+        AppHarness harness(std::move(options));
+        HomePageState* state = harness.signInToHome(email, m_password);
+        QVERIFY(state);
+        QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
+        QVERIFY(page);
+        QQuickItem* action = harness.waitFor(QStringLiteral("exportPaymentsButton"));
+        QVERIFY(action);
+        QTRY_VERIFY(action->isEnabled());
+        harness.click(action);
+        QObject* range = page->findChild<QObject*>(QStringLiteral("exportRangeDialog"));
+        QVERIFY(range);
+        QTRY_VERIFY(range->property("visible").toBool());
+
+        CsvExport* exporter = state->paymentsExport();
+        QVERIFY(!exporter->setRange(QStringLiteral("2027-02-30"), QString()));
+        // A start after the end is refused, and the dialog stays and says why.
+        range->setProperty("fromDay", QStringLiteral("2027-03-01"));
+        range->setProperty("toDay", QStringLiteral("2027-02-01"));
+        QMetaObject::invokeMethod(range, "confirm");
+        QCOMPARE(range->property("rangeError").toString(),
+                 QStringLiteral("The first day comes after the last"));
+        QVERIFY(range->property("visible").toBool());
+        // From 1 February on.
+        range->setProperty("fromDay", QStringLiteral("2027-02-01"));
+        range->setProperty("toDay", QString());
+        QMetaObject::invokeMethod(range, "confirm");
+        QObject* save = page->findChild<QObject*>(QStringLiteral("paymentsSaveDialog"));
+        QVERIFY(save);
+        QTRY_VERIFY(save->property("visible").toBool() || !range->property("visible").toBool());
+        QMetaObject::invokeMethod(save, "reject");
+
+        QSignalSpy finished(exporter, &CsvExport::finished);
+        QTemporaryDir dir;
+        exporter->exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("paid"))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
+        QCOMPARE(finished.first().at(1).toString(),
+                 QStringLiteral("Exported 2 payments to paid.csv"));
+        QString error;
+        const auto rows = readBack(dir.filePath(QStringLiteral("paid.csv")), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(rows.size(), 1 + 2);
+        QCOMPARE(rows[0], paymenttable::headers());
+        QCOMPARE(rows[1][1], QStringLiteral("2027-02-20"));
+        QCOMPARE(rows[1][2], QStringLiteral("South House"));
+        QCOMPARE(rows[2][1], QStringLiteral("2027-03-05"));
+        QCOMPARE(rows[2][2], QStringLiteral("North House"));
+        QCOMPARE(rows[2][6], QStringLiteral("30.00"));
     }
 
     // The desktop portal's answers, as the save dialog hears them: a chosen file, a cancel, a
@@ -725,7 +876,7 @@ private slots:
             harness.click(action);
             QTRY_VERIFY(dialog->property("opened").toBool());
             dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
-            harness.type(harness.find(QStringLiteral("csvFileNameField")), QStringLiteral("book"));
+            harness.type(harness.find(QStringLiteral("saveFileNameField")), QStringLiteral("book"));
         };
 
         const QColor page0 = window->grabWindow().pixelColor(corner);

@@ -2,6 +2,7 @@
 #include "app_harness.h"
 #include "export/csv_export.h"
 #include "export/receipt.h"
+#include "export/receipt_export.h"
 #include "fakes.h"
 #include "models/money.h"
 #include "models/payment.h"
@@ -592,9 +593,14 @@ private slots:
         QVERIFY(!page.isVoiding()); // a voided row offers no void
 
         // Its receipt still reads, with VOID across it.
+        // Through the save dialog's export: the suggested name, and ".pdf" added to a bare name.
         QTemporaryDir dir;
+        page.chooseReceipt(1);
+        QCOMPARE(page.receiptExport()->suggestedName(),
+                 QStringLiteral("Receipt %1.pdf").arg(paymentsOf(lessee).at(1).receiptNumber));
+        page.receiptExport()->exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("r"))));
         const QString path = dir.filePath(QStringLiteral("r.pdf"));
-        QVERIFY(page.saveReceipt(1, QUrl::fromLocalFile(path).toString()));
+        QVERIFY(QFileInfo::exists(path));
         const QString text = pdfText(path);
         QVERIFY2(text.contains(u"VOID") && text.contains(u"Ahead") &&
                      text.contains(u"Part-payment receipt"),

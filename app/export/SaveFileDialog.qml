@@ -7,18 +7,18 @@ import Qt.labs.folderlistmodel
 import Qt.labs.platform as Platform
 import Domivo
 
-// The save dialog of an export. The desktop's own file dialog where there is one: Qt's platform
-// dialog when a platform theme provides it (GTK, KDE, the portal's theme), else the desktop
-// portal's file chooser on the session bus; both ask before replacing a file themselves.
-// Elsewhere this drawn one: the folder's CSV files, the file name (Enter saves), the file type,
-// and a question before an existing file is replaced. It suggests a dated name in the documents
-// folder and hands the choice to the export.
+// The save dialog of an export (a CSV file, a receipt). The desktop's own file dialog where there
+// is one: Qt's platform dialog when a platform theme provides it (GTK, KDE, the portal's theme),
+// else the desktop portal's file chooser on the session bus; both ask before replacing a file
+// themselves. Elsewhere this drawn one: the folder's files of the export's type, the file name
+// (Enter saves), the file type, and a question before an existing file is replaced. It suggests
+// the export's name in the documents folder and hands the choice to the export.
 Dialog {
     id: dialog
-    required property CsvExport exporter
+    required property FileExport exporter
     // The window's overlay, where the drawn dialog lives.
     required property Item overlay
-    // The folder listed, and the file that Save writes (before the export adds ".csv").
+    // The folder listed, and the file that Save writes (before the export adds its suffix).
     property url currentFolder
     readonly property url selectedFile: String(currentFolder).replace(/\/$/, "") + "/"
                                         + encodeURIComponent(nameField.text.trim())
@@ -79,11 +79,11 @@ Dialog {
 
     Platform.FileDialog {
         id: platformDialog
-        title: "Export CSV"
+        title: dialog.title
         fileMode: Platform.FileDialog.SaveFile
         acceptLabel: "Save"
-        nameFilters: ["CSV files (*.csv)", "All files (*)"]
-        defaultSuffix: "csv"
+        nameFilters: [dialog.typeFilter, "All files (*)"]
+        defaultSuffix: dialog.suffix
         onAccepted: dialog.exporter.exportTo(platformDialog.file)
     }
 
@@ -93,7 +93,10 @@ Dialog {
         onFailed: dialog.open()
     }
 
-    title: "Export CSV"
+    // "CSV files (*.csv)"
+    readonly property string suffix: exporter ? exporter.suffix : ""
+    readonly property string typeFilter: exporter ? exporter.fileType + " (*." + suffix + ")" : ""
+    title: exporter ? exporter.title : ""
     parent: overlay
     anchors.centerIn: parent
     // At least 560 px, or the whole window where it is narrower.
@@ -173,7 +176,9 @@ Dialog {
                     folder: dialog.currentFolder
                     showDirsFirst: true
                     showDotAndDotDot: false
-                    nameFilters: typeBox.currentIndex === 0 ? ["*.csv", "*.CSV"] : ["*"]
+                    nameFilters: typeBox.currentIndex === 0
+                                 ? ["*." + dialog.suffix, "*." + dialog.suffix.toUpperCase()]
+                                 : ["*"]
                     sortCaseSensitive: false
                 }
                 delegate: ItemDelegate {
@@ -225,8 +230,9 @@ Dialog {
                 Label {
                     anchors.centerIn: parent
                     visible: list.count === 0
-                    text: typeBox.currentIndex === 0 ? "No CSV files in this folder"
-                                                     : "This folder is empty"
+                    text: typeBox.currentIndex === 0
+                          ? "No " + dialog.suffix.toUpperCase() + " files in this folder"
+                          : "This folder is empty"
                     color: Theme.muted
                 }
             }
@@ -234,7 +240,7 @@ Dialog {
 
         FormField {
             id: nameField
-            objectName: "csvFileNameField"
+            objectName: "saveFileNameField"
             Layout.fillWidth: true
             label: "File name"
             iconName: "description"
@@ -244,12 +250,12 @@ Dialog {
         }
         ChoiceField {
             id: typeBox
-            objectName: "csvTypeBox"
+            objectName: "saveFileTypeBox"
             Layout.fillWidth: true
             label: "File type"
             iconName: "filter_list"
-            optionPrefix: "csvTypeOption"
-            model: ["CSV files (*.csv)", "All files (*)"]
+            optionPrefix: "saveFileTypeOption"
+            model: [dialog.typeFilter, "All files (*)"]
         }
 
         RowLayout {
@@ -257,13 +263,13 @@ Dialog {
             spacing: 8
             Item { Layout.fillWidth: true }
             AppButton {
-                objectName: "csvCancelButton"
+                objectName: "saveFileCancelButton"
                 text: "Cancel"
                 filled: false
                 onClicked: dialog.reject()
             }
             AppButton {
-                objectName: "csvSaveButton"
+                objectName: "saveFileButton"
                 text: "Save"
                 onClicked: dialog.save()
             }
