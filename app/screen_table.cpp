@@ -26,6 +26,7 @@ constexpr std::array kScreens{
     Screen{screens::AddLesseePage, "pages/lessees/AddLesseePage.qml"},
     Screen{screens::UpdateLessee, "pages/lessees/UpdateLessee.qml"},
     Screen{screens::PaymentsPage, "pages/payments/PaymentsPage.qml"},
+    Screen{screens::AttentionPage, "pages/attention/AttentionPage.qml"},
     Screen{screens::ProfilePage, "pages/account/ProfilePage.qml"},
     Screen{screens::SettingsPage, "pages/account/SettingsPage.qml"},
 };

@@ -15,9 +15,12 @@ Item {
     property bool canFind: false
     property bool canAdd: false
     property bool canRefresh: false
+    // openAttention: the lessees who need attention, across all properties.
+    property bool canOpenAttention: false
     signal find()
     signal add()
     signal refresh()
+    signal openAttention()
     // Whether the screen shows a back control; Back then pops it.
     property bool back: false
     // Signed-in screens open the settings (which they are not already).
@@ -48,6 +51,12 @@ Item {
         sequences: ShortcutKeys.refresh
         enabled: keys.active && keys.canRefresh
         onActivated: keys.refresh()
+    }
+    Shortcut {
+        objectName: "attentionShortcut"
+        sequences: ShortcutKeys.attention
+        enabled: keys.active && keys.canOpenAttention
+        onActivated: keys.openAttention()
     }
     Shortcut {
         objectName: "backShortcut"

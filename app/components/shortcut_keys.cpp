@@ -29,6 +29,9 @@ ShortcutKeys::ShortcutKeys(QObject* parent)
     , m_back(portable(bindings(QKeySequence::Back)))
     , m_preferences(
           portable(bindings(QKeySequence::Preferences, {QKeySequence(Qt::CTRL | Qt::Key_Comma)})))
+    // No platform binding means "who needs attention"; A for attention, with Shift so that
+    // Ctrl+A keeps selecting all in text fields.
+    , m_attention(portable({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}))
     , m_quit(portable(bindings(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)})))
     , m_help(portable(bindings(QKeySequence::HelpContents, {QKeySequence(Qt::Key_F1)})))
 {}
@@ -56,6 +59,7 @@ QVariantList ShortcutKeys::helpRows() const
         row(QStringLiteral("Reload"), native(m_refresh)),
         row(QStringLiteral("Go back"), native(m_back) + QStringLiteral(", ") + escape),
         row(QStringLiteral("Settings"), native(m_preferences)),
+        row(QStringLiteral("Who needs attention (home page)"), native(m_attention)),
         row(QStringLiteral("Keyboard shortcuts"), native(m_help)),
         row(QStringLiteral("Quit"), native(m_quit)),
     };

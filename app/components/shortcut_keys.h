@@ -21,6 +21,7 @@ class ShortcutKeys : public QObject
     Q_PROPERTY(QVariantList refresh READ refreshSequences CONSTANT)
     Q_PROPERTY(QVariantList back READ backSequences CONSTANT)
     Q_PROPERTY(QVariantList preferences READ preferencesSequences CONSTANT)
+    Q_PROPERTY(QVariantList attention READ attentionSequences CONSTANT)
     Q_PROPERTY(QVariantList quit READ quitSequences CONSTANT)
     Q_PROPERTY(QVariantList help READ helpSequences CONSTANT)
     // What the F1 list shows: {action, keys}, the keys as the platform writes them.
@@ -34,6 +35,7 @@ public:
     [[nodiscard]] QStringList refresh() const { return m_refresh; }
     [[nodiscard]] QStringList back() const { return m_back; }
     [[nodiscard]] QStringList preferences() const { return m_preferences; }
+    [[nodiscard]] QStringList attention() const { return m_attention; }
     [[nodiscard]] QStringList quit() const { return m_quit; }
     [[nodiscard]] QStringList help() const { return m_help; }
     [[nodiscard]] QVariantList helpRows() const;
@@ -42,6 +44,7 @@ public:
     [[nodiscard]] QVariantList refreshSequences() const { return asVariants(m_refresh); }
     [[nodiscard]] QVariantList backSequences() const { return asVariants(m_back); }
     [[nodiscard]] QVariantList preferencesSequences() const { return asVariants(m_preferences); }
+    [[nodiscard]] QVariantList attentionSequences() const { return asVariants(m_attention); }
     [[nodiscard]] QVariantList quitSequences() const { return asVariants(m_quit); }
     [[nodiscard]] QVariantList helpSequences() const { return asVariants(m_help); }
 
@@ -60,6 +63,7 @@ private:
     QStringList m_refresh;
     QStringList m_back;
     QStringList m_preferences;
+    QStringList m_attention;
     QStringList m_quit;
     QStringList m_help;
 };

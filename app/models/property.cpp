@@ -52,6 +52,10 @@ std::optional<Property> Property::fromMap(const Json& map, QString* error)
     if (!readOptionalMinor(map, keys::collectedThisMonthMinor, p.collectedThisMonthMinor, error) ||
         !readOptionalMinor(map, keys::arrearsMinor, p.arrearsMinor, error))
         return std::nullopt;
+    if (!readOptionalCount(map, keys::lesseeCount, p.lesseeCount, error) ||
+        !readOptionalCount(map, keys::overdueCount, p.overdueCount, error) ||
+        !readOptionalCount(map, keys::dueSoonCount, p.dueSoonCount, error))
+        return std::nullopt;
     return p;
 }
 

@@ -31,6 +31,11 @@ public:
     // The rent ledger's figures, from servers that keep one (absent: unknown). Minor units.
     std::optional<qint64> collectedThisMonthMinor; // payments dated in the month of `today`
     std::optional<qint64> arrearsMinor;            // owed by all its lessees on `today`
+    // Its lessees, and how many of them are overdue or due within 7 days of `today` (absent:
+    // a server that does not count them).
+    std::optional<qint64> lesseeCount;
+    std::optional<qint64> overdueCount;
+    std::optional<qint64> dueSoonCount;
 
     // Failure is a value: std::nullopt, with the reason (naming the key) in *error when given.
     // Never throws, never gives a partial record.

@@ -185,6 +185,24 @@ bool readInteger(const Json& map, const char* key, qint64& out, QString* error)
     return required(readOptionalInteger, map, key, out, error);
 }
 
+bool readOptionalCount(const Json& map, const char* key, std::optional<qint64>& out,
+                       QString* error)
+{
+    if (!readOptionalInteger(map, key, out, error))
+        return false;
+    if (out && *out < 0) {
+        setError(error, key, "must not be negative");
+        out.reset();
+        return false;
+    }
+    return true;
+}
+
+bool readCount(const Json& map, const char* key, qint64& out, QString* error)
+{
+    return required(readOptionalCount, map, key, out, error);
+}
+
 bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out, QString* error)
 {
     const Json* v = member(map, key);

@@ -53,6 +53,12 @@ namespace recordfields {
 [[nodiscard]] bool readOptionalDay(const Json& map, const char* key, std::optional<QDate>& out,
                                    QString* error);
 
+// Optional count, 0 or more, within 64 bits: absent or null gives std::nullopt.
+[[nodiscard]] bool readOptionalCount(const Json& map, const char* key, std::optional<qint64>& out,
+                                     QString* error);
+// The same, required.
+[[nodiscard]] bool readCount(const Json& map, const char* key, qint64& out, QString* error);
+
 // Required true or false.
 [[nodiscard]] bool readFlag(const Json& map, const char* key, bool& out, QString* error);
 

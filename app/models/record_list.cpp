@@ -297,3 +297,6 @@ template std::optional<QList<Property>> recordsFromList<Property>(const Json&, Q
 template std::optional<QList<Lessee>> recordsFromList<Lessee>(const Json&, QString*);
 template ListReading<Property> readListReply<Property>(std::string_view);
 template ListReading<Lessee> readListReply<Lessee>(std::string_view);
+template std::optional<QList<AttentionLessee>> recordsFromList<AttentionLessee>(const Json&,
+                                                                                QString*);
+template ListReading<AttentionLessee> readListReply<AttentionLessee>(std::string_view);

@@ -2,6 +2,7 @@
 
 #include "json.h"
 #include "lessee.h"
+#include "portfolio.h"
 #include "property.h"
 #include "wire_keys.h"
 
@@ -10,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-// The two list replies ("get_properties", "get_lessees") and their records, read two ways that
+// The list replies ("get_properties", "get_lessees", "get_attention_list") and their records, read two ways that
 // give the same records and the same failures: from a parsed document (recordsFromList), or
 // straight from the reply's text (readListReply), which never holds the whole list as a document.
 // A 50 MB reply is a document of several times its size; read straight, one record at a time is.
@@ -36,6 +37,13 @@ template <> struct RecordList<Lessee>
 // names the element and the key ("lessee 3: ..."); the first failure stops the conversion.
 template <typename T>
 [[nodiscard]] std::optional<QList<T>> recordsFromList(const Json& list, QString* error = nullptr);
+
+template <> struct RecordList<AttentionLessee>
+{
+    static constexpr const char* key = keys::lessees;
+    static constexpr const char* noun = "lessee";
+    static constexpr const char* notAnArray = "the lessee list is not a JSON array";
+};
 
 // "the reply has no \"lessees\"": a reply that names no list at all.
 template <typename T> [[nodiscard]] QString missingListText()

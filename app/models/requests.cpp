@@ -32,6 +32,25 @@ Json getLessees(const QString& propertyId, const QDate& today)
     return request;
 }
 
+Json getPortfolioSummary(const QDate& today)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::getPortfolioSummary;
+    putDay(request, keys::today, today);
+    return request;
+}
+
+Json getAttentionList(const QDate& today, int limit, const QString& after)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::getAttentionList;
+    putDay(request, keys::today, today);
+    request[keys::limit] = limit;
+    if (!after.isEmpty())
+        request[keys::after] = after.toStdString();
+    return request;
+}
+
 Json recordPayment(const NewPayment& payment)
 {
     Json request = Json::object();

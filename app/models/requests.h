@@ -17,6 +17,13 @@ namespace requests {
 // The lessees of one property, with their balances on `today` (as for getProperties).
 [[nodiscard]] Json getLessees(const QString& propertyId, const QDate& today);
 
+// The whole portfolio's figures on `today` (the home page's band).
+[[nodiscard]] Json getPortfolioSummary(const QDate& today);
+// One page of the lessees overdue or due soon, most urgent first: up to `limit` of them, after
+// the point the previous page's "next_after" names (empty: the first page). The mark is the
+// server's own and is sent back as it came.
+[[nodiscard]] Json getAttentionList(const QDate& today, int limit, const QString& after);
+
 struct NewPayment
 {
     Json lesseeId; // as the lessee record holds it

@@ -22,6 +22,8 @@ inline constexpr const char* deleteLessee = "delete_lessee";
 inline constexpr const char* recordPayment = "record_payment";
 inline constexpr const char* getPayments = "get_payments";
 inline constexpr const char* voidPayment = "void_payment";
+inline constexpr const char* getPortfolioSummary = "get_portfolio_summary";
+inline constexpr const char* getAttentionList = "get_attention_list";
 } // namespace actions
 
 namespace keys {
@@ -80,4 +82,16 @@ inline constexpr const char* from = "from";
 inline constexpr const char* to = "to";
 inline constexpr const char* lesseeName = "lessee_name";
 inline constexpr const char* propertyAddress = "property_address";
+// The portfolio: counts per property in "get_properties", the summary, the attention list.
+inline constexpr const char* lesseeCount = "lessee_count";
+inline constexpr const char* overdueCount = "overdue_count";
+inline constexpr const char* dueSoonCount = "due_soon_count";
+inline constexpr const char* overdue = "overdue";
+inline constexpr const char* dueSoon = "due_soon";
+inline constexpr const char* expectedThisMonthMinor = "expected_this_month_minor";
+inline constexpr const char* arrearsByAgeMinor = "arrears_by_age_minor";
+inline constexpr const char* daysLeft = "days_left";
+inline constexpr const char* limit = "limit";
+inline constexpr const char* after = "after";
+inline constexpr const char* nextAfter = "next_after";
 } // namespace keys

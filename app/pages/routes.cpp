@@ -67,4 +67,9 @@ void openPropertyPayments(Navigator& navigator, const Property& property, QObjec
                    context, closed(std::move(onClosed)));
 }
 
+void openAttention(Navigator& navigator, QObject* context, OnClosed onClosed)
+{
+    navigator.push(QLatin1String(screens::AttentionPage), {}, context, closed(std::move(onClosed)));
+}
+
 } // namespace routes

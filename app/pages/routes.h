@@ -28,4 +28,7 @@ void openLesseePayments(Navigator& navigator, const Lessee& lessee, const Proper
 void openPropertyPayments(Navigator& navigator, const Property& property, QObject* context,
                           OnClosed onClosed);
 
+// The lessees who need attention across every property.
+void openAttention(Navigator& navigator, QObject* context, OnClosed onClosed);
+
 } // namespace routes

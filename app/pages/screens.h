@@ -16,6 +16,7 @@ inline constexpr auto PropertyDetailPage = "PropertyDetailPage";
 inline constexpr auto AddLesseePage = "AddLesseePage";
 inline constexpr auto UpdateLessee = "UpdateLessee";
 inline constexpr auto PaymentsPage = "PaymentsPage";
+inline constexpr auto AttentionPage = "AttentionPage";
 inline constexpr auto ProfilePage = "ProfilePage";
 inline constexpr auto SettingsPage = "SettingsPage";
 

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
@@ -257,6 +258,19 @@ bool ApiService::isSuccess(const Json& reply)
     return it != reply.end() && it->is_boolean() && it->get<bool>();
 }
 
+bool ApiService::isUnknownAction(Transport transport, const Json& reply)
+{
+    if (transport != Transport::Answered || isSuccess(reply))
+        return false;
+    // "Unknown action.", "Invalid action", "Action not supported": the refusal names the action
+    // itself, not one of its fields ("Invalid today for this action" is a refusal of the data).
+    static const QRegularExpression kRefusal(
+        QStringLiteral(R"(\b(unknown|invalid|unsupported|unrecogni[sz]ed|no such)\s+action\b)"
+                       R"(|\baction\s+(is\s+)?(not\s+supported|not\s+found|unknown)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return kRefusal.match(message(reply).value_or(QString())).hasMatch();
+}
+
 std::optional<QString> ApiService::message(const Json& reply)
 {
     const auto it = reply.find("message");
@@ -421,6 +435,13 @@ void ApiService::postForProperties(const Json& request, QObject* context,
 void ApiService::postForLessees(const Json& request, QObject* context, ListCallback<Lessee> done)
 {
     postForList<Lessee>(QLatin1String(endpoints::lessees), request, context, std::move(done));
+}
+
+void ApiService::postForAttentionList(const Json& request, QObject* context,
+                                      ListCallback<AttentionLessee> done)
+{
+    postForList<AttentionLessee>(QLatin1String(endpoints::lessees), request, context,
+                                 std::move(done));
 }
 
 void ApiService::exchange(const QString& endpoint, const Json& data, QObject* context,

@@ -2,6 +2,7 @@
 
 #include "models/json.h"
 #include "models/lessee.h"
+#include "models/portfolio.h"
 #include "models/property.h"
 
 #include <QByteArray>
@@ -74,6 +75,9 @@ public:
     // with records. Delivered as post() delivers.
     void postForProperties(const Json& request, QObject* context, ListCallback<Property> done);
     void postForLessees(const Json& request, QObject* context, ListCallback<Lessee> done);
+    // A "get_attention_list" request to lessees.php, answered the same way.
+    void postForAttentionList(const Json& request, QObject* context,
+                              ListCallback<AttentionLessee> done);
 
     // A session token from the login reply; sent as "Authorization: Bearer" while held.
     void setToken(const QString& token) { m_token = token; }
@@ -89,6 +93,11 @@ public:
 
     [[nodiscard]] static Json failure(const QString& error);
     [[nodiscard]] static bool isSuccess(const Json& reply);
+    // The server answered that it does not know the action: an older server, whose screens
+    // hide what needs the action rather than show a failure that no retry can mend. Servers
+    // word this refusal in their own way ("Unknown action.", "Invalid action"); what they share
+    // is an answered failure that calls the action itself unknown, invalid or unsupported.
+    [[nodiscard]] static bool isUnknownAction(Transport transport, const Json& reply);
     // The reply's "message" when it is text.
     [[nodiscard]] static std::optional<QString> message(const Json& reply);
 

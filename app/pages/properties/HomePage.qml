@@ -18,6 +18,8 @@ Page {
         onFind: search.input.forceActiveFocus(Qt.ShortcutFocusReason)
         onAdd: pageState.openAddProperty()
         onRefresh: pageState._loadProperties()
+        canOpenAttention: band.available
+        onOpenAttention: band.openAttention()
     }
 
     readonly property bool wide: width > 700
@@ -101,6 +103,22 @@ Page {
             text: pageState.loadStatus.failureText
             busy: pageState.loadStatus.busy
             onRetry: pageState.retryNow()
+        }
+
+        // The portfolio's figures: asked for after each list that loads (the session is fresh
+        // then), drawn when they come.
+        PortfolioBand {
+            id: band
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 12
+            // Payments may have been recorded there: the cards' arrears too.
+            onAttentionClosed: pageState._loadProperties()
+            Connections {
+                target: pageState
+                function onListChanged() { band.reload() }
+            }
         }
 
         SearchField {
@@ -245,6 +263,9 @@ Page {
                 required property string amountLine
                 required property string shortAddress
                 required property string arrearsLine
+                required property string lesseeCountLine
+                required property string overdueLine
+                required property string dueSoonLine
                 width: grid.cellWidth
                 height: grid.cellHeight
                 PropertyCard {
@@ -259,6 +280,9 @@ Page {
                     amountLine: cell.amountLine
                     addressLine: cell.shortAddress
                     arrearsLine: cell.arrearsLine
+                    lesseesLine: cell.lesseeCountLine
+                    overdueLine: cell.overdueLine
+                    dueSoonLine: cell.dueSoonLine
                     onOpen: pageState.openProperty(cell.index)
                 }
             }
@@ -285,6 +309,10 @@ Page {
                 required typeLine
                 required amountLine
                 required arrearsLine
+                required overdueLine
+                required dueSoonLine
+                required property string lesseeCountLine
+                lesseesLine: lesseeCountLine
                 objectName: "propertyCard"
                 x: 12
                 width: list.width - 24

@@ -19,6 +19,12 @@ AbstractButton {
     property string addressLine
     // "Arrears $1,800.00" when the property's lessees owe anything; hidden when empty.
     property string arrearsLine
+    // "3 lessees", "2 overdue", "1 due soon" from servers that count them; each hidden when
+    // empty (an older server: the card as it was).
+    property string lesseesLine
+    property string overdueLine
+    property string dueSoonLine
+    readonly property bool hasCounts: lesseesLine !== ""
     // True when the card's height is set from outside (a grid cell).
     property bool fixedHeight: false
     readonly property bool compact: width < 340
@@ -31,6 +37,8 @@ AbstractButton {
     onClicked: card.open()
     Accessible.role: Accessible.Button
     Accessible.name: name
+    Accessible.description: [lesseesLine, overdueLine, dueSoonLine, arrearsLine]
+                            .filter(t => t !== "").join(", ")
     Accessible.onPressAction: card.open()
     Keys.onReturnPressed: card.open()
     Keys.onEnterPressed: card.open()
@@ -61,6 +69,37 @@ AbstractButton {
             font.pixelSize: parent.width / 2
         }
     }
+    // The counts on one line, wrapping between them when narrow.
+    component Counts: Flow {
+        id: counts
+        property string lessees
+        property string overdue
+        property string dueSoon
+        objectName: "cardCounts"
+        spacing: 6
+        Text {
+            objectName: "cardLessees"
+            text: counts.lessees
+            font.pixelSize: 13
+            color: Theme.textOnSurfaceVariant
+        }
+        Text {
+            objectName: "cardOverdue"
+            visible: counts.overdue !== ""
+            text: "· " + counts.overdue
+            font.pixelSize: 13
+            font.bold: true
+            color: Theme.figureRed
+        }
+        Text {
+            objectName: "cardDueSoon"
+            visible: counts.dueSoon !== ""
+            text: "· " + counts.dueSoon
+            font.pixelSize: 13
+            font.bold: true
+            color: Theme.figureOrange
+        }
+    }
     component Arrow: Icon {
         name: "arrow_forward_ios"
         size: 16
@@ -81,7 +120,18 @@ AbstractButton {
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
             }
-            Item { Layout.fillWidth: true }
+            // The room beside the badge holds the counts, so they cost the name no line.
+            Counts {
+                visible: card.hasCounts
+                lessees: card.lesseesLine
+                overdue: card.overdueLine
+                dueSoon: card.dueSoonLine
+                // A flow's natural width is the width it is given: the layout's share instead.
+                Layout.preferredWidth: 10
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Item { Layout.fillWidth: !card.hasCounts }
             Arrow {}
         }
 
@@ -102,6 +152,7 @@ AbstractButton {
             readonly property real restHeight: typeLabel.implicitHeight + amountLabel.implicitHeight
                                                + addressLabel.implicitHeight + 3 * spacing
                                                + (arrearsLabel.visible ? arrearsLabel.implicitHeight + spacing : 0)
+                                               + (countsLine.visible ? countsLine.implicitHeight + spacing : 0)
                                                + (card.compact ? 48 : 0)
             readonly property int nameLines: card.fixedHeight
                 ? Math.max(1, Math.floor((card.availableHeight - restHeight)
@@ -141,6 +192,15 @@ AbstractButton {
                 font.weight: Font.Medium
                 color: Theme.link
                 elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Counts {
+                id: countsLine
+                visible: card.hasCounts && !card.compact
+                lessees: card.lesseesLine
+                overdue: card.overdueLine
+                dueSoon: card.dueSoonLine
+                Layout.preferredWidth: 10
                 Layout.fillWidth: true
             }
             Label {

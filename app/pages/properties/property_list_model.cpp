@@ -57,6 +57,17 @@ QVariant PropertyListModel::data(const QModelIndex& index, int role) const
                    ? QStringLiteral("Arrears ") +
                          money::formatMinor(*p->arrearsMinor, m_currencyCode)
                    : QString();
+    case LesseeCountLineRole:
+        if (!p->lesseeCount)
+            return QString();
+        return *p->lesseeCount == 1 ? QStringLiteral("1 lessee")
+                                    : QStringLiteral("%1 lessees").arg(*p->lesseeCount);
+    case OverdueLineRole:
+        return p->overdueCount.value_or(0) > 0 ? QStringLiteral("%1 overdue").arg(*p->overdueCount)
+                                               : QString();
+    case DueSoonLineRole:
+        return p->dueSoonCount.value_or(0) > 0 ? QStringLiteral("%1 due soon").arg(*p->dueSoonCount)
+                                               : QString();
     default:
         return {};
     }
@@ -71,6 +82,9 @@ QHash<int, QByteArray> PropertyListModel::roleNames() const
         {TypeSymbolRole, "typeSymbol"},       {TypeLineRole, "typeLine"},
         {AmountLineRole, "amountLine"},       {ShortAddressRole, "shortAddress"},
         {ArrearsLineRole, "arrearsLine"},
+        {LesseeCountLineRole, "lesseeCountLine"},
+        {OverdueLineRole, "overdueLine"},
+        {DueSoonLineRole, "dueSoonLine"},
     };
 }
 

@@ -29,6 +29,11 @@ public:
         AmountLineRole,                    // "$1,500.0 per period" in the current currency
         ShortAddressRole,                  // the address cut to 35 UTF-16 units + "..."
         ArrearsLineRole,                   // "Arrears $1,800.00" when its lessees owe; else empty
+        // From servers that count them (else empty): "3 lessees"; "2 overdue" and "1 due soon"
+        // only when not zero.
+        LesseeCountLineRole,
+        OverdueLineRole,
+        DueSoonLineRole,
     };
     Q_ENUM(Role)
 

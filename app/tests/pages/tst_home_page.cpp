@@ -470,7 +470,13 @@ private slots:
         QVERIFY(harness.find(QStringLiteral("homeBusy")));
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 15'000);
         QCOMPARE(shownNames(state), QStringList({"Late"}));
-        QCOMPARE(server.requests().size(), 3);
+        // The list's attempts; the portfolio summary follows a list that loaded.
+        const auto attempts = std::count_if(
+            server.requests().cbegin(), server.requests().cend(),
+            [](const ScriptedHttpServer::Request& r) {
+                return !r.body.contains("get_portfolio_summary");
+            });
+        QCOMPARE(attempts, 3);
         QVERIFY(!state->unreachable());
     }
 
@@ -725,7 +731,10 @@ private slots:
         QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
         harness.app().navigator()->pop(true);
         QTRY_COMPARE_WITH_TIMEOUT(state->totalCount(), 2, 10'000);
-        QCOMPARE(requests.size(), 2);
+        // A login, the list, then the portfolio summary the list's arrival asks for.
+        QTRY_COMPARE(requests.size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(requests.size(), 3);
 
         // A write while another page is on top (here a lessee added through the program's own
         // client): back on top, the list loads again (a login, then the list) though that page
