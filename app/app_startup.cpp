@@ -116,9 +116,9 @@ public:
     StartupPhases() { m_sinceMain.start(); }
     void mark(const char* phase) const
     {
-        qCInfo(lcStartup).noquote() << "phase" << phase << m_sinceMain.elapsed()
-                                    << "ms after main, at epoch ms"
-                                    << QDateTime::currentMSecsSinceEpoch();
+        qCInfo(lcStartup).noquote()
+            << "phase" << phase << m_sinceMain.elapsed() << "ms after main, at epoch ms"
+            << QDateTime::currentMSecsSinceEpoch();
     }
 
 private:

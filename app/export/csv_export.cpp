@@ -101,16 +101,16 @@ void CsvExport::exportTo(const QUrl& target)
         setProgress(0, 1);
         const int fetch = ++m_fetch;
         QPointer<CsvExport> self(this);
-        m_source->fetchTable(m_range, [this, self, fetch](std::optional<Table> table,
-                                                          const QString& error) {
-            if (!self || fetch != m_fetch || !m_running)
-                return; // gone or cancelled meanwhile
-            setProgress(1, 1);
-            if (table)
-                writeTable(*table);
-            else
-                end(MessageBar::Kind::Failure, QStringLiteral("Export failed: %1").arg(error));
-        });
+        m_source->fetchTable(
+            m_range, [this, self, fetch](std::optional<Table> table, const QString& error) {
+                if (!self || fetch != m_fetch || !m_running)
+                    return; // gone or cancelled meanwhile
+                setProgress(1, 1);
+                if (table)
+                    writeTable(*table);
+                else
+                    end(MessageBar::Kind::Failure, QStringLiteral("Export failed: %1").arg(error));
+            });
         return;
     }
     if (m_source && m_source->table) {

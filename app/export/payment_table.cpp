@@ -32,9 +32,8 @@ QString amount(qint64 minor)
 
 QStringList presetNames()
 {
-    return {QStringLiteral("All dates"), QStringLiteral("This month"),
-            QStringLiteral("Last month"), QStringLiteral("This year"),
-            QStringLiteral("Last year")};
+    return {QStringLiteral("All dates"), QStringLiteral("This month"), QStringLiteral("Last month"),
+            QStringLiteral("This year"), QStringLiteral("Last year")};
 }
 
 Range presetRange(Preset preset, const QDate& today)

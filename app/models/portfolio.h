@@ -15,8 +15,8 @@ struct PortfolioSummary
 {
     qint64 properties = 0;
     qint64 lessees = 0;
-    qint64 overdue = 0;  // renewal on or before `today`
-    qint64 dueSoon = 0;  // renewal within the next 7 days
+    qint64 overdue = 0; // renewal on or before `today`
+    qint64 dueSoon = 0; // renewal within the next 7 days
     qint64 collectedThisMonthMinor = 0;
     qint64 expectedThisMonthMinor = 0; // the period amounts of renewals in this month
     qint64 arrearsMinor = 0;

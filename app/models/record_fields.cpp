@@ -185,8 +185,7 @@ bool readInteger(const Json& map, const char* key, qint64& out, QString* error)
     return required(readOptionalInteger, map, key, out, error);
 }
 
-bool readOptionalCount(const Json& map, const char* key, std::optional<qint64>& out,
-                       QString* error)
+bool readOptionalCount(const Json& map, const char* key, std::optional<qint64>& out, QString* error)
 {
     if (!readOptionalInteger(map, key, out, error))
         return false;

@@ -11,10 +11,11 @@
 #include <optional>
 #include <string_view>
 
-// The list replies ("get_properties", "get_lessees", "get_attention_list") and their records, read two ways that
-// give the same records and the same failures: from a parsed document (recordsFromList), or
-// straight from the reply's text (readListReply), which never holds the whole list as a document.
-// A 50 MB reply is a document of several times its size; read straight, one record at a time is.
+// The list replies ("get_properties", "get_lessees", "get_attention_list") and their records, read
+// two ways that give the same records and the same failures: from a parsed document
+// (recordsFromList), or straight from the reply's text (readListReply), which never holds the whole
+// list as a document. A 50 MB reply is a document of several times its size; read straight, one
+// record at a time is.
 
 // What a list reply calls its list, and how the messages name its records.
 template <typename T> struct RecordList;

@@ -25,8 +25,8 @@ namespace {
 // Actions the server may receive twice without harm.
 bool repeatable(const QString& action)
 {
-    for (const char* name : {actions::login, actions::getProperties, actions::getLessees,
-                             actions::getPayments})
+    for (const char* name :
+         {actions::login, actions::getProperties, actions::getLessees, actions::getPayments})
         if (action == QLatin1String(name))
             return true;
     return false;
@@ -509,12 +509,12 @@ void ApiService::exchange(const QString& endpoint, const Json& data, QObject* co
     QPointer<QObject> guard(context);
     const auto timeout = m_timeout;
     // A write to the rent book (not a read, not the account) that succeeds changes what lists show.
-    const bool writesBook = !action.startsWith(QLatin1String("get_")) &&
-                            endpoint != QLatin1String(endpoints::auth);
+    const bool writesBook =
+        !action.startsWith(QLatin1String("get_")) && endpoint != QLatin1String(endpoints::auth);
     connect(
         reply, &QNetworkReply::finished, this,
-        [this, reply, guard, read = std::move(read), done = std::move(done), action, timer,
-         timeout, tooLarge, limit, writesBook] {
+        [this, reply, guard, read = std::move(read), done = std::move(done), action, timer, timeout,
+         tooLarge, limit, writesBook] {
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             Json result;

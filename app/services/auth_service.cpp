@@ -269,16 +269,16 @@ void AuthService::refreshAhead(std::function<void()> sent, std::function<void(Re
         const Session::Generation generation = m_session.generation();
         qCInfo(lcAuth) << "refreshing the stored login ahead of the first screen";
         m_aheadSent = tellSent;
-        refreshSession(nullptr, [this, generation, tellSent, done](Refresh outcome,
-                                                                   const QString& message) {
-            tellSent(); // when it ended before a login went out
-            // A network failure is not kept: the next caller tries again.
-            if (m_session.isCurrent(generation) &&
-                (outcome == Refresh::Refreshed || outcome == Refresh::Refused))
-                m_kept = KeptRefresh{generation, outcome, message, QDeadlineTimer(kAheadKept)};
-            if (done)
-                done(outcome);
-        });
+        refreshSession(
+            nullptr, [this, generation, tellSent, done](Refresh outcome, const QString& message) {
+                tellSent(); // when it ended before a login went out
+                // A network failure is not kept: the next caller tries again.
+                if (m_session.isCurrent(generation) &&
+                    (outcome == Refresh::Refreshed || outcome == Refresh::Refused))
+                    m_kept = KeptRefresh{generation, outcome, message, QDeadlineTimer(kAheadKept)};
+                if (done)
+                    done(outcome);
+            });
     });
 }
 

@@ -91,7 +91,8 @@ public:
     // (the home page, the renewal check): they send no login of their own.
     // `sent` is called once: when the login has gone out, or when there is none to send; `done`
     // hears the refresh's outcome (not called when there was nothing to refresh).
-    void refreshAhead(std::function<void()> sent = {}, std::function<void(Refresh outcome)> done = {});
+    void refreshAhead(std::function<void()> sent = {},
+                      std::function<void(Refresh outcome)> done = {});
     static constexpr std::chrono::seconds kAheadKept{30};
 
 signals:

@@ -14,8 +14,8 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The renderer the program picks on a machine without a graphics card.
-    const bool chosen =
-        qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+                        qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     if (!chosen && QDir(QStringLiteral("/dev/dri"))
                        .entryList({QStringLiteral("renderD*")}, QDir::System)
                        .isEmpty())

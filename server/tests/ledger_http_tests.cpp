@@ -390,7 +390,8 @@ TEST_F(Ledger, WithoutAnIdThePaymentListIsTheWholeBookOfItsOwner)
         amounts.push_back(p["amount_minor"]);
     }
     EXPECT_EQ(amounts, (std::vector<std::int64_t>{300, 200, 100}));
-    const Json ranged = call("payments", with(with(book, "from", "2026-01-16"), "to", "2026-02-28"), token);
+    const Json ranged =
+        call("payments", with(with(book, "from", "2026-01-16"), "to", "2026-02-28"), token);
     ASSERT_EQ(ranged["payments"].size(), 1u) << ranged.dump();
     EXPECT_EQ(ranged["payments"][0]["amount_minor"], 200);
     // Another landlord's book never holds them.

@@ -2,8 +2,8 @@
 #include "store_contract.h"
 
 #include "actions/dispatcher.h"
-#include "security/passwords.h"
 #include "ledger/ledger.h"
+#include "security/passwords.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

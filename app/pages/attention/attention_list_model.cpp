@@ -62,9 +62,9 @@ QVariant AttentionListModel::data(const QModelIndex& index, int role) const
     case StatusBackgroundRole:
         return statuscolors::backgroundColor(rentstatus::forDaysLeft(entry->daysLeft));
     case ArrearsTextRole:
-        return entry->arrearsMinor > 0
-                   ? QStringLiteral("Owes ") + money::formatMinor(entry->arrearsMinor, m_currencyCode)
-                   : QString();
+        return entry->arrearsMinor > 0 ? QStringLiteral("Owes ") +
+                                             money::formatMinor(entry->arrearsMinor, m_currencyCode)
+                                       : QString();
     case PhoneRole:
         return l.phone.trimmed();
     case EmailRole:

@@ -296,8 +296,8 @@ bool RecordPaymentState::saveReceipt(const QString& path)
     const QUrl url(path);
     const QString file = url.isLocalFile() ? url.toLocalFile() : path;
     if (file.isEmpty()) {
-        m_receiptStatus = QStringLiteral(
-            "The receipt was not saved: only a file on this computer can be chosen");
+        m_receiptStatus =
+            QStringLiteral("The receipt was not saved: only a file on this computer can be chosen");
         emit receiptChanged();
         return false;
     }

@@ -267,7 +267,7 @@ RaisedPanel {
                     value: summary.arrearsText
                     ageLabels: ["1–30 d", "31–60 d", "60+ d"]
                     ageAmounts: summary.arrearsAgeAmounts
-                    spokenDetail: summary.arrearsAgeTexts.join(", ")
+                    spokenDetail: summary.arrearsAgeSpoken
                     iconName: "money_off"
                     accent: summary.hasArrears ? Theme.figureRed : Theme.figureGreen
                     valueColor: summary.hasArrears ? Theme.figureRed : Theme.textOnSurface

@@ -37,8 +37,13 @@ AbstractButton {
     onClicked: card.open()
     Accessible.role: Accessible.Button
     Accessible.name: name
-    Accessible.description: [lesseesLine, overdueLine, dueSoonLine, arrearsLine]
-                            .filter(t => t !== "").join(", ")
+    Accessible.description: {
+        let parts = []
+        for (const line of [lesseesLine, overdueLine, dueSoonLine, arrearsLine])
+            if (line !== "")
+                parts.push(line)
+        return parts.join(", ")
+    }
     Accessible.onPressAction: card.open()
     Keys.onReturnPressed: card.open()
     Keys.onEnterPressed: card.open()

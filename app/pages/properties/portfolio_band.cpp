@@ -58,9 +58,8 @@ void PortfolioBandState::reload()
         emit changed();
     }
     m_api->postTyped(
-        QLatin1String(endpoints::properties),
-        requests::getPortfolioSummary(m_clock->now().date()), this,
-        [this, load](ApiService::Transport transport, const Json& reply) {
+        QLatin1String(endpoints::properties), requests::getPortfolioSummary(m_clock->now().date()),
+        this, [this, load](ApiService::Transport transport, const Json& reply) {
             if (load != m_loadNumber)
                 return; // a newer load is under way
             m_busy = false;

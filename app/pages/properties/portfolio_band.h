@@ -46,6 +46,8 @@ class PortfolioBandState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasArrears READ hasArrears NOTIFY changed)
     // "1–30 days $600.00", "31–60 days $0.00", "Over 60 days $1,200.00"; empty without arrears.
     Q_PROPERTY(QStringList arrearsAgeTexts READ arrearsAgeTexts NOTIFY changed)
+    // The same as one text for a screen reader: "₦1,000.00 1 to 30 days, ..."
+    Q_PROPERTY(QString arrearsAgeSpoken READ arrearsAgeSpoken NOTIFY changed)
     // The three amounts alone, for the figure's own short labels; empty without arrears.
     Q_PROPERTY(QStringList arrearsAgeAmounts READ arrearsAgeAmounts NOTIFY changed)
     Q_PROPERTY(QString creditText READ creditText NOTIFY changed)
@@ -73,6 +75,7 @@ public:
     [[nodiscard]] QString arrearsText() const;
     [[nodiscard]] bool hasArrears() const { return m_summary && m_summary->arrearsMinor > 0; }
     [[nodiscard]] QStringList arrearsAgeTexts() const;
+    [[nodiscard]] QString arrearsAgeSpoken() const { return arrearsAgeTexts().join(u", "); }
     [[nodiscard]] QStringList arrearsAgeAmounts() const;
     [[nodiscard]] QString creditText() const;
 

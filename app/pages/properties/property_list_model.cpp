@@ -81,10 +81,8 @@ QHash<int, QByteArray> PropertyListModel::roleNames() const
         {RenewalAmountRole, "renewalAmount"}, {AddressRole, "address"},
         {TypeSymbolRole, "typeSymbol"},       {TypeLineRole, "typeLine"},
         {AmountLineRole, "amountLine"},       {ShortAddressRole, "shortAddress"},
-        {ArrearsLineRole, "arrearsLine"},
-        {LesseeCountLineRole, "lesseeCountLine"},
-        {OverdueLineRole, "overdueLine"},
-        {DueSoonLineRole, "dueSoonLine"},
+        {ArrearsLineRole, "arrearsLine"},     {LesseeCountLineRole, "lesseeCountLine"},
+        {OverdueLineRole, "overdueLine"},     {DueSoonLineRole, "dueSoonLine"},
     };
 }
 

@@ -1,8 +1,8 @@
 #include "app_harness.h"
 #include "export/csv_export.h"
-#include "export/file_export.h"
 #include "export/csv_writer.h"
 #include "export/file_chooser_portal.h"
+#include "export/file_export.h"
 #include "export/lessee_table.h"
 #include "export/payment_table.h"
 #include "pages/properties/home_page.h"
@@ -28,9 +28,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -636,10 +636,10 @@ private slots:
             << int(P::LastMonth) << QDate(2027, 1, 1) << QDate(2026, 12, 1) << QDate(2026, 12, 31);
         QTest::newRow("this month, leap February")
             << int(P::ThisMonth) << QDate(2028, 2, 29) << QDate(2028, 2, 1) << QDate(2028, 2, 29);
-        QTest::newRow("this year") << int(P::ThisYear) << mid << QDate(2026, 1, 1)
-                                   << QDate(2026, 12, 31);
-        QTest::newRow("last year") << int(P::LastYear) << mid << QDate(2025, 1, 1)
-                                   << QDate(2025, 12, 31);
+        QTest::newRow("this year")
+            << int(P::ThisYear) << mid << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last year")
+            << int(P::LastYear) << mid << QDate(2025, 1, 1) << QDate(2025, 12, 31);
     }
     void paymentRanges()
     {
@@ -647,7 +647,8 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
-        const auto range = paymenttable::presetRange(static_cast<paymenttable::Preset>(preset), today);
+        const auto range =
+            paymenttable::presetRange(static_cast<paymenttable::Preset>(preset), today);
         QCOMPARE(range.from.value_or(QDate()), from);
         QCOMPARE(range.to.value_or(QDate()), to);
     }
@@ -665,48 +666,58 @@ private slots:
         };
         std::vector<qint64> lessees;
         for (const char* name : {"North House", "South House"}) {
-            QVERIFY(ApiService::isSuccess(call("properties.php",
-                                               {{"action", "add_property"},
-                                                {"user_email", email.toStdString()},
-                                                {"property_type", "House"},
-                                                {"property_name", name},
-                                                {"renewal_period", "Monthly"},
-                                                {"renewal_amount", 100},
-                                                {"address", "1 Road"}})));
+            QVERIFY(
+                ApiService::isSuccess(call("properties.php", {{"action", "add_property"},
+                                                              {"user_email", email.toStdString()},
+                                                              {"property_type", "House"},
+                                                              {"property_name", name},
+                                                              {"renewal_period", "Monthly"},
+                                                              {"renewal_amount", 100},
+                                                              {"address", "1 Road"}})));
         }
-        Json properties = call("properties.php", {{"action", "get_properties"}, {"user_email", email.toStdString()}});
+        Json properties = call("properties.php",
+                               {{"action", "get_properties"}, {"user_email", email.toStdString()}});
         for (const Json& p : properties["properties"]) {
-            const Json added = call("lessees.php", {{"action", "add_lessee"},
-                                                    {"property_id", std::to_string(p["id"].get<qint64>())},
-                                                    {"name", "Tenant of " + p["property_name"].get<std::string>()},
-                                                    {"occupation", ""},
-                                                    {"phone", "+234 803 555"},
-                                                    {"email", ""},
-                                                    {"unit_info", "A"},
-                                                    {"note", ""},
-                                                    {"rent_due_date", "2027-01-01"},
-                                                    {"renewal_date", "2027-01-01"}});
+            const Json added =
+                call("lessees.php", {{"action", "add_lessee"},
+                                     {"property_id", std::to_string(p["id"].get<qint64>())},
+                                     {"name", "Tenant of " + p["property_name"].get<std::string>()},
+                                     {"occupation", ""},
+                                     {"phone", "+234 803 555"},
+                                     {"email", ""},
+                                     {"unit_info", "A"},
+                                     {"note", ""},
+                                     {"rent_due_date", "2027-01-01"},
+                                     {"renewal_date", "2027-01-01"}});
             QVERIFY(ApiService::isSuccess(added));
         }
         for (const Json& p : properties["properties"]) {
-            const Json listed = call("lessees.php", {{"action", "get_lessees"},
-                                                     {"property_id", std::to_string(p["id"].get<qint64>())}});
+            const Json listed =
+                call("lessees.php", {{"action", "get_lessees"},
+                                     {"property_id", std::to_string(p["id"].get<qint64>())}});
             for (const Json& l : listed["lessees"])
-                lessees.push_back(l["lessee_id"].is_number() ? l["lessee_id"].get<qint64>()
-                                                              : std::stoll(l["lessee_id"].get<std::string>()));
+                lessees.push_back(l["lessee_id"].is_number()
+                                      ? l["lessee_id"].get<qint64>()
+                                      : std::stoll(l["lessee_id"].get<std::string>()));
         }
         QCOMPARE(lessees.size(), std::size_t(2));
-        const struct { std::size_t lessee; int amount; const char* day; } paid[] = {
-            {0, 1000, "2027-01-15"}, {1, 2000, "2027-02-20"}, {0, 3000, "2027-03-05"}};
+        const struct
+        {
+            std::size_t lessee;
+            int amount;
+            const char* day;
+        } paid[] = {{0, 1000, "2027-01-15"}, {1, 2000, "2027-02-20"}, {0, 3000, "2027-03-05"}};
         int n = 0;
         for (const auto& p : paid) {
-            const Json r = call("payments.php", {{"action", "record_payment"},
-                                                 {"lessee_id", lessees[p.lessee]},
-                                                 {"amount_minor", p.amount},
-                                                 {"paid_on", p.day},
-                                                 {"method", "Cash"},
-                                                 {"request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                                                 {"today", "2027-03-10"}});
+            const Json r = call(
+                "payments.php",
+                {{"action", "record_payment"},
+                 {"lessee_id", lessees[p.lessee]},
+                 {"amount_minor", p.amount},
+                 {"paid_on", p.day},
+                 {"method", "Cash"},
+                 {"request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                 {"today", "2027-03-10"}});
             QVERIFY2(ApiService::isSuccess(r), r.dump().c_str());
             ++n;
         }

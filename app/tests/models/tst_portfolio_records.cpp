@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(s->creditMinor, 30000);
         QCOMPARE(s->currency, QStringLiteral("NGN"));
         // No currency: the caller names the amounts with its own.
-        const auto bare = PortfolioSummary::fromReply(patched(summaryReply(), R"({"currency": null})"));
+        const auto bare =
+            PortfolioSummary::fromReply(patched(summaryReply(), R"({"currency": null})"));
         QVERIFY(bare && bare->currency.isEmpty());
     }
 
@@ -118,9 +119,8 @@ private slots:
         QTest::newRow("all") << qint64(500000) << qint64(500000) << qint64(100);
         QTest::newRow("more than expected") << qint64(750000) << qint64(500000) << qint64(150);
         // A hundred times this does not fit in 64 bits.
-        QTest::newRow("largest amounts")
-            << qint64(Q_INT64_C(9000000000000000000)) << qint64(Q_INT64_C(9000000000000000000))
-            << qint64(100);
+        QTest::newRow("largest amounts") << qint64(Q_INT64_C(9000000000000000000))
+                                         << qint64(Q_INT64_C(9000000000000000000)) << qint64(100);
     }
 
     void collectionRate()
@@ -161,7 +161,8 @@ private slots:
         QFETCH(QByteArray, patch);
         QFETCH(QString, failingKey);
         QString error;
-        const auto a = AttentionLessee::fromMap(patched(attentionObject(), patch.constData()), &error);
+        const auto a =
+            AttentionLessee::fromMap(patched(attentionObject(), patch.constData()), &error);
         if (!failingKey.isEmpty()) {
             QVERIFY(!a);
             QVERIFY2(error.startsWith(u'"' + failingKey + u'"'), qPrintable(error));
@@ -203,8 +204,8 @@ private slots:
         Json reply = Json::object();
         reply["success"] = true;
         reply["message"] = "";
-        reply["lessees"] = Json::array({attentionObject(),
-                                        patched(attentionObject(), R"({"lessee_id": 13})")});
+        reply["lessees"] =
+            Json::array({attentionObject(), patched(attentionObject(), R"({"lessee_id": 13})")});
         reply["next_after"] = "k:-2:300000:13";
         const auto reading = readListReply<AttentionLessee>(reply.dump());
         QCOMPARE(int(reading.shape), int(ListReading<AttentionLessee>::Shape::Object));
@@ -229,14 +230,14 @@ private slots:
         QTest::addColumn<qint64>("lessees"); // -1: absent
         QTest::addColumn<qint64>("overdue");
         QTest::addColumn<qint64>("dueSoon");
-        QTest::newRow("older server") << QByteArray("{}") << true << qint64(-1) << qint64(-1)
-                                      << qint64(-1);
+        QTest::newRow("older server")
+            << QByteArray("{}") << true << qint64(-1) << qint64(-1) << qint64(-1);
         QTest::newRow("counted")
-            << QByteArray(R"({"lessee_count": 5, "overdue_count": 2, "due_soon_count": 0})")
-            << true << qint64(5) << qint64(2) << qint64(0);
+            << QByteArray(R"({"lessee_count": 5, "overdue_count": 2, "due_soon_count": 0})") << true
+            << qint64(5) << qint64(2) << qint64(0);
         QTest::newRow("null counts")
-            << QByteArray(R"({"lessee_count": null, "overdue_count": null})") << true
-            << qint64(-1) << qint64(-1) << qint64(-1);
+            << QByteArray(R"({"lessee_count": null, "overdue_count": null})") << true << qint64(-1)
+            << qint64(-1) << qint64(-1);
         QTest::newRow("negative") << QByteArray(R"({"overdue_count": -1})") << false << qint64(-1)
                                   << qint64(-1) << qint64(-1);
         QTest::newRow("fraction") << QByteArray(R"({"lessee_count": 2.5})") << false << qint64(-1)

@@ -71,10 +71,9 @@ class HomePageTest : public QObject
     {
         std::optional<QString> error;
         QObject context;
-        app.credentials()->write(email,
-                                 QString::fromStdString(
-                                     Json{{"password", password.toStdString()}}.dump()),
-                                 &context, [&](const CredentialStore::Result& r) { error = r.error; });
+        app.credentials()->write(
+            email, QString::fromStdString(Json{{"password", password.toStdString()}}.dump()),
+            &context, [&](const CredentialStore::Result& r) { error = r.error; });
         QVERIFY(QTest::qWaitFor([&] { return error.has_value(); }, 10'000));
         QCOMPARE(*error, QString());
     }
@@ -471,11 +470,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 15'000);
         QCOMPARE(shownNames(state), QStringList({"Late"}));
         // The list's attempts; the portfolio summary follows a list that loaded.
-        const auto attempts = std::count_if(
-            server.requests().cbegin(), server.requests().cend(),
-            [](const ScriptedHttpServer::Request& r) {
-                return !r.body.contains("get_portfolio_summary");
-            });
+        const auto attempts = std::count_if(server.requests().cbegin(), server.requests().cend(),
+                                            [](const ScriptedHttpServer::Request& r) {
+                                                return !r.body.contains("get_portfolio_summary");
+                                            });
         QCOMPARE(attempts, 3);
         QVERIFY(!state->unreachable());
     }
@@ -629,7 +627,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
         QCOMPARE(state->totalCount(), 4);
         using Seen = QList<std::pair<QByteArray, int>>;
-        QCOMPARE(relay.actions(), Seen({{"login", 0}, {"get_properties", 0}}));
+        // The portfolio summary that follows the list is a read too, on the same connection.
+        QTRY_COMPARE_WITH_TIMEOUT(relay.actions().size(), 3, 10'000);
+        QCOMPARE(relay.actions(),
+                 Seen({{"login", 0}, {"get_properties", 0}, {"get_portfolio_summary", 0}}));
         QCOMPARE(relay.connections().size(), 1);
     }
 
@@ -737,8 +738,8 @@ private slots:
         QCOMPARE(requests.size(), 3);
 
         // A write while another page is on top (here a lessee added through the program's own
-        // client): back on top, the list loads again (a login, then the list) though that page
-        // closed without a result.
+        // client): back on top, the list loads again (a login, the list, then its summary) though
+        // that page closed without a result.
         QTRY_VERIFY_WITH_TIMEOUT(!state->loadStatus()->busy(), 10'000);
         requests.clear();
         harness.click(harness.waitFor(QStringLiteral("addPropertyButton")));
@@ -749,21 +750,26 @@ private slots:
             QStringLiteral("lessees.php"),
             Json{{"action", "add_lessee"},
                  {"property_id", state->allProperties().first().id.toStdString()},
-                 {"name", "Ada Obi"}, {"occupation", ""}, {"phone", "+234 803 555"},
-                 {"email", ""}, {"unit_info", "A"}, {"note", ""},
-                 {"rent_due_date", "2027-01-01"}, {"renewal_date", "2027-01-01"}},
+                 {"name", "Ada Obi"},
+                 {"occupation", ""},
+                 {"phone", "+234 803 555"},
+                 {"email", ""},
+                 {"unit_info", "A"},
+                 {"note", ""},
+                 {"rent_due_date", "2027-01-01"},
+                 {"renewal_date", "2027-01-01"}},
             &context, [](ApiService::Transport, const Json&) {});
         QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10'000);
         QCOMPARE(written.first().at(0).toString(), QStringLiteral("add_lessee"));
         harness.app().navigator()->pop();
-        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 3, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 4, 10'000);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loadStatus()->busy(), 10'000);
         // Once: back again without a write, nothing is asked.
         harness.click(harness.waitFor(QStringLiteral("addPropertyButton")));
         QVERIFY(harness.waitFor(QStringLiteral("addPropertyPage")));
         harness.app().navigator()->pop();
         QTest::qWait(300);
-        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.size(), 4);
 
         harness.click(harness.waitFor(QStringLiteral("propertyCard")));
         QQuickItem* detail = harness.waitFor(QStringLiteral("propertyDetailPage"));

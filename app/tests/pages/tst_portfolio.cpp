@@ -78,9 +78,8 @@ private:
         if (auto own = intercept ? intercept(request) : std::nullopt) {
             answer = std::move(*own);
         } else {
-            answer.body =
-                m_upstream.call(QString::fromLatin1(path.mid(path.lastIndexOf('/') + 1)), request,
-                                QString::fromLatin1(token));
+            answer.body = m_upstream.call(QString::fromLatin1(path.mid(path.lastIndexOf('/') + 1)),
+                                          request, QString::fromLatin1(token));
             if (rewrite)
                 rewrite(request, answer.body);
         }
@@ -181,19 +180,19 @@ class PortfolioTest : public QObject
             ids.insert(QString::fromStdString(p.value("property_name", std::string())),
                        p["id"].is_string() ? p["id"].get<std::string>() : p["id"].dump());
         for (const auto& [property, name, days, mail] : lessees) {
-            const Json added = m_server.call(
-                QStringLiteral("lessees.php"),
-                Json{{"action", "add_lessee"},
-                     {"property_id", ids.value(QLatin1String(property))},
-                     {"name", name},
-                     {"occupation", ""},
-                     {"phone", "+44 20 7946 0000"},
-                     {"email", mail},
-                     {"unit_info", "Flat 1"},
-                     {"note", ""},
-                     {"rent_due_date", day(days).toStdString()},
-                     {"renewal_date", day(days).toStdString()}},
-                token);
+            const Json added =
+                m_server.call(QStringLiteral("lessees.php"),
+                              Json{{"action", "add_lessee"},
+                                   {"property_id", ids.value(QLatin1String(property))},
+                                   {"name", name},
+                                   {"occupation", ""},
+                                   {"phone", "+44 20 7946 0000"},
+                                   {"email", mail},
+                                   {"unit_info", "Flat 1"},
+                                   {"note", ""},
+                                   {"rent_due_date", day(days).toStdString()},
+                                   {"renewal_date", day(days).toStdString()}},
+                              token);
             if (!ApiService::isSuccess(added))
                 return {};
         }
@@ -222,8 +221,8 @@ private slots:
         row("signed out", true, R"({"success":false,"message":"Please log in again."})", false);
         row("success", true, R"({"success":true,"message":"Unknown action."})", false);
         row("no message", true, R"({"success":false})", false);
-        row("on the way", false,
-            R"({"success":false,"message":"Network error: unknown action"})", false);
+        row("on the way", false, R"({"success":false,"message":"Network error: unknown action"})",
+            false);
     }
 
     void unknownActionIsTold()
@@ -243,12 +242,16 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("url");
-        QTest::newRow("plain") << "ada@example.com" << "mailto:ada@example.com";
-        QTest::newRow("plus") << "ada+rent@example.com" << "mailto:ada+rent@example.com";
+        QTest::newRow("plain") << "ada@example.com"
+                               << "mailto:ada@example.com";
+        QTest::newRow("plus") << "ada+rent@example.com"
+                              << "mailto:ada+rent@example.com";
         QTest::newRow("query") << "ada@example.com?attach=/etc/passwd&body=x"
                                << "mailto:ada@example.com%3Fattach=/etc/passwd&body=x";
-        QTest::newRow("fragment") << "ada@example.com#x" << "mailto:ada@example.com%23x";
-        QTest::newRow("percent") << "a%3Fb@example.com" << "mailto:a%253Fb@example.com";
+        QTest::newRow("fragment") << "ada@example.com#x"
+                                  << "mailto:ada@example.com%23x";
+        QTest::newRow("percent") << "a%3Fb@example.com"
+                                 << "mailto:a%253Fb@example.com";
     }
 
     void mailtoKeepsTheAddressWhole()
@@ -275,11 +278,10 @@ private slots:
     void bandAndCardsShowThePortfolio()
     {
         const QString email = QStringLiteral("band@example.com");
-        const QString token =
-            seed(email, {{"Oak Villa", 900}, {"Harbour View", 1200}},
-                 {{"Oak Villa", "Ada Late", -40, "ada@example.com"},
-                  {"Oak Villa", "Ben Soon", 3, ""},
-                  {"Harbour View", "Cy Current", 60, ""}});
+        const QString token = seed(email, {{"Oak Villa", 900}, {"Harbour View", 1200}},
+                                   {{"Oak Villa", "Ada Late", -40, "ada@example.com"},
+                                    {"Oak Villa", "Ben Soon", 3, ""},
+                                    {"Harbour View", "Cy Current", 60, ""}});
         QVERIFY(!token.isEmpty());
         AppHarness harness({m_server.root(), {}, {}});
         HomePageState* home = harness.signInToHome(email, m_password);
@@ -441,8 +443,10 @@ private slots:
         harness.click(call);
         harness.click(mail);
         QTRY_COMPARE(harness.urls().opened.size(), 2);
-        QCOMPARE(harness.urls().opened.at(0).toString(QUrl::FullyEncoded), QStringLiteral("tel:+44%2020%207946%200000"));
-        QCOMPARE(harness.urls().opened.at(1).toString(QUrl::FullyEncoded), QStringLiteral("mailto:ada@example.com"));
+        QCOMPARE(harness.urls().opened.at(0).toString(QUrl::FullyEncoded),
+                 QStringLiteral("tel:+44%2020%207946%200000"));
+        QCOMPARE(harness.urls().opened.at(1).toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:ada@example.com"));
 
         // Record payment: the shared dialog, for this lessee and her property's terms.
         harness.click(first->findChild<QQuickItem*>(QStringLiteral("attentionRecordPayment")));
@@ -488,8 +492,8 @@ private slots:
         relay.intercept = [&attentionAsked](const Json& request) -> std::optional<Relay::Answer> {
             // The third page fails once.
             if (isAction(request, actions::getAttentionList) && ++attentionAsked == 3)
-                return Relay::Answer{503, Json{{"success", false},
-                                               {"message", "The database is not available."}}};
+                return Relay::Answer{
+                    503, Json{{"success", false}, {"message", "The database is not available."}}};
             return std::nullopt;
         };
         AppHarness harness({relay.root(), {}, {}});
@@ -529,7 +533,8 @@ private slots:
     void nobodyNeedsAttention()
     {
         const QString email = QStringLiteral("calm@example.com");
-        QVERIFY(!seed(email, {{"Oak Villa", 900}}, {{"Oak Villa", "Cy Current", 60, ""}}).isEmpty());
+        QVERIFY(
+            !seed(email, {{"Oak Villa", 900}}, {{"Oak Villa", "Cy Current", 60, ""}}).isEmpty());
         AppHarness harness({m_server.root(), {}, {}});
         QVERIFY(harness.signInToHome(email, m_password));
         PortfolioBandState* band = bandOf(harness);

@@ -80,7 +80,14 @@ private slots:
         const auto portfolio = finished.first().first().value<QList<PortfolioLoader::Entry>>();
         QCOMPARE(portfolio.size(), properties->size());
         for (qsizetype p = 0; p < portfolio.size(); ++p) {
-            QCOMPARE(portfolio[p].property, properties->at(p)); // the server's order
+            // The server's order; the record as listed now, with its lessees counted.
+            Property listedBefore = properties->at(p);
+            listedBefore.lesseeCount = portfolio[p].property.lesseeCount;
+            listedBefore.overdueCount = portfolio[p].property.overdueCount;
+            listedBefore.dueSoonCount = portfolio[p].property.dueSoonCount;
+            QCOMPARE(portfolio[p].property, listedBefore);
+            QCOMPARE(portfolio[p].property.lesseeCount.value_or(-1),
+                     expected.value(portfolio[p].property.id));
             QCOMPARE(portfolio[p].lessees.size(), expected.value(portfolio[p].property.id));
             for (const Lessee& l : portfolio[p].lessees)
                 QCOMPARE(l.propertyId, portfolio[p].property.id);
