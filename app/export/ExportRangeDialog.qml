@@ -46,6 +46,7 @@ Dialog {
     }
 
     title: "Export payments"
+    header: null
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 24 : 440, 460)
@@ -78,11 +79,9 @@ Dialog {
             model: dialog.exporter.rangePresets
             onActivated: (index) => dialog.usePreset(index)
         }
-        GridLayout {
+        ColumnLayout {
             Layout.fillWidth: true
-            columns: dialog.width < 400 ? 1 : 2
-            columnSpacing: 12
-            rowSpacing: 12
+            spacing: 12
             DateTile {
                 objectName: "exportFromTile"
                 Layout.fillWidth: true
