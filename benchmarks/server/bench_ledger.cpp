@@ -6,6 +6,7 @@
 //   SQLite file.
 //   bench_server_ledger --seed URL EMAIL PASSWORD   only fills URL, for ledger_load.sh
 #include "actions/dispatcher.h"
+#include "bench_sql.h"
 #include "ledger/ledger.h"
 #include "security/passwords.h"
 #include "security/tokens.h"
@@ -34,39 +35,7 @@ constexpr ledger::Minor kRent = 150'000; // 1,500.00 a month
 // The day the reads ask about.
 constexpr const char* kToday = "2026-12-17";
 
-// Runs SQL text on the database a store URL names, outside the store: bulk rows for the
-// portfolio, which the store would write one transaction (and one fsync) at a time.
-void execSql(const std::string& url, const std::string& sql)
-{
-    if (url.starts_with("sqlite:")) {
-        sqlite3* db = nullptr;
-        sqlite3_open(url.substr(7).c_str(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-        const std::string message = error != nullptr ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK) {
-            throw std::runtime_error("sqlite: " + message);
-        }
-        return;
-    }
-    PGconn* conn = PQconnectdb(url.c_str());
-    PGresult* r = PQexec(conn, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    const std::string message = PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
-    if (!ok) {
-        throw std::runtime_error("postgresql: " + message);
-    }
-}
-
-std::string quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
+using benchsql::quoted;
 
 struct Portfolio
 {
@@ -129,7 +98,7 @@ Portfolio seed(const std::string& url, const std::string& email, const std::stri
                std::to_string(anchor) + ")";
     }
     sql += ";COMMIT;";
-    execSql(url, sql);
+    benchsql::exec(url, sql);
     for (const auto property : p.properties) {
         store->listLessees(p.userId, property,
                            [&](const LesseeView& l) { p.lessees.push_back(l.id); });
@@ -169,8 +138,8 @@ Portfolio seed(const std::string& url, const std::string& email, const std::stri
     }
     sql += ";INSERT INTO receipt_counters(user_id, last_number) VALUES(" +
            std::to_string(p.userId) + "," + std::to_string(receipt) + ");COMMIT;";
-    execSql(url, sql);
-    execSql(url, "ANALYZE");
+    benchsql::exec(url, sql);
+    benchsql::exec(url, "ANALYZE");
     return p;
 }
 

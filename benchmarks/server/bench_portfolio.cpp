@@ -6,6 +6,7 @@
 //   DOMIVO_BENCH_DB=postgresql://... (or sqlite:PATH) runs against that database instead of a
 //   temporary SQLite file, seeding it when it is empty.
 #include "actions/dispatcher.h"
+#include "bench_sql.h"
 #include "ledger/ledger.h"
 #include "security/passwords.h"
 #include "security/tokens.h"
@@ -34,37 +35,7 @@ constexpr int kPaymentsPerLessee = 12;
 constexpr const char* kToday = "2026-12-17";
 constexpr const char* kEmail = "bench@example.com";
 
-void execSql(const std::string& url, const std::string& sql)
-{
-    if (url.starts_with("sqlite:")) {
-        sqlite3* db = nullptr;
-        sqlite3_open(url.substr(7).c_str(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-        const std::string message = error != nullptr ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK) {
-            throw std::runtime_error("sqlite: " + message);
-        }
-        return;
-    }
-    PGconn* conn = PQconnectdb(url.c_str());
-    PGresult* r = PQexec(conn, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    const std::string message = PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
-    if (!ok) {
-        throw std::runtime_error("postgresql: " + message);
-    }
-}
-
-std::string quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
+using benchsql::quoted;
 
 // Five in eight properties let monthly, the rest quarterly, yearly or daily. Each lessee paid 12
 // periods, which brought its renewal date anywhere from 60 days behind kToday to 120 days ahead:
@@ -116,7 +87,7 @@ std::int64_t seed(const std::string& url)
                ",'12 Broad Street, Lagos Island, Lagos 101231','2026-01-01 00:00:00')";
     }
     sql += ";COMMIT;";
-    execSql(url, sql);
+    benchsql::exec(url, sql);
     std::vector<std::int64_t> properties;
     store->listProperties(user, [&](const PropertyView& p) { properties.push_back(p.id); });
     store->listProperties(other, [&](const PropertyView& p) { properties.push_back(p.id); });
@@ -160,7 +131,7 @@ std::int64_t seed(const std::string& url)
                std::to_string(i % 3 == 0 ? 25'000 : 0) + ")";
     }
     sql += ";COMMIT;";
-    execSql(url, sql);
+    benchsql::exec(url, sql);
 
     std::vector<std::int64_t> lessees;
     for (const auto property : properties) {
@@ -195,8 +166,8 @@ std::int64_t seed(const std::string& url)
         }
     }
     sql += ";COMMIT;";
-    execSql(url, sql);
-    execSql(url, "ANALYZE");
+    benchsql::exec(url, sql);
+    benchsql::exec(url, "ANALYZE");
     return user;
 }
 
