@@ -721,8 +721,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
         QCOMPARE(state->totalCount(), 1);
         // The summary that follows the first list has answered, so it is not counted below.
-        QTRY_VERIFY_WITH_TIMEOUT(harness.find(QStringLiteral("portfolioBand"))->isVisible(),
-                                 10'000);
+        const auto bandShown = [&] {
+            QQuickItem* band = harness.find(QStringLiteral("portfolioBand"));
+            return band && band->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bandShown(), 10'000);
         QSignalSpy requests(harness.app().network(), &QNetworkAccessManager::finished);
 
         // Back from the add page without a result: no reload.
