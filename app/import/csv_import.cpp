@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <array>
-#include <vector>
 
 namespace csvimport {
 namespace {
@@ -98,13 +97,13 @@ public:
 private:
     // A quoted field from its opening quote; the text after its closing quote up to the next
     // separator is kept as it stands, as spreadsheets do. False when the quote is never closed:
-    // the field is then the rest of its line, and reading goes on at the next line.
+    // the field is then the rest of its line, and reading goes on at the next line. That scan to
+    // the end happens at most once per file: it found only runs of an even number of quotes
+    // after the opening one, and a quoted field that opens on such a run closes within it.
     bool quoted(QString& field)
     {
         const qsizetype n = m_text.size();
         const qsizetype open = m_at;
-        if (!m_closes.empty() && !m_closes[std::size_t(open + 1)])
-            return unclosed(open, field);
         qsizetype i = open + 1;
         while (i < n) {
             const QChar c = m_text[i];
@@ -120,17 +119,6 @@ private:
             field += c;
             ++i;
         }
-        // Scanning to the end again for every later quote would take quadratic time on a file
-        // with many broken lines; one pass from the end tells each position whether a quoted
-        // field opening there ever closes.
-        buildCloses();
-        field.clear();
-        return unclosed(open, field);
-    }
-
-    bool unclosed(qsizetype open, QString& field)
-    {
-        const qsizetype n = m_text.size();
         qsizetype end = open + 1;
         while (end < n && m_text[end] != u'\r' && m_text[end] != u'\n')
             ++end;
@@ -138,20 +126,6 @@ private:
         m_at = end;
         skipLineEnd();
         return false;
-    }
-
-    void buildCloses()
-    {
-        const qsizetype n = m_text.size();
-        m_closes.assign(std::size_t(n + 2), false);
-        for (qsizetype j = n - 1; j >= 0; --j) {
-            if (m_text[j] != u'"')
-                m_closes[std::size_t(j)] = m_closes[std::size_t(j + 1)];
-            else if (j + 1 < n && m_text[j + 1] == u'"')
-                m_closes[std::size_t(j)] = m_closes[std::size_t(j + 2)];
-            else
-                m_closes[std::size_t(j)] = true;
-        }
     }
 
     void skipLineEnd()
@@ -166,9 +140,6 @@ private:
     const QString& m_text;
     QChar m_sep;
     qsizetype m_at = 0;
-    // Built only once a quote has been found unclosed: m_closes[i], a quoted field whose text
-    // starts at i has a closing quote.
-    std::vector<bool> m_closes;
 };
 
 bool isBlankRow(const Row& row)
