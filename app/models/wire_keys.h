@@ -24,6 +24,9 @@ inline constexpr const char* getPayments = "get_payments";
 inline constexpr const char* voidPayment = "void_payment";
 inline constexpr const char* getPortfolioSummary = "get_portfolio_summary";
 inline constexpr const char* getAttentionList = "get_attention_list";
+inline constexpr const char* importLessees = "import_lessees";
+inline constexpr const char* importProperties = "import_properties";
+inline constexpr const char* undoImport = "undo_import";
 } // namespace actions
 
 namespace keys {
@@ -94,4 +97,13 @@ inline constexpr const char* daysLeft = "days_left";
 inline constexpr const char* limit = "limit";
 inline constexpr const char* after = "after";
 inline constexpr const char* nextAfter = "next_after";
+// The CSV import (docs/import.md §5).
+inline constexpr const char* row = "row";
+inline constexpr const char* field = "field";
+inline constexpr const char* onDuplicate = "on_duplicate";
+inline constexpr const char* batchId = "batch_id";
+inline constexpr const char* imported = "imported";
+inline constexpr const char* updated = "updated";
+inline constexpr const char* skipped = "skipped";
+inline constexpr const char* propertiesCreated = "properties_created";
 } // namespace keys
