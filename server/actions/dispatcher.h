@@ -32,10 +32,9 @@ struct Policy
     // What one account may hold: beyond these an add is refused with a message saying so.
     std::int64_t maxPropertiesPerUser = 10'000;
     std::int64_t maxLesseesPerProperty = 10'000;
-    // Bodies: every action takes up to smallBodyBytes; the imports up to importBodyBytes, with
-    // at most importRows lessees (docs/import.md).
+    // Bodies: every action but an import takes up to smallBodyBytes (the server sets it to its
+    // ServerOptions::maxBodyBytes); an import holds at most importRows lessees (docs/import.md).
     std::size_t smallBodyBytes = 64 * 1024;
-    std::size_t importBodyBytes = 48 * 1024 * 1024;
     std::int64_t importRows = 50'000;
 };
 
