@@ -352,7 +352,8 @@ private:
         m_target.clear();
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.options.maxHeaderBytes));
-        m_parser->body_limit(m_server.options.maxBodyBytes);
+        // Checked once the headers are in (onHeader), where an import may be given more.
+        m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         lowest().expires_after(m_server.options.headerTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 [self = this->shared_from_this()](
@@ -374,6 +375,8 @@ private:
             importBody(*length);
             return;
         }
+        // Chunked, or within the limit: no more than the limit however it comes.
+        m_parser->body_limit(m_server.options.maxBodyBytes);
         continueToBody(m_server.options.bodyTimeout);
     }
 
@@ -383,9 +386,12 @@ private:
         const auto& req = m_parser->get();
         const Target target = resolveTarget(req.target());
         if (req.method() != http::verb::post ||
-            (target != Target::Properties && target != Target::Lessees) ||
-            length > m_server.options.maxImportBodyBytes) {
+            (target != Target::Properties && target != Target::Lessees)) {
             tooLarge(m_server.options.maxBodyBytes);
+            return;
+        }
+        if (length > m_server.options.maxImportBodyBytes) {
+            tooLarge(m_server.options.maxImportBodyBytes);
             return;
         }
         m_keepAlive = false; // whatever the answer, the connection ends with it
