@@ -17,13 +17,14 @@ protected:
         s_dir = std::make_unique<TempDir>();
         s_server = std::make_unique<TestServer>("sqlite:" + (s_dir->path() / "cap.db").string());
         s_token = s_server->signupAndLogin("cap@example.com", kPassword, "Cap");
-        s_property = s_server->call("properties", {{"action", "add_property"},
-                                                   {"user_email", "cap@example.com"},
-                                                   {"property_type", "House"},
-                                                   {"property_name", "Cap Court"},
-                                                   {"renewal_period", "Monthly"},
-                                                   {"renewal_amount", 1000},
-                                                   {"address", "x"}},
+        s_property = s_server->call("properties",
+                                    {{"action", "add_property"},
+                                     {"user_email", "cap@example.com"},
+                                     {"property_type", "House"},
+                                     {"property_name", "Cap Court"},
+                                     {"renewal_period", "Monthly"},
+                                     {"renewal_amount", 1000},
+                                     {"address", "x"}},
                                     s_token)["property"]["id"];
     }
     static void TearDownTestSuite()
@@ -37,10 +38,11 @@ protected:
     static std::string headersOnly(const std::string& path, std::uint64_t length,
                                    const std::string& token, bool expectContinue = false)
     {
-        std::string head = "POST /domivo/zelto/" + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                           std::to_string(s_server->port()) +
-                           "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(length) + "\r\n";
+        std::string head =
+            "POST /domivo/zelto/" + path +
+            " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s_server->port()) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) +
+            "\r\n";
         if (!token.empty()) {
             head += "Authorization: Bearer " + token + "\r\n";
         }
@@ -69,8 +71,7 @@ TEST_F(ImportBodies, LargeBodiesAreRefusedFromTheirHeaders)
         const char* says;
     };
     const Case cases[] = {
-        {"beyond the import cap", "lessees.php", 48 * kMiB + 1, true, "413",
-         "at most 48 MiB"},
+        {"beyond the import cap", "lessees.php", 48 * kMiB + 1, true, "413", "at most 48 MiB"},
         {"no token", "lessees.php", 2 * kMiB, false, "401", "log in again"},
         {"an endpoint without imports", "auth.php", 2 * kMiB, true, "413", "at most 64 KiB"},
         {"payments", "payments.php", 2 * kMiB, true, "413", "at most 64 KiB"},
