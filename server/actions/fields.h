@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/record_limits.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -10,26 +12,27 @@ namespace domivo::server {
 
 using Json = nlohmann::ordered_json;
 
-// Limits on what a request may hold. Lengths count Unicode characters.
+// Limits on what a request may hold. Lengths count Unicode characters. The record texts' limits
+// are shared with the program, which checks an import's rows against the same numbers.
 namespace limits {
-inline constexpr std::size_t kEmail = 254;
+inline constexpr std::size_t kEmail = recordlimits::kEmail;
 inline constexpr std::size_t kPasswordMin = 6; // as the sign-up form counts: UTF-16 units
 inline constexpr std::size_t kPasswordMax = 256;
 inline constexpr std::size_t kAccountName = 100;
-inline constexpr std::size_t kPropertyName = 200;
-inline constexpr std::size_t kAddress = 500;
-inline constexpr std::size_t kLesseeName = 200;
-inline constexpr std::size_t kOccupation = 100;
-inline constexpr std::size_t kPhone = 50;
-inline constexpr std::size_t kUnitInfo = 200;
-inline constexpr std::size_t kNote = 2000;
-inline constexpr double kMaxAmount = 1e12;
+inline constexpr std::size_t kPropertyName = recordlimits::kPropertyName;
+inline constexpr std::size_t kAddress = recordlimits::kAddress;
+inline constexpr std::size_t kLesseeName = recordlimits::kLesseeName;
+inline constexpr std::size_t kOccupation = recordlimits::kOccupation;
+inline constexpr std::size_t kPhone = recordlimits::kPhone;
+inline constexpr std::size_t kUnitInfo = recordlimits::kUnitInfo;
+inline constexpr std::size_t kNote = recordlimits::kNote;
+inline constexpr double kMaxAmount = recordlimits::kMaxAmount;
 inline constexpr std::int64_t kMaxPaymentMinor = 10'000'000'000'000;
 inline constexpr std::size_t kReference = 100;
 inline constexpr std::size_t kPaymentNote = 500;
 inline constexpr std::size_t kVoidReason = 500;
-inline constexpr int kMinYear = 1900;
-inline constexpr int kMaxYear = 2100;
+inline constexpr int kMinYear = recordlimits::kMinYear;
+inline constexpr int kMaxYear = recordlimits::kMaxYear;
 } // namespace limits
 
 struct TextRule
