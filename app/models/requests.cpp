@@ -111,22 +111,22 @@ Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today)
     return request;
 }
 
-Json importLessees(const QString& propertyId, const Import& import)
+Json importLessees(const QString& propertyId, Import import)
 {
     Json request = Json::object();
     request[keys::action] = actions::importLessees;
     request[keys::propertyId] = propertyId.toStdString();
-    request[keys::lessees] = import.rows;
+    request[keys::lessees] = std::move(import.rows);
     putImport(request, import);
     return request;
 }
 
-Json importProperties(const QString& userEmail, const Import& import)
+Json importProperties(const QString& userEmail, Import import)
 {
     Json request = Json::object();
     request[keys::action] = actions::importProperties;
     request[keys::userEmail] = userEmail.toStdString();
-    request[keys::properties] = import.rows;
+    request[keys::properties] = std::move(import.rows);
     putImport(request, import);
     return request;
 }

@@ -66,8 +66,8 @@ struct Import
     QString requestId;
     OnDuplicate onDuplicate = OnDuplicate::Skip;
 };
-[[nodiscard]] Json importLessees(const QString& propertyId, const Import& import);
-[[nodiscard]] Json importProperties(const QString& userEmail, const Import& import);
+[[nodiscard]] Json importLessees(const QString& propertyId, Import import);
+[[nodiscard]] Json importProperties(const QString& userEmail, Import import);
 // Takes a whole import back.
 [[nodiscard]] Json undoImport(qint64 batchId);
 
