@@ -26,6 +26,18 @@ bool endsCell(QChar c)
     return c == u';' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+bool needsGuard(QChar c)
+{
+    // The apostrophe too, or a text that begins with the guard could not be told from a guarded
+    // one, and reading the file back would lose it.
+    return startsFormula(c) || c == u'\'';
+}
+
+bool stillCellStart(bool cellStart, QChar c)
+{
+    return endsCell(c) || (cellStart && (c == u' ' || c == u'"'));
+}
+
 } // namespace
 
 QString guardFormula(const QString& text)
@@ -34,12 +46,29 @@ QString guardFormula(const QString& text)
     guarded.reserve(text.size() + 1);
     bool cellStart = true;
     for (const QChar c : text) {
-        if (cellStart && startsFormula(c))
+        if (cellStart && needsGuard(c))
             guarded += u'\'';
         guarded += c;
-        cellStart = endsCell(c) || (cellStart && (c == u' ' || c == u'"'));
+        cellStart = stillCellStart(cellStart, c);
     }
     return guarded;
+}
+
+QString unguardFormula(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    bool cellStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        // Where the guard writes an apostrophe it always writes one before such a character, so
+        // an apostrophe here before one of them is the guard's; any other apostrophe is text.
+        if (cellStart && c == u'\'' && i + 1 < text.size() && needsGuard(text[i + 1]))
+            c = text[++i];
+        plain += c;
+        cellStart = stillCellStart(cellStart, c);
+    }
+    return plain;
 }
 
 QString quoteField(const QString& text)

@@ -22,8 +22,13 @@ using Row = QList<Cell>;
 // locale whose list separator is ";" (or a paste, split at tabs) cuts our lines there, whatever
 // our quotes say, since a quote opens a field only at its start; blanks and quotes before the
 // sign are passed over, as a reader that trims or unquotes would. The spreadsheet then shows the
-// text instead of running it as a formula (or DDE command).
+// text instead of running it as a formula (or DDE command). An apostrophe in such a place is
+// guarded as well, so that unguardFormula gives every text back exactly.
 [[nodiscard]] QString guardFormula(const QString& text);
+
+// The exact inverse of guardFormula: unguardFormula(guardFormula(t)) == t for every text. It
+// removes an apostrophe only where guardFormula puts one, before a character it guards.
+[[nodiscard]] QString unguardFormula(const QString& text);
 
 // The text as one field: in double quotes, with quotes doubled, when it holds a comma, a
 // semicolon, a tab, a quote, CR or LF, or begins or ends with a blank (some readers trim

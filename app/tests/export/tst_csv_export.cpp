@@ -288,8 +288,12 @@ private slots:
             {"formula with comma", "=1,2", true, "\"'=1,2\""},
             {"formula with quotes", "=HYPERLINK(\"x\")", true, "\"'=HYPERLINK(\"\"x\"\")\""},
             {"non-ASCII", "Zoë 李娜 🏠", true, "Zoë 李娜 🏠"},
-            {"lone apostrophe", "'", true, "'"},
-            {"apostrophe first", "'=1", true, "'=1"},
+            // The guard's own sign is guarded where it stands, so that reading the file back
+            // can tell a typed apostrophe from the guard's.
+            {"lone apostrophe", "'", true, "''"},
+            {"apostrophe first", "'=1", true, "''=1"},
+            {"apostrophe after a semicolon", "a;'b", true, "\"a;''b\""},
+            {"apostrophe inside", "O'Brien", true, "O'Brien"},
             {"sign inside", "a=b-c", true, "a=b-c"},
             {"our negative number", "-3", false, "-3"},
             {"our empty cell", "", false, ""},
@@ -304,6 +308,8 @@ private slots:
         QFETCH(bool, fromUser);
         QFETCH(QString, written);
         QCOMPARE(csv::encodeCell({text, fromUser}), written);
+        // Reading it back gives the text exactly.
+        QCOMPARE(csv::unguardFormula(csv::guardFormula(text)), text);
     }
 
     void documentBytes()
@@ -341,7 +347,7 @@ private slots:
             {"formula", "=SUM(A1)", "'=SUM(A1)"},
             {"CR first", "\r=1", "'\r'=1"},
             {"non-ASCII", "Zoë 李娜 🏠", "Zoë 李娜 🏠"},
-            {"lone apostrophe", "'", "'"},
+            {"lone apostrophe", "'", "''"},
             {"empty", "", ""},
             {"formula after a semicolon", "Unit 4;=cmd|' /C calc'!A0",
              "Unit 4;'=cmd|' /C calc'!A0"},
