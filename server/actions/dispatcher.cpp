@@ -1,7 +1,9 @@
 #include "actions/dispatcher.h"
 
+#include "actions/dispatch_request.h"
 #include "actions/fields.h"
 #include "actions/json_writer.h"
+#include "actions/readers.h"
 #include "actions/rows.h"
 #include "ledger/ledger.h"
 #include "ledger/rent_status.h"
@@ -23,9 +25,6 @@ namespace {
 // Nesting the requests never need; checked before parsing so no input can make the parser or
 // the document's destructor recurse deeply.
 constexpr int kMaxDepth = 8;
-
-constexpr std::string_view kPropertyTypes[] = {"House", "Apartment", "Vehicle"};
-constexpr std::string_view kPeriods[] = {"Daily", "Monthly", "Quarterly", "Yearly"};
 
 constexpr const char* kBadCredentials = "Invalid e-mail or password.";
 constexpr const char* kNeedLogin = "Your session has expired or is not valid. Please log in again.";
@@ -114,18 +113,6 @@ void writeUser(JsonWriter& w, const User& u)
     w.member("currency", u.currency);
     w.member("created_at", u.createdAt);
     w.endObject();
-}
-
-bool readLessee(RequestReader& f, LesseeFields& out)
-{
-    using namespace limits;
-    // Short-circuits on the first failure so the message names one member.
-    return f.text("name", {kLesseeName}, out.name) &&
-           f.text("occupation", {kOccupation}, out.occupation) &&
-           f.text("phone", {kPhone}, out.phone) && f.text("email", {kEmail}, out.email) &&
-           f.text("unit_info", {kUnitInfo}, out.unitInfo) &&
-           f.text("note", {kNote, true}, out.note) && f.date("rent_due_date", out.rentDueDate) &&
-           f.date("renewal_date", out.renewalDate);
 }
 
 // A property's terms as the ledger reckons with them; a rent below one minor unit owes nothing.
@@ -303,17 +290,6 @@ std::int64_t systemClock()
         .count();
 }
 
-struct Dispatcher::Request
-{
-    const Json& object;
-    RequestReader fields;
-    std::string_view action;
-    // Where a handler that answers later sends its reply; null: answer now. A handler that
-    // took it sets `deferred`.
-    const ReplySink* later = nullptr;
-    bool deferred = false;
-};
-
 Dispatcher::Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy)
     : m_store(store)
     , m_hasher(hasher)
@@ -368,6 +344,14 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         return failure(400, "The request has no \"action\".");
     }
     const auto& name = action->get_ref<const std::string&>();
+    // The HTTP layer let a large body through for an import only; any other action keeps the
+    // usual limit.
+    if (body.size() > m_policy.smallBodyBytes && !isImportAction(name)) {
+        return failure(413, "The request body is too large (at most " +
+                                withThousands(static_cast<std::int64_t>(m_policy.smallBodyBytes /
+                                                                        1024)) +
+                                " KiB).");
+    }
 
     using Handler = Reply (Dispatcher::*)(Request&, const Caller&);
     struct Route
@@ -390,6 +374,9 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         {Endpoint::Payments, "record_payment", &Dispatcher::recordPayment},
         {Endpoint::Payments, "get_payments", &Dispatcher::getPayments},
         {Endpoint::Payments, "void_payment", &Dispatcher::voidPayment},
+        {Endpoint::Properties, "import_properties", &Dispatcher::importProperties},
+        {Endpoint::Lessees, "import_lessees", &Dispatcher::importLessees},
+        {Endpoint::Lessees, "undo_import", &Dispatcher::undoImport},
     };
 
     Request request{object, RequestReader(object), {}, later};
@@ -416,6 +403,13 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         return reply;
     }
     return failure(400, "Unknown action.");
+}
+
+bool Dispatcher::validToken(std::string_view authorization)
+{
+    Caller caller;
+    Reply reply;
+    return authenticate(authorization, caller, reply);
 }
 
 bool Dispatcher::authenticate(std::string_view authorization, Caller& caller, Reply& reply)
@@ -648,14 +642,7 @@ Reply Dispatcher::addProperty(Request& r, const Caller& s)
     std::string_view email;
     PropertyFields p;
     auto& f = r.fields;
-    if (!f.text("user_email", {kEmail}, email) ||
-        !f.choice("property_type", {kPropertyTypes[0], kPropertyTypes[1], kPropertyTypes[2]},
-                  p.propertyType) ||
-        !f.text("property_name", {kPropertyName}, p.propertyName) ||
-        !f.choice("renewal_period", {kPeriods[0], kPeriods[1], kPeriods[2], kPeriods[3]},
-                  p.renewalPeriod) ||
-        !f.amount("renewal_amount", p.renewalAmount) ||
-        !f.text("address", {kAddress, true}, p.address)) {
+    if (!f.text("user_email", {kEmail}, email) || !readProperty(f, p)) {
         return invalid(f);
     }
     if (!sameEmail(email, s.emailNorm)) {

@@ -32,6 +32,10 @@ struct Policy
     // What one account may hold: beyond these an add is refused with a message saying so.
     std::int64_t maxPropertiesPerUser = 10'000;
     std::int64_t maxLesseesPerProperty = 10'000;
+    // Bodies: every action but an import takes up to smallBodyBytes (the server sets it to its
+    // ServerOptions::maxBodyBytes); an import holds at most importRows lessees (docs/import.md).
+    std::size_t smallBodyBytes = 64 * 1024;
+    std::int64_t importRows = 50'000;
 };
 
 struct Reply
@@ -66,6 +70,11 @@ public:
     // Deletes expired sessions and login-failure counts whose window has passed. Run now and
     // then (the server does it hourly); requests never need these rows.
     Purged purge();
+    // Whether a bearer token is valid now: the server reads a body larger than
+    // Policy::smallBodyBytes (an import's) only for a signed-in user.
+    bool validToken(std::string_view authorization);
+    // The actions whose bodies may be that large.
+    static bool isImportAction(std::string_view action);
 
 private:
     // The signed-in user a valid token names.
@@ -99,6 +108,10 @@ private:
     Reply voidPayment(Request& r, const Caller& s);
     Reply getPortfolioSummary(Request& r, const Caller& s);
     Reply getAttentionList(Request& r, const Caller& s);
+    // actions/import_actions.cpp
+    Reply importLessees(Request& r, const Caller& s);
+    Reply importProperties(Request& r, const Caller& s);
+    Reply undoImport(Request& r, const Caller& s);
 
     // The day the request asks about: its "today", else the server's date (UTC). False, with the
     // reader's message, when "today" is given but is not a date.

@@ -118,6 +118,7 @@ bool isValidDate(std::string_view d)
 
 const Json* RequestReader::find(const char* key)
 {
+    m_lastKey = key;
     auto it = m_object.find(key);
     if (it == m_object.end() || it->is_null()) {
         fail("Missing " + quoted(key));
@@ -130,6 +131,7 @@ bool RequestReader::fail(std::string message)
 {
     if (m_error.empty()) {
         m_error = std::move(message);
+        m_failedKey = m_lastKey;
     }
     return false;
 }

@@ -70,6 +70,8 @@ public:
     [[nodiscard]] bool has(const char* key) const;
 
     [[nodiscard]] const std::string& error() const { return m_error; }
+    // The member error() is about, or null: what a bulk request names with its row.
+    [[nodiscard]] const char* failedKey() const { return m_failedKey; }
 
 private:
     const Json* find(const char* key);
@@ -77,6 +79,8 @@ private:
 
     const Json& m_object;
     std::string m_error;
+    const char* m_lastKey = nullptr;
+    const char* m_failedKey = nullptr;
 };
 
 std::string_view trim(std::string_view s);

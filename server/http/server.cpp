@@ -61,6 +61,21 @@ public:
                              });
     }
 
+    // Whether a bearer token is valid now; nullopt when the database cannot say.
+    std::optional<bool> validToken(const std::string& authorization)
+    {
+        try {
+            if (!open()) {
+                m_trouble = true;
+                return std::nullopt;
+            }
+            return m_dispatcher->validToken(authorization);
+        } catch (const std::exception&) {
+            m_trouble = true;
+            return std::nullopt;
+        }
+    }
+
     void purge()
     {
         try {
@@ -233,6 +248,7 @@ struct Server::Impl
         : options(std::move(o))
         , deps(std::move(d))
     {
+        options.policy.smallBodyBytes = options.maxBodyBytes;
         if (!deps.log) {
             deps.log = std::make_shared<RequestLog>();
         }
@@ -244,6 +260,7 @@ struct Server::Impl
     ServerDeps deps;
     std::atomic<std::size_t> connections{0};
     std::atomic<std::size_t> inFlight{0}; // replies being written
+    std::atomic<std::size_t> importBodies{0}; // connections holding an import's body
     std::atomic<bool> databaseTrouble{false};
     std::optional<ssl::context> tls;
     // Set by listen() for plain HTTP on loopback: Host headers must name this server.
@@ -285,7 +302,11 @@ public:
         , m_queueWait(m_stream.get_executor())
     {}
 
-    ~Connection() { --m_server.connections; }
+    ~Connection()
+    {
+        releaseImportBody();
+        --m_server.connections;
+    }
 
     void start()
     {
@@ -350,28 +371,90 @@ private:
         m_target = std::string(req.target());
         if (auto length = m_parser->content_length();
             length && *length > m_server.options.maxBodyBytes) {
-            tooLarge();
+            importBody(*length);
             return;
         }
+        continueToBody(m_server.options.bodyTimeout);
+    }
+
+    // ---- An import's body: allowed before a byte of it is read, or refused ----
+    void importBody(std::uint64_t length)
+    {
+        const auto& req = m_parser->get();
+        const Target target = resolveTarget(req.target());
+        if (req.method() != http::verb::post ||
+            (target != Target::Properties && target != Target::Lessees) ||
+            length > m_server.options.maxImportBodyBytes) {
+            tooLarge(m_server.options.maxBodyBytes);
+            return;
+        }
+        m_keepAlive = false; // whatever the answer, the connection ends with it
+        if (!hostAllowed()) {
+            return;
+        }
+        if (m_server.importBodies.fetch_add(1) >= m_server.options.maxImportBodies) {
+            --m_server.importBodies;
+            sendJson(503, failureBody(kBusy), "-");
+            return;
+        }
+        m_holdsImportBody = true;
+        // The token is looked up where database work runs; the answer comes back here.
+        asio::post(m_server.database.ioc, [self = this->shared_from_this(),
+                                           authorization =
+                                               std::string(req[http::field::authorization]),
+                                           length]() {
+            const std::optional<bool> valid = t_backend->validToken(authorization);
+            asio::post(self->m_stream.get_executor(), [self, valid, length] {
+                if (!valid) {
+                    const Reply reply = databaseUnavailable();
+                    self->sendJson(reply.status, reply.body, "-");
+                } else if (!*valid) {
+                    self->sendJson(401,
+                                   failureBody("Your session has expired or is not valid. "
+                                               "Please log in again."),
+                                   "-");
+                } else {
+                    self->m_parser->body_limit(length);
+                    self->continueToBody(self->m_server.options.importBodyTimeout);
+                }
+            });
+        });
+    }
+
+    void releaseImportBody()
+    {
+        if (m_holdsImportBody) {
+            m_holdsImportBody = false;
+            --m_server.importBodies;
+        }
+    }
+
+    bool m_holdsImportBody = false;
+    // ---- end of an import's body ----
+
+    void continueToBody(std::chrono::seconds timeout)
+    {
+        const auto& req = m_parser->get();
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                            req.version());
-            lowest().expires_after(m_server.options.bodyTimeout);
+            lowest().expires_after(timeout);
             http::async_write(
                 m_stream, *cont,
-                [self = this->shared_from_this(), cont](beast::error_code ec, std::size_t) {
+                [self = this->shared_from_this(), cont, timeout](beast::error_code ec,
+                                                                 std::size_t) {
                     if (!ec) {
-                        self->readBody();
+                        self->readBody(timeout);
                     }
                 });
             return;
         }
-        readBody();
+        readBody(timeout);
     }
 
-    void readBody()
+    void readBody(std::chrono::seconds timeout)
     {
-        lowest().expires_after(m_server.options.bodyTimeout);
+        lowest().expires_after(timeout);
         http::async_read(m_stream, m_buffer, *m_parser,
                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec) {
@@ -390,7 +473,8 @@ private:
             m_target = std::string(m_parser->get().target());
         }
         if (ec == http::error::body_limit || ec == http::error::buffer_overflow) {
-            tooLarge();
+            tooLarge(m_holdsImportBody ? m_server.options.maxImportBodyBytes
+                                       : m_server.options.maxBodyBytes);
         } else if (ec == http::error::header_limit) {
             sendJson(431, failureBody("The request headers are too large."), "-");
         } else if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
@@ -402,19 +486,17 @@ private:
         }
     }
 
-    void tooLarge()
+    void tooLarge(std::size_t limit)
     {
         m_keepAlive = false;
-        sendJson(413,
-                 failureBody("The request body is too large (at most " +
-                             sizeText(m_server.options.maxBodyBytes) + ")."),
+        sendJson(413, failureBody("The request body is too large (at most " + sizeText(limit) + ")."),
                  "-");
     }
 
-    void onRequest()
+    // Answers 421 and returns false when the Host header does not name this server.
+    bool hostAllowed()
     {
-        auto& req = m_parser->get();
-        m_keepAlive = req.keep_alive();
+        const auto& req = m_parser->get();
         if (m_server.hostCheck && (req.count(http::field::host) != 1 ||
                                    !m_server.hostCheck->allows(req[http::field::host]))) {
             m_keepAlive = false;
@@ -422,6 +504,16 @@ private:
                      failureBody("This server only answers requests addressed to it as "
                                  "127.0.0.1, [::1] or localhost with its port."),
                      "-");
+            return false;
+        }
+        return true;
+    }
+
+    void onRequest()
+    {
+        auto& req = m_parser->get();
+        m_keepAlive = req.keep_alive();
+        if (!hostAllowed()) {
             return;
         }
         const Target target = resolveTarget(req.target());
@@ -550,6 +642,7 @@ private:
     void onWritten(beast::error_code ec)
     {
         --m_server.inFlight;
+        releaseImportBody();
         m_parser.reset();
         if (ec) {
             return;

@@ -33,6 +33,13 @@ struct ServerOptions
     std::string clientAddressHeader;
     std::size_t maxConnections = 4096;
     std::size_t maxBodyBytes = 64 * 1024;
+    // An import's body (docs/import.md §5): larger bodies are read only on properties.php and
+    // lessees.php, with a Content-Length up to this and a valid bearer token, decided before
+    // the body is read; and only this many at once, since each costs several times its size
+    // in memory while it is parsed and imported (server/README.md).
+    std::size_t maxImportBodyBytes = 48 * 1024 * 1024;
+    std::size_t maxImportBodies = 2;
+    std::chrono::seconds importBodyTimeout{120}; // to read an import's whole body
     std::size_t maxHeaderBytes = 8 * 1024;
     std::chrono::seconds idleTimeout{30};   // keep-alive wait for the next request
     std::chrono::seconds headerTimeout{10}; // from the first byte to the end of the headers

@@ -11,6 +11,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace domivo::server {
@@ -143,6 +145,54 @@ CREATE TRIGGER lessees_owner_from_property BEFORE INSERT ON lessees
 CREATE INDEX lessees_owner ON lessees(user_id, renewal_date)
     INCLUDE (credit_minor, anchor_day, property_id);
 CREATE INDEX payments_owner ON payments(user_id, paid_on) INCLUDE (voided, amount_minor);
+)sql",
+    // Imports: see the SQLite store's migration of the same number. The revision is set by a
+    // trigger, so every statement that changes a lessee row counts, whoever wrote it.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN revision bigint NOT NULL DEFAULT 0;
+CREATE FUNCTION lessees_revision() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.revision := OLD.revision + 1;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER lessees_revision BEFORE UPDATE ON lessees
+    FOR EACH ROW EXECUTE FUNCTION lessees_revision();
+CREATE TABLE import_batches (
+    id                 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    user_id            bigint NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    request_id         text NOT NULL,
+    digest             text NOT NULL,
+    imported           bigint NOT NULL DEFAULT 0,
+    updated            bigint NOT NULL DEFAULT 0,
+    skipped            bigint NOT NULL DEFAULT 0,
+    properties_created bigint NOT NULL DEFAULT 0,
+    last_payment_id    bigint NOT NULL,
+    created_at         timestamp(0) NOT NULL,
+    undone_at          timestamp(0),
+    UNIQUE (user_id, request_id)
+);
+CREATE TABLE import_lessees (
+    batch_id      bigint NOT NULL REFERENCES import_batches(id) ON DELETE CASCADE,
+    lessee_id     bigint NOT NULL,
+    revision      bigint NOT NULL,
+    updated       smallint NOT NULL,
+    name          text NOT NULL DEFAULT '',
+    occupation    text NOT NULL DEFAULT '',
+    phone         text NOT NULL DEFAULT '',
+    email         text NOT NULL DEFAULT '',
+    unit_info     text NOT NULL DEFAULT '',
+    note          text NOT NULL DEFAULT '',
+    rent_due_date text NOT NULL DEFAULT '',
+    renewal_date  text NOT NULL DEFAULT '',
+    anchor_day    smallint NOT NULL DEFAULT 0,
+    PRIMARY KEY (batch_id, lessee_id)
+);
+CREATE TABLE import_properties (
+    batch_id    bigint NOT NULL REFERENCES import_batches(id) ON DELETE CASCADE,
+    property_id bigint NOT NULL,
+    PRIMARY KEY (batch_id, property_id)
+);
 )sql",
 };
 
@@ -345,6 +395,94 @@ const auto& statements()
              "renewal_date > $3::date AND renewal_date <= $5::date ORDER BY renewal_date "
              "LIMIT 1 OFFSET $4), $5::date) AS b) AS bound) "
              "ORDER BY l.renewal_date, l.id"},
+        // ---- Imports: each array parameter is one column of many rows (unnest) ----
+        {"import_lock_user", "SELECT id FROM users WHERE id = $1 FOR NO KEY UPDATE"},
+        {"import_batch_by_request",
+         "SELECT id, digest, imported, updated, skipped, properties_created FROM import_batches "
+         "WHERE user_id = $1 AND request_id = $2"},
+        {"import_last_payment", "SELECT coalesce(max(id), 0) FROM payments"},
+        {"import_insert_batch",
+         "INSERT INTO import_batches(user_id, request_id, digest, last_payment_id, created_at) "
+         "VALUES($1, $2, $3, $4, $5::timestamp) RETURNING id"},
+        {"import_owned_properties",
+         "SELECT id FROM properties WHERE user_id = $1 AND id = ANY($2::bigint[])"},
+        // Ids taken first, so that each row's id is known without relying on RETURNING's order.
+        {"import_new_ids",
+         "SELECT nextval(pg_get_serial_sequence($1, 'id')) FROM generate_series(1, $2::int)"},
+        // The limit was counted once for the whole import, with the user's row locked.
+        {"import_insert_properties",
+         "INSERT INTO properties(id, user_id, property_type, property_name, renewal_period, "
+         "renewal_amount, address, created_at) OVERRIDING SYSTEM VALUE "
+         "SELECT t.id, $1, t.ty, t.na, t.pe, t.am, t.ad, $2::timestamp FROM unnest($3::bigint[], "
+         "$4::text[], $5::text[], $6::text[], $7::double precision[], $8::text[]) "
+         "AS t(id, ty, na, pe, am, ad)"},
+        {"import_insert_batch_properties",
+         "INSERT INTO import_properties(batch_id, property_id) SELECT $1, unnest($2::bigint[])"},
+        // Locked as a payment locks its lessee: their values stay as read until the commit.
+        {"import_stored_lessees",
+         "SELECT id, property_id, name, occupation, phone, email, unit_info, note, "
+         "to_char(rent_due_date, 'YYYY-MM-DD'), to_char(renewal_date, 'YYYY-MM-DD'), anchor_day, "
+         "revision FROM lessees WHERE property_id = ANY($1::bigint[]) ORDER BY id FOR UPDATE"},
+        {"import_insert_lessees",
+         "INSERT INTO lessees(id, property_id, user_id, name, occupation, phone, email, "
+         "unit_info, note, rent_due_date, renewal_date, created_at, anchor_day) "
+         "OVERRIDING SYSTEM VALUE SELECT t.id, t.pr, $1, t.n, t.o, t.ph, t.e, t.u, t.no, "
+         "t.rd::date, t.rn::date, $2::timestamp, t.a FROM unnest($3::bigint[], $4::bigint[], "
+         "$5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[], $11::text[], "
+         "$12::text[], $13::smallint[]) AS t(id, pr, n, o, ph, e, u, no, rd, rn, a)"},
+        // As update_lessee: a renewal date set anew sets the anchor day too.
+        {"import_update_lessees",
+         "UPDATE lessees l SET name = t.n, occupation = t.o, phone = t.ph, email = t.e, "
+         "unit_info = t.u, note = t.no, rent_due_date = t.rd::date, renewal_date = t.rn::date, "
+         "anchor_day = CASE WHEN l.renewal_date = t.rn::date THEN l.anchor_day ELSE t.a END "
+         "FROM unnest($1::bigint[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], "
+         "$7::text[], $8::text[], $9::text[], $10::smallint[]) "
+         "AS t(id, n, o, ph, e, u, no, rd, rn, a) WHERE l.id = t.id"},
+        {"import_insert_batch_lessees",
+         "INSERT INTO import_lessees(batch_id, lessee_id, revision, updated, name, occupation, "
+         "phone, email, unit_info, note, rent_due_date, renewal_date, anchor_day) "
+         "SELECT $1, * FROM unnest($2::bigint[], $3::bigint[], $4::smallint[], $5::text[], "
+         "$6::text[], $7::text[], $8::text[], $9::text[], $10::text[], $11::text[], $12::text[], "
+         "$13::smallint[])"},
+        {"import_set_counts",
+         "UPDATE import_batches SET imported = $2, updated = $3, skipped = $4, "
+         "properties_created = $5 WHERE id = $1"},
+        {"import_batch_by_id",
+         "SELECT last_payment_id, undone_at FROM import_batches WHERE id = $1 AND user_id = $2 "
+         "FOR UPDATE"},
+        {"import_lock_batch_lessees",
+         "SELECT id FROM lessees WHERE id IN (SELECT lessee_id FROM import_lessees WHERE "
+         "batch_id = $1) ORDER BY id FOR UPDATE"},
+        // Held so that no lessee is added to them while the batch is checked and taken back.
+        {"import_lock_batch_properties",
+         "SELECT id FROM properties WHERE id IN (SELECT property_id FROM import_properties WHERE "
+         "batch_id = $1) ORDER BY id FOR UPDATE"},
+        {"import_batch_changed",
+         "SELECT l.id, l.name, EXISTS (SELECT 1 FROM payments y WHERE y.lessee_id = l.id AND "
+         "y.id > $2) FROM import_lessees b JOIN lessees l ON l.id = b.lessee_id "
+         "WHERE b.batch_id = $1 AND l.revision <> b.revision ORDER BY b.lessee_id LIMIT 1"},
+        {"import_batch_foreign_lessee",
+         "SELECT l.id, l.name FROM import_properties ip JOIN lessees l ON "
+         "l.property_id = ip.property_id WHERE ip.batch_id = $1 AND NOT EXISTS (SELECT 1 FROM "
+         "import_lessees b WHERE b.batch_id = $1 AND b.lessee_id = l.id) ORDER BY l.id LIMIT 1"},
+        {"import_batch_property_payment",
+         "SELECT y.lessee_id, y.lessee_name FROM import_properties ip JOIN payments y ON "
+         "y.property_id = ip.property_id WHERE ip.batch_id = $1 ORDER BY y.id LIMIT 1"},
+        {"import_restore_updated",
+         "UPDATE lessees l SET name = b.name, occupation = b.occupation, phone = b.phone, "
+         "email = b.email, unit_info = b.unit_info, note = b.note, "
+         "rent_due_date = b.rent_due_date::date, renewal_date = b.renewal_date::date, "
+         "anchor_day = b.anchor_day FROM import_lessees b "
+         "WHERE b.batch_id = $1 AND b.updated = 1 AND l.id = b.lessee_id"},
+        {"import_delete_added",
+         "DELETE FROM lessees WHERE id IN "
+         "(SELECT lessee_id FROM import_lessees WHERE batch_id = $1 AND updated = 0)"},
+        {"import_delete_created_properties",
+         "DELETE FROM properties WHERE user_id = $2 AND id IN "
+         "(SELECT property_id FROM import_properties WHERE batch_id = $1)"},
+        {"import_mark_undone",
+         "UPDATE import_batches SET undone_at = $2::timestamp WHERE id = $1"},
+        // ---- end of imports ----
     });
     return sql;
 }
@@ -908,6 +1046,446 @@ public:
         owned.integer(userId);
         return run("owned_lessee", owned).rows() > 0;
     }
+
+    // ---- Imports ----
+    ImportResult importLessees(std::int64_t userId, const ImportRequest& request) override
+    {
+        using Outcome = ImportResult::Outcome;
+        ImportResult result;
+        Transaction tx(*this);
+        // The user's imports, one at a time across servers: two cannot both pass a limit.
+        {
+            Params p;
+            p.integer(userId);
+            run("import_lock_user", p);
+        }
+        {
+            Params p;
+            p.integer(userId);
+            p.text(request.requestId);
+            Result r = run("import_batch_by_request", p);
+            if (r.rows() > 0) {
+                result.outcome = r.text(0, 1) == request.digest ? Outcome::Repeated
+                                                                : Outcome::OtherContent;
+                result.batchId = r.integer(0, 0);
+                result.imported = r.integer(0, 2);
+                result.updated = r.integer(0, 3);
+                result.skipped = r.integer(0, 4);
+                result.propertiesCreated = r.integer(0, 5);
+                return result;
+            }
+        }
+        std::int64_t lastPayment = 0;
+        {
+            Params p;
+            lastPayment = run("import_last_payment", p).integer(0, 0);
+        }
+        {
+            Params p;
+            p.integer(userId);
+            p.text(request.requestId);
+            p.text(request.digest);
+            p.integer(lastPayment);
+            p.text(request.createdAt);
+            result.batchId = run("import_insert_batch", p).integer(0, 0);
+        }
+
+        // Each group's property: checked, found by name or created.
+        std::vector<std::int64_t> target(request.groups.size(), 0);
+        std::vector<bool> created(request.groups.size(), false);
+        {
+            PgArray given;
+            bool any = false;
+            for (const ImportGroup& g : request.groups) {
+                if (g.propertyId != 0) {
+                    given.add(g.propertyId);
+                    any = true;
+                }
+            }
+            if (any) {
+                Params p;
+                p.integer(userId);
+                p.text(given.text());
+                Result r = run("import_owned_properties", p);
+                std::unordered_set<std::int64_t> owned;
+                for (int i = 0; i < r.rows(); ++i) {
+                    owned.insert(r.integer(i, 0));
+                }
+                for (std::size_t i = 0; i < request.groups.size(); ++i) {
+                    const auto id = request.groups[i].propertyId;
+                    if (id != 0 && !owned.contains(id)) {
+                        result.outcome = Outcome::PropertyNotFound;
+                        return result;
+                    }
+                    target[i] = id;
+                }
+            }
+        }
+        std::vector<std::size_t> toCreate;
+        if (std::any_of(request.groups.begin(), request.groups.end(),
+                        [](const ImportGroup& g) { return g.propertyId == 0; })) {
+            std::unordered_map<std::string, std::int64_t> byName;
+            std::int64_t properties = 0;
+            listProperties(userId, [&](const PropertyView& p) {
+                ++properties;
+                byName.emplace(importKey(p.propertyName), p.id);
+            });
+            for (std::size_t i = 0; i < request.groups.size(); ++i) {
+                const ImportGroup& g = request.groups[i];
+                if (g.propertyId != 0) {
+                    continue;
+                }
+                if (auto found = byName.find(importKey(g.property.propertyName));
+                    found != byName.end()) {
+                    target[i] = found->second;
+                    continue;
+                }
+                if (properties + static_cast<std::int64_t>(toCreate.size()) >=
+                    request.maxProperties) {
+                    result.outcome = Outcome::TooManyProperties;
+                    result.row = g.row;
+                    return result;
+                }
+                toCreate.push_back(i);
+            }
+        }
+        if (!toCreate.empty()) {
+            const auto ids = newIds("properties", toCreate.size());
+            PgArray id, type, name, period, amount, address;
+            for (std::size_t k = 0; k < toCreate.size(); ++k) {
+                const PropertyFields& f = request.groups[toCreate[k]].property;
+                target[toCreate[k]] = ids[k];
+                created[toCreate[k]] = true;
+                id.add(ids[k]);
+                type.add(f.propertyType);
+                name.add(f.propertyName);
+                period.add(f.renewalPeriod);
+                amount.add(f.renewalAmount);
+                address.add(f.address);
+            }
+            Params p;
+            p.integer(userId);
+            p.text(request.createdAt);
+            for (auto* a : {&id, &type, &name, &period, &amount, &address}) {
+                p.text(a->text());
+            }
+            run("import_insert_properties", p);
+            Params b;
+            b.integer(result.batchId);
+            b.text(id.text());
+            run("import_insert_batch_properties", b);
+            result.propertiesCreated = static_cast<std::int64_t>(toCreate.size());
+        }
+
+        // The lessees there now, locked, by property.
+        std::unordered_map<std::int64_t, std::vector<StoredLessee>> stored;
+        {
+            PgArray ids;
+            bool any = false;
+            for (std::size_t i = 0; i < target.size(); ++i) {
+                if (!created[i]) {
+                    ids.add(target[i]);
+                    any = true;
+                }
+            }
+            if (any) {
+                Params p;
+                p.text(ids.text());
+                Result r = run("import_stored_lessees", p);
+                for (int i = 0; i < r.rows(); ++i) {
+                    stored[r.integer(i, 1)].push_back(
+                        {r.integer(i, 0), std::string(r.text(i, 2)), std::string(r.text(i, 3)),
+                         std::string(r.text(i, 4)), std::string(r.text(i, 5)),
+                         std::string(r.text(i, 6)), std::string(r.text(i, 7)),
+                         std::string(r.text(i, 8)), std::string(r.text(i, 9)), r.integer(i, 10),
+                         r.integer(i, 11)});
+                }
+            }
+        }
+
+        struct Write
+        {
+            std::int64_t propertyId;
+            const LesseeFields* fields;
+            const StoredLessee* before; // null: added
+        };
+        std::vector<Write> writes;
+        std::size_t adds = 0;
+        std::vector<PlannedRow> plan;
+        static const std::vector<StoredLessee> kNone;
+        std::unordered_map<std::int64_t, std::int64_t> room; // per property, for repeated groups
+        for (std::size_t g = 0; g < request.groups.size(); ++g) {
+            const ImportGroup& group = request.groups[g];
+            const auto found = stored.find(target[g]);
+            const auto& existing = found != stored.end() ? found->second : kNone;
+            std::vector<ExistingLessee> keys;
+            keys.reserve(existing.size());
+            std::unordered_map<std::int64_t, const StoredLessee*> byId;
+            for (const StoredLessee& l : existing) {
+                keys.push_back({l.id, l.name, l.phone, l.unitInfo});
+                byId.emplace(l.id, &l);
+            }
+            if (!planImport(keys, group.lessees, request.update, plan, result)) {
+                return result;
+            }
+            auto [left, fresh] = room.try_emplace(
+                target[g], request.maxLessees - static_cast<std::int64_t>(existing.size()));
+            for (std::size_t i = 0; i < plan.size(); ++i) {
+                const LesseeFields* f = &group.lessees[i].fields;
+                switch (plan[i].kind) {
+                case PlannedRow::Kind::Skip:
+                    ++result.skipped;
+                    break;
+                case PlannedRow::Kind::Add:
+                    if (left->second-- <= 0) {
+                        result.outcome = Outcome::TooManyLessees;
+                        result.row = group.lessees[i].row;
+                        return result;
+                    }
+                    writes.push_back({target[g], f, nullptr});
+                    ++adds;
+                    break;
+                case PlannedRow::Kind::Update:
+                    writes.push_back({target[g], f, byId.at(plan[i].lesseeId)});
+                    break;
+                }
+            }
+        }
+
+        const auto ids = newIds("lessees", adds);
+        PgArray batchLessee, batchRevision, batchUpdated;
+        PgArray before[9]; // the updated lessees' values, for undoImport
+        PgArray added[11];
+        PgArray changed[10];
+        std::size_t nextId = 0;
+        const auto addFields = [](PgArray* a, const LesseeFields& f) {
+            a[0].add(f.name);
+            a[1].add(f.occupation);
+            a[2].add(f.phone);
+            a[3].add(f.email);
+            a[4].add(f.unitInfo);
+            a[5].add(f.note);
+            a[6].add(f.rentDueDate);
+            a[7].add(f.renewalDate);
+            a[8].add(static_cast<std::int64_t>(anchorDayOfText(f.renewalDate)));
+        };
+        for (const Write& w : writes) {
+            if (w.before == nullptr) {
+                const std::int64_t id = ids[nextId++];
+                added[0].add(id);
+                added[1].add(w.propertyId);
+                addFields(added + 2, *w.fields);
+                batchLessee.add(id);
+                batchRevision.add(std::int64_t{0});
+                batchUpdated.add(std::int64_t{0});
+                for (int k = 0; k < 8; ++k) {
+                    before[k].add(std::string_view{});
+                }
+                before[8].add(std::int64_t{0});
+                ++result.imported;
+            } else {
+                const StoredLessee& b = *w.before;
+                changed[0].add(b.id);
+                addFields(changed + 1, *w.fields);
+                batchLessee.add(b.id);
+                batchRevision.add(b.revision + 1); // the trigger's; the row is locked
+                batchUpdated.add(std::int64_t{1});
+                for (int k = 0; k < 8; ++k) {
+                    const std::string* v[] = {&b.name,     &b.occupation, &b.phone,
+                                              &b.email,    &b.unitInfo,   &b.note,
+                                              &b.rentDueDate, &b.renewalDate};
+                    before[k].add(*v[k]);
+                }
+                before[8].add(b.anchorDay);
+                ++result.updated;
+            }
+        }
+        if (result.imported > 0) {
+            Params p;
+            p.integer(userId);
+            p.text(request.createdAt);
+            for (auto& a : added) {
+                p.text(a.text());
+            }
+            run("import_insert_lessees", p);
+        }
+        if (result.updated > 0) {
+            Params p;
+            for (auto& a : changed) {
+                p.text(a.text());
+            }
+            run("import_update_lessees", p);
+        }
+        if (!writes.empty()) {
+            Params p;
+            p.integer(result.batchId);
+            p.text(batchLessee.text());
+            p.text(batchRevision.text());
+            p.text(batchUpdated.text());
+            for (auto& a : before) {
+                p.text(a.text());
+            }
+            run("import_insert_batch_lessees", p);
+        }
+        {
+            Params p;
+            p.integer(result.batchId);
+            p.integer(result.imported);
+            p.integer(result.updated);
+            p.integer(result.skipped);
+            p.integer(result.propertiesCreated);
+            run("import_set_counts", p);
+        }
+        tx.commit();
+        return result;
+    }
+
+    UndoResult undoImport(std::int64_t userId, std::int64_t batchId,
+                          std::string_view undoneAt) override
+    {
+        using Outcome = UndoResult::Outcome;
+        UndoResult result;
+        Transaction tx(*this);
+        {
+            Params p;
+            p.integer(userId);
+            run("import_lock_user", p);
+        }
+        std::int64_t lastPayment = 0;
+        {
+            Params p;
+            p.integer(batchId);
+            p.integer(userId);
+            Result r = run("import_batch_by_id", p);
+            if (r.rows() == 0) {
+                return result;
+            }
+            if (!r.isNull(0, 1)) {
+                result.outcome = Outcome::AlreadyUndone;
+                return result;
+            }
+            lastPayment = r.integer(0, 0);
+        }
+        const auto batchOnly = [&](const char* name) {
+            Params p;
+            p.integer(batchId);
+            return run(name, p);
+        };
+        // Payments lock their lessee first; once these are held, none is half-way through.
+        batchOnly("import_lock_batch_lessees");
+        batchOnly("import_lock_batch_properties");
+        {
+            Params p;
+            p.integer(batchId);
+            p.integer(lastPayment);
+            Result r = run("import_batch_changed", p);
+            if (r.rows() > 0) {
+                result.outcome = r.text(0, 2) == "t" ? Outcome::Paid : Outcome::Changed;
+                result.lesseeId = r.integer(0, 0);
+                result.lesseeName = r.text(0, 1);
+                return result;
+            }
+        }
+        for (const auto& [name, outcome] :
+             {std::pair{"import_batch_foreign_lessee", Outcome::Added},
+              std::pair{"import_batch_property_payment", Outcome::Paid}}) {
+            Result r = batchOnly(name);
+            if (r.rows() > 0) {
+                result.outcome = outcome;
+                result.lesseeId = r.integer(0, 0);
+                result.lesseeName = r.text(0, 1);
+                return result;
+            }
+        }
+        result.restored = batchOnly("import_restore_updated").affected();
+        result.removed = batchOnly("import_delete_added").affected();
+        {
+            Params p;
+            p.integer(batchId);
+            p.integer(userId);
+            result.propertiesRemoved = run("import_delete_created_properties", p).affected();
+        }
+        {
+            Params p;
+            p.integer(batchId);
+            p.text(undoneAt);
+            run("import_mark_undone", p);
+        }
+        tx.commit();
+        result.outcome = Outcome::Undone;
+        return result;
+    }
+
+private:
+    // A lessee as an import finds it, owning its text.
+    struct StoredLessee
+    {
+        std::int64_t id = 0;
+        std::string name, occupation, phone, email, unitInfo, note, rentDueDate, renewalDate;
+        std::int64_t anchorDay = 0;
+        std::int64_t revision = 0;
+    };
+
+    // A PostgreSQL array literal of text or numbers, for one column of an unnest().
+    class PgArray
+    {
+    public:
+        void add(std::string_view v)
+        {
+            next();
+            m_text += '"';
+            for (const char c : v) {
+                if (c == '"' || c == '\\') {
+                    m_text += '\\';
+                }
+                m_text += c;
+            }
+            m_text += '"';
+        }
+        void add(std::int64_t v)
+        {
+            next();
+            m_text += std::to_string(v);
+        }
+        void add(double v)
+        {
+            next();
+            char buf[32];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+            m_text.append(buf, end);
+        }
+        std::string text() const { return m_text + '}'; }
+
+    private:
+        void next()
+        {
+            if (m_text.size() > 1) {
+                m_text += ',';
+            }
+        }
+        std::string m_text = "{";
+    };
+
+    std::vector<std::int64_t> newIds(const char* table, std::size_t count)
+    {
+        std::vector<std::int64_t> ids;
+        if (count == 0) {
+            return ids;
+        }
+        Params p;
+        p.text(table);
+        p.integer(static_cast<std::int64_t>(count));
+        Result r = run("import_new_ids", p);
+        ids.reserve(count);
+        for (int i = 0; i < r.rows(); ++i) {
+            ids.push_back(r.integer(i, 0));
+        }
+        if (ids.size() != count) {
+            fail("import ids");
+        }
+        return ids;
+    }
+    // ---- end of imports ----
 
 private:
     // BEGIN now, ROLLBACK unless committed. A connection lost meanwhile ends the transaction on

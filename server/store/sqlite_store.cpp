@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace domivo::server {
@@ -144,6 +145,52 @@ BEGIN
     WHERE id = NEW.id;
 END;
 CREATE INDEX payments_owner ON payments(user_id, paid_on, voided, amount_minor);
+)sql",
+    // Imports: each batch with its request id (a repeat finds it), the lessees it added or
+    // updated (with their values before) and the properties it created, so that it can be taken
+    // back. A lessee's revision grows with every change of its row (an edit, a payment, a void
+    // that moves its dates): a batch can be undone while its lessees keep the revision it left.
+    R"sql(
+ALTER TABLE lessees ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER lessees_revision AFTER UPDATE ON lessees WHEN NEW.revision = OLD.revision
+BEGIN
+    UPDATE lessees SET revision = OLD.revision + 1 WHERE id = NEW.id;
+END;
+CREATE TABLE import_batches (
+    id                 INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id            INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    request_id         TEXT NOT NULL,
+    digest             TEXT NOT NULL,
+    imported           INTEGER NOT NULL DEFAULT 0,
+    updated            INTEGER NOT NULL DEFAULT 0,
+    skipped            INTEGER NOT NULL DEFAULT 0,
+    properties_created INTEGER NOT NULL DEFAULT 0,
+    last_payment_id    INTEGER NOT NULL,
+    created_at         TEXT NOT NULL,
+    undone_at          TEXT,
+    UNIQUE (user_id, request_id)
+);
+CREATE TABLE import_lessees (
+    batch_id      INTEGER NOT NULL REFERENCES import_batches(id) ON DELETE CASCADE,
+    lessee_id     INTEGER NOT NULL,
+    revision      INTEGER NOT NULL,
+    updated       INTEGER NOT NULL,
+    name          TEXT NOT NULL DEFAULT '',
+    occupation    TEXT NOT NULL DEFAULT '',
+    phone         TEXT NOT NULL DEFAULT '',
+    email         TEXT NOT NULL DEFAULT '',
+    unit_info     TEXT NOT NULL DEFAULT '',
+    note          TEXT NOT NULL DEFAULT '',
+    rent_due_date TEXT NOT NULL DEFAULT '',
+    renewal_date  TEXT NOT NULL DEFAULT '',
+    anchor_day    INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (batch_id, lessee_id)
+) WITHOUT ROWID;
+CREATE TABLE import_properties (
+    batch_id    INTEGER NOT NULL REFERENCES import_batches(id) ON DELETE CASCADE,
+    property_id INTEGER NOT NULL,
+    PRIMARY KEY (batch_id, property_id)
+) WITHOUT ROWID;
 )sql",
 };
 
@@ -1279,6 +1326,10 @@ private:
             : m_store(store)
             , m_stmt(store.m_statements[id])
         {}
+        Statement(SqliteStore& store, sqlite3_stmt* stmt)
+            : m_store(store)
+            , m_stmt(stmt)
+        {}
         ~Statement()
         {
             sqlite3_reset(m_stmt);
@@ -1476,6 +1527,395 @@ private:
                     std::string(s.text(6))};
     }
 
+    // ---- Imports ----
+public:
+    ImportResult importLessees(std::int64_t userId, const ImportRequest& request) override
+    {
+        using Outcome = ImportResult::Outcome;
+        auto lock = writeLock();
+        Transaction tx(*this);
+        ImportResult result;
+        {
+            Statement s(*this, importStatement(kBatchByRequest));
+            s.bind(1, userId);
+            s.bind(2, request.requestId);
+            if (s.step()) {
+                result.outcome = s.text(1) == request.digest ? Outcome::Repeated
+                                                             : Outcome::OtherContent;
+                result.batchId = s.integer(0);
+                result.imported = s.integer(2);
+                result.updated = s.integer(3);
+                result.skipped = s.integer(4);
+                result.propertiesCreated = s.integer(5);
+                return result;
+            }
+        }
+        std::int64_t lastPayment = 0;
+        {
+            Statement s(*this, importStatement(kLastPaymentId));
+            if (s.step()) {
+                lastPayment = s.integer(0);
+            }
+        }
+        {
+            Statement s(*this, importStatement(kInsertBatch));
+            s.bind(1, userId);
+            s.bind(2, request.requestId);
+            s.bind(3, request.digest);
+            s.bind(4, lastPayment);
+            s.bind(5, request.createdAt);
+            s.done();
+        }
+        result.batchId = sqlite3_last_insert_rowid(m_db);
+
+        // The user's properties by name, for the groups that name theirs.
+        std::unordered_map<std::string, std::int64_t> byName;
+        std::int64_t properties = 0;
+        const bool named = std::any_of(request.groups.begin(), request.groups.end(),
+                                       [](const ImportGroup& g) { return g.propertyId == 0; });
+        if (named) {
+            listProperties(userId, [&](const PropertyView& p) {
+                ++properties;
+                byName.emplace(importKey(p.propertyName), p.id);
+            });
+        }
+        std::vector<PlannedRow> plan;
+        std::vector<StoredLessee> existing;
+        for (const ImportGroup& group : request.groups) {
+            std::int64_t propertyId = group.propertyId;
+            bool created = false;
+            if (propertyId != 0) {
+                if (!findOwnedProperty(userId, propertyId)) {
+                    result.outcome = Outcome::PropertyNotFound;
+                    return result;
+                }
+            } else if (auto found = byName.find(importKey(group.property.propertyName));
+                       found != byName.end()) {
+                propertyId = found->second;
+            } else {
+                if (properties >= request.maxProperties) {
+                    result.outcome = Outcome::TooManyProperties;
+                    result.row = group.row;
+                    return result;
+                }
+                propertyId = insertProperty(userId, group.property, request.createdAt);
+                Statement s(*this, importStatement(kInsertBatchProperty));
+                s.bind(1, result.batchId);
+                s.bind(2, propertyId);
+                s.done();
+                byName.emplace(importKey(group.property.propertyName), propertyId);
+                ++properties;
+                ++result.propertiesCreated;
+                created = true;
+            }
+            existing.clear();
+            if (!created) {
+                readStoredLessees(propertyId, existing);
+            }
+            std::vector<ExistingLessee> keys;
+            keys.reserve(existing.size());
+            for (const StoredLessee& l : existing) {
+                keys.push_back({l.id, l.name, l.phone, l.unitInfo});
+            }
+            if (!planImport(keys, group.lessees, request.update, plan, result)) {
+                return result;
+            }
+            auto room = request.maxLessees - static_cast<std::int64_t>(existing.size());
+            for (std::size_t i = 0; i < plan.size(); ++i) {
+                if (plan[i].kind == PlannedRow::Kind::Add && room-- <= 0) {
+                    result.outcome = Outcome::TooManyLessees;
+                    result.row = group.lessees[i].row;
+                    return result;
+                }
+            }
+            std::unordered_map<std::int64_t, const StoredLessee*> byId;
+            for (const StoredLessee& l : existing) {
+                byId.emplace(l.id, &l);
+            }
+            for (std::size_t i = 0; i < plan.size(); ++i) {
+                const LesseeFields& f = group.lessees[i].fields;
+                switch (plan[i].kind) {
+                case PlannedRow::Kind::Skip:
+                    ++result.skipped;
+                    break;
+                case PlannedRow::Kind::Add: {
+                    Statement s(*this, importStatement(kImportLessee));
+                    s.bind(1, propertyId);
+                    s.bind(2, userId);
+                    bindLessee(s, 3, f);
+                    s.bind(11, request.createdAt);
+                    s.bind(12, static_cast<std::int64_t>(anchorDayOfText(f.renewalDate)));
+                    s.done();
+                    recordBatchLessee(result.batchId, sqlite3_last_insert_rowid(m_db), 0,
+                                      nullptr);
+                    ++result.imported;
+                    break;
+                }
+                case PlannedRow::Kind::Update: {
+                    const StoredLessee& before = *byId.at(plan[i].lesseeId);
+                    Statement s(*this, importStatement(kImportUpdate));
+                    s.bind(1, before.id);
+                    bindLessee(s, 2, f);
+                    s.bind(10, static_cast<std::int64_t>(anchorDayOfText(f.renewalDate)));
+                    s.done();
+                    // The trigger adds one; nothing else writes meanwhile (the write lock).
+                    recordBatchLessee(result.batchId, before.id, before.revision + 1, &before);
+                    ++result.updated;
+                    break;
+                }
+                }
+            }
+        }
+        {
+            Statement s(*this, importStatement(kSetBatchCounts));
+            s.bind(1, result.batchId);
+            s.bind(2, result.imported);
+            s.bind(3, result.updated);
+            s.bind(4, result.skipped);
+            s.bind(5, result.propertiesCreated);
+            s.done();
+        }
+        tx.commit();
+        return result;
+    }
+
+    UndoResult undoImport(std::int64_t userId, std::int64_t batchId,
+                          std::string_view undoneAt) override
+    {
+        using Outcome = UndoResult::Outcome;
+        auto lock = writeLock();
+        Transaction tx(*this);
+        UndoResult result;
+        std::int64_t lastPayment = 0;
+        {
+            Statement s(*this, importStatement(kBatchById));
+            s.bind(1, batchId);
+            s.bind(2, userId);
+            if (!s.step()) {
+                return result;
+            }
+            if (!s.isNull(1)) {
+                result.outcome = Outcome::AlreadyUndone;
+                return result;
+            }
+            lastPayment = s.integer(0);
+        }
+        {
+            Statement s(*this, importStatement(kBatchChanged));
+            s.bind(1, batchId);
+            s.bind(2, lastPayment);
+            if (s.step()) {
+                result.outcome = s.integer(2) != 0 ? Outcome::Paid : Outcome::Changed;
+                result.lesseeId = s.integer(0);
+                result.lesseeName = s.text(1);
+                return result;
+            }
+        }
+        {
+            Statement s(*this, importStatement(kBatchForeignLessee));
+            s.bind(1, batchId);
+            if (s.step()) {
+                result.outcome = Outcome::Added;
+                result.lesseeId = s.integer(0);
+                result.lesseeName = s.text(1);
+                return result;
+            }
+        }
+        {
+            Statement s(*this, importStatement(kBatchPropertyPayment));
+            s.bind(1, batchId);
+            if (s.step()) {
+                result.outcome = Outcome::Paid;
+                result.lesseeId = s.integer(0);
+                result.lesseeName = s.text(1);
+                return result;
+            }
+        }
+        const auto run = [&](ImportStatementId id, bool withUser) {
+            Statement s(*this, importStatement(id));
+            s.bind(1, batchId);
+            if (withUser) {
+                s.bind(2, userId);
+            }
+            s.done();
+            return static_cast<std::int64_t>(sqlite3_changes(m_db));
+        };
+        result.restored = run(kRestoreUpdated, false);
+        result.removed = run(kDeleteAdded, false);
+        result.propertiesRemoved = run(kDeleteCreatedProperties, true);
+        {
+            Statement s(*this, importStatement(kMarkUndone));
+            s.bind(1, batchId);
+            s.bind(2, undoneAt);
+            s.done();
+        }
+        tx.commit();
+        result.outcome = Outcome::Undone;
+        return result;
+    }
+
+private:
+    enum ImportStatementId {
+        kBatchByRequest,
+        kLastPaymentId,
+        kInsertBatch,
+        kInsertBatchProperty,
+        kInsertProperty,
+        kStoredLessees,
+        kImportLessee,
+        kImportUpdate,
+        kInsertBatchLessee,
+        kSetBatchCounts,
+        kBatchById,
+        kBatchChanged,
+        kBatchForeignLessee,
+        kBatchPropertyPayment,
+        kRestoreUpdated,
+        kDeleteAdded,
+        kDeleteCreatedProperties,
+        kMarkUndone,
+        kImportStatementCount
+    };
+
+    static constexpr std::array<const char*, kImportStatementCount> kImportSql = {
+        "SELECT id, digest, imported, updated, skipped, properties_created FROM import_batches "
+        "WHERE user_id = ?1 AND request_id = ?2",
+        "SELECT coalesce(max(id), 0) FROM payments",
+        "INSERT INTO import_batches(user_id, request_id, digest, last_payment_id, created_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5)",
+        "INSERT INTO import_properties(batch_id, property_id) VALUES(?1, ?2)",
+        // The limit was counted once for the whole import, under the write lock.
+        "INSERT INTO properties(user_id, property_type, property_name, renewal_period, "
+        "renewal_amount, address, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+        "SELECT id, name, occupation, phone, email, unit_info, note, rent_due_date, renewal_date, "
+        "anchor_day, revision FROM lessees WHERE property_id = ?1 ORDER BY id",
+        "INSERT INTO lessees(property_id, user_id, name, occupation, phone, email, unit_info, "
+        "note, rent_due_date, renewal_date, created_at, anchor_day) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+        // As update_lessee: a renewal date set anew sets the anchor day too.
+        "UPDATE lessees SET name = ?2, occupation = ?3, phone = ?4, email = ?5, unit_info = ?6, "
+        "note = ?7, rent_due_date = ?8, renewal_date = ?9, "
+        "anchor_day = CASE WHEN renewal_date = ?9 THEN anchor_day ELSE ?10 END WHERE id = ?1",
+        "INSERT INTO import_lessees(batch_id, lessee_id, revision, updated, name, occupation, "
+        "phone, email, unit_info, note, rent_due_date, renewal_date, anchor_day) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+        "UPDATE import_batches SET imported = ?2, updated = ?3, skipped = ?4, "
+        "properties_created = ?5 WHERE id = ?1",
+        "SELECT last_payment_id, undone_at FROM import_batches WHERE id = ?1 AND user_id = ?2",
+        // The first lessee of the batch whose row changed since, and whether it was paid since.
+        "SELECT l.id, l.name, EXISTS (SELECT 1 FROM payments y WHERE y.lessee_id = l.id AND "
+        "y.id > ?2) FROM import_lessees b JOIN lessees l ON l.id = b.lessee_id "
+        "WHERE b.batch_id = ?1 AND l.revision <> b.revision ORDER BY b.lessee_id LIMIT 1",
+        "SELECT l.id, l.name FROM import_properties ip JOIN lessees l ON "
+        "l.property_id = ip.property_id WHERE ip.batch_id = ?1 AND NOT EXISTS (SELECT 1 FROM "
+        "import_lessees b WHERE b.batch_id = ?1 AND b.lessee_id = l.id) ORDER BY l.id LIMIT 1",
+        // Payments go with their property: any on a property the batch created (its lessee may
+        // be deleted since) keeps the batch.
+        "SELECT y.lessee_id, y.lessee_name FROM import_properties ip JOIN payments y ON "
+        "y.property_id = ip.property_id WHERE ip.batch_id = ?1 ORDER BY y.id LIMIT 1",
+        "UPDATE lessees SET name = b.name, occupation = b.occupation, phone = b.phone, "
+        "email = b.email, unit_info = b.unit_info, note = b.note, "
+        "rent_due_date = b.rent_due_date, renewal_date = b.renewal_date, "
+        "anchor_day = b.anchor_day FROM import_lessees b "
+        "WHERE b.batch_id = ?1 AND b.updated = 1 AND lessees.id = b.lessee_id",
+        "DELETE FROM lessees WHERE id IN "
+        "(SELECT lessee_id FROM import_lessees WHERE batch_id = ?1 AND updated = 0)",
+        "DELETE FROM properties WHERE user_id = ?2 AND id IN "
+        "(SELECT property_id FROM import_properties WHERE batch_id = ?1)",
+        "UPDATE import_batches SET undone_at = ?2 WHERE id = ?1",
+    };
+
+    // Prepared on first use and kept with the connection (sqlite3_close_v2 waits for them).
+    struct ImportStatements
+    {
+        std::array<sqlite3_stmt*, kImportStatementCount> statements{};
+        ~ImportStatements()
+        {
+            for (auto* stmt : statements) {
+                sqlite3_finalize(stmt);
+            }
+        }
+    };
+
+    sqlite3_stmt* importStatement(ImportStatementId id)
+    {
+        auto& stmt = m_importStatements.statements[id];
+        if (stmt == nullptr && sqlite3_prepare_v3(m_db, kImportSql[id], -1,
+                                                  SQLITE_PREPARE_PERSISTENT, &stmt,
+                                                  nullptr) != SQLITE_OK) {
+            fail("prepare");
+        }
+        return stmt;
+    }
+
+    // A lessee as an import finds it, owning its text.
+    struct StoredLessee
+    {
+        std::int64_t id = 0;
+        std::string name, occupation, phone, email, unitInfo, note, rentDueDate, renewalDate;
+        std::int64_t anchorDay = 0;
+        std::int64_t revision = 0;
+    };
+
+    void readStoredLessees(std::int64_t propertyId, std::vector<StoredLessee>& out)
+    {
+        Statement s(*this, importStatement(kStoredLessees));
+        s.bind(1, propertyId);
+        while (s.step()) {
+            out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2)),
+                           std::string(s.text(3)), std::string(s.text(4)),
+                           std::string(s.text(5)), std::string(s.text(6)),
+                           std::string(s.text(7)), std::string(s.text(8)), s.integer(9),
+                           s.integer(10)});
+        }
+    }
+
+    std::int64_t insertProperty(std::int64_t userId, const PropertyFields& p,
+                                std::string_view createdAt)
+    {
+        Statement s(*this, importStatement(kInsertProperty));
+        s.bind(1, userId);
+        s.bind(2, p.propertyType);
+        s.bind(3, p.propertyName);
+        s.bind(4, p.renewalPeriod);
+        s.bind(5, p.renewalAmount);
+        s.bind(6, p.address);
+        s.bind(7, createdAt);
+        s.done();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    void recordBatchLessee(std::int64_t batchId, std::int64_t lesseeId, std::int64_t revision,
+                           const StoredLessee* before)
+    {
+        Statement s(*this, importStatement(kInsertBatchLessee));
+        s.bind(1, batchId);
+        s.bind(2, lesseeId);
+        s.bind(3, revision);
+        s.bind(4, std::int64_t{before != nullptr ? 1 : 0});
+        if (before != nullptr) {
+            s.bind(5, before->name);
+            s.bind(6, before->occupation);
+            s.bind(7, before->phone);
+            s.bind(8, before->email);
+            s.bind(9, before->unitInfo);
+            s.bind(10, before->note);
+            s.bind(11, before->rentDueDate);
+            s.bind(12, before->renewalDate);
+            s.bind(13, before->anchorDay);
+        } else {
+            for (int i = 5; i <= 12; ++i) {
+                s.bind(i, std::string_view{});
+            }
+            s.bind(13, std::int64_t{0});
+        }
+        s.done();
+    }
+
+    ImportStatements m_importStatements;
+    // ---- end of imports ----
+
+private:
     int readVersion()
     {
         sqlite3_stmt* stmt = nullptr;

@@ -365,6 +365,103 @@ struct PaymentFilter
     std::string_view to;
 };
 
+// ---- Imports (docs/import.md): many lessees, and properties for them, in one transaction ----
+
+// One row of an import, checked as add_lessee checks one. `row` is the file's row number, for
+// messages.
+struct ImportLessee
+{
+    std::int64_t row = 0;
+    LesseeFields fields;
+};
+
+// The lessees of one property: an existing one (`propertyId`, import_lessees) or, with
+// `propertyId` 0, the user's property of the same name (compared as importKey does), else a new
+// one with these terms (import_properties).
+struct ImportGroup
+{
+    std::int64_t propertyId = 0;
+    std::int64_t row = 0; // the property's row, for messages
+    PropertyFields property;
+    std::vector<ImportLessee> lessees;
+};
+
+struct ImportRequest
+{
+    std::string_view requestId;
+    std::string_view digest; // of the request's content: a repeat must match it
+    bool update = false;     // a duplicate of an existing lessee: updated, else skipped
+    std::span<const ImportGroup> groups;
+    std::string_view createdAt;
+    std::int64_t maxLessees = 0;    // per property
+    std::int64_t maxProperties = 0; // per user
+};
+
+struct ImportResult
+{
+    enum class Outcome {
+        Imported,
+        Repeated,         // the request id was used before with this content: nothing written
+        OtherContent,     // the request id was used before with other content
+        PropertyNotFound, // not the caller's, or no such property
+        TooManyLessees,   // `row` would pass the lessees of its property beyond the limit
+        TooManyProperties,
+        SameLessee, // `row` would update the lessee an earlier row of the request updates
+    };
+    Outcome outcome = Outcome::Imported;
+    std::int64_t batchId = 0;
+    std::int64_t imported = 0;
+    std::int64_t updated = 0;
+    std::int64_t skipped = 0;
+    std::int64_t propertiesCreated = 0;
+    std::int64_t row = 0;      // TooMany..., SameLessee
+    std::int64_t otherRow = 0; // SameLessee: the earlier row
+};
+
+struct UndoResult
+{
+    enum class Outcome {
+        Undone,
+        AlreadyUndone,
+        NotFound, // not the caller's, or no such batch
+        Paid,     // `lesseeName` was paid after the import (voided or not)
+        Changed,  // `lesseeName` was edited after the import
+        Added,    // `lesseeName` was added to a property the import created
+    };
+    Outcome outcome = Outcome::NotFound;
+    std::int64_t lesseeId = 0;
+    std::string lesseeName;
+    std::int64_t removed = 0;  // lessees the import added
+    std::int64_t restored = 0; // lessees it updated, back to their values before
+    std::int64_t propertiesRemoved = 0;
+};
+
+// The form in which an import compares names, units and property names: trimmed, inner runs of
+// blanks as one space, in lower case. Phones compare by their digits, a leading '+' kept. An
+// empty key never matches.
+std::string importKey(std::string_view text);
+std::string importPhoneKey(std::string_view phone);
+
+// What an import does with each row of one property, given the property's lessees now (in id
+// order): add it, update the first lessee it duplicates, or skip it.
+struct ExistingLessee
+{
+    std::int64_t id = 0;
+    std::string_view name;
+    std::string_view phone;
+    std::string_view unitInfo;
+};
+struct PlannedRow
+{
+    enum class Kind { Add, Update, Skip };
+    Kind kind = Kind::Add;
+    std::int64_t lesseeId = 0; // Update, Skip: the lessee it duplicates
+};
+// Fills `out` (one entry per row) and returns true; false with `result` saying which row when
+// two rows would update one lessee.
+bool planImport(std::span<const ExistingLessee> existing, std::span<const ImportLessee> rows,
+                bool update, std::vector<PlannedRow>& out, ImportResult& result);
+
 using PropertyVisitor = std::function<void(const PropertyView&)>;
 using PropertyLedgerVisitor = std::function<void(const PropertyView&, const PropertyLedger&)>;
 using LesseeVisitor = std::function<void(const LesseeView&)>;
@@ -470,6 +567,15 @@ public:
     // user's (a deleted lessee's payments are still listed).
     virtual bool listPayments(std::int64_t userId, const PaymentFilter& filter,
                               const PaymentVisitor& visit) = 0;
+
+    // Imports. One transaction with the user's imports and payments held back meanwhile: every
+    // group's property checked or created, the limits counted, the rows written, and the batch
+    // kept (by its request id) for a repeat and for undoImport.
+    virtual ImportResult importLessees(std::int64_t userId, const ImportRequest& request) = 0;
+    // Takes a batch back: deletes the lessees and properties it added and restores the lessees
+    // it updated, unless one of them was paid or changed since (nothing changes then).
+    virtual UndoResult undoImport(std::int64_t userId, std::int64_t batchId,
+                                  std::string_view undoneAt) = 0;
 
     // For tests and operators: the schema version the database is at.
     virtual int schemaVersion() = 0;

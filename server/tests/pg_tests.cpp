@@ -1,5 +1,6 @@
 // The PostgreSQL store, on a throwaway cluster started for this program (pg-cluster.sh).
 #include "ledger/ledger.h"
+#include "import_contract.h"
 #include "store_contract.h"
 #include "support.h"
 
@@ -28,6 +29,8 @@ std::string freshPostgres()
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
+                         testing::Values(StoreBackend{"postgresql", freshPostgres}), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ImportContract,
                          testing::Values(StoreBackend{"postgresql", freshPostgres}), backendName);
 
 TEST(PostgresServers, SeveralInstancesShareOneDatabaseAndItsSessions)

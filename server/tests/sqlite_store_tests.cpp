@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "import_contract.h"
 #include "store_contract.h"
 #include "support.h"
 
@@ -25,6 +26,8 @@ std::string freshSqlite()
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
+                         testing::Values(StoreBackend{"sqlite", freshSqlite}), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ImportContract,
                          testing::Values(StoreBackend{"sqlite", freshSqlite}), backendName);
 
 std::string pragma(const std::string& path, const char* sql)
@@ -65,6 +68,8 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(
         db,
+        "DROP TABLE import_lessees; DROP TABLE import_properties; DROP TABLE import_batches;"
+        "DROP TRIGGER lessees_revision; ALTER TABLE lessees DROP COLUMN revision;"
         "DROP TRIGGER lessees_owner_from_property; DROP INDEX lessees_owner;"
         "ALTER TABLE lessees DROP COLUMN user_id;"
         "DROP INDEX properties_list; CREATE INDEX properties_user ON properties(user_id, id);"
@@ -75,7 +80,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 5);
+    EXPECT_EQ(store->schemaVersion(), 6);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
@@ -96,7 +101,7 @@ TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
         TestServer server("sqlite:" + path.string());
         expectFixtureDataAfterUpgrade(server);
     }
-    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "5");
+    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "6");
     EXPECT_EQ(pragma(path.string(), "SELECT count(*) FROM lessees l JOIN properties p ON "
                                     "p.id = l.property_id WHERE l.user_id <> p.user_id"),
               "0");
