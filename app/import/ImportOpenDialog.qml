@@ -22,6 +22,7 @@ Dialog {
     signal chosen(url file)
 
     function openFresh() {
+        taken = ""
         nameField.text = ""
         nameError = ""
         if (nativeAvailable !== false) {
@@ -45,8 +46,17 @@ Dialog {
         const file = name.startsWith("/")
                    ? "file://" + name.split("/").map(encodeURIComponent).join("/")
                    : String(currentFolder).replace(/\/$/, "") + "/" + encodeURIComponent(name)
+        // Handed on once the dialog has gone: the preview opens over the page, and a dialog
+        // still closing over it would take its first click.
+        taken = file
         close()
-        chosen(file)
+    }
+    property url taken
+    onClosed: {
+        const file = taken
+        taken = ""
+        if (String(file) !== "")
+            chosen(file)
     }
 
     Platform.FileDialog {
