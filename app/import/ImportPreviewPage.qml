@@ -85,8 +85,10 @@ Page {
             id: options
             objectName: "importOptions"
             Layout.fillWidth: true
-            // The options take what they need, up to half the page; the table has the rest.
-            Layout.preferredHeight: Math.min(optionsColumn.implicitHeight + 24, page.height * 0.5)
+            // The options take what they need, up to half the page (less on a narrow one, whose
+            // buttons stand one above the other); the table has the rest.
+            Layout.preferredHeight: Math.min(optionsColumn.implicitHeight + 24,
+                                             page.height * (page.width < 520 ? 0.42 : 0.5))
             contentWidth: availableWidth
             clip: true
 
@@ -248,6 +250,8 @@ Page {
                             required property int index
                             required property string modelData
                             objectName: "columnField" + index
+                            // Equal columns: the same preferred width, each filling its share.
+                            Layout.preferredWidth: 240
                             Layout.fillWidth: true
                             label: modelData !== "" ? modelData : "Column " + (index + 1)
                             iconName: "table_chart"
@@ -332,7 +336,7 @@ Page {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 1
-                        color: Theme.outlineVariant
+                        color: Theme.alpha(Theme.outline, 0.25)
                     }
                     Text {
                         anchors.fill: parent

@@ -221,6 +221,7 @@ void ImportPreviewState::applyRead(ReadResult read)
     m_mapping = csvimport::mapHeaders(m_table->headers, kind());
     contentChanged();
     m_model.setTable(m_table, headings());
+    emit tableChanged();
     emit previewChanged();
     runCheck();
     if (!m_existingLoaded)
@@ -317,6 +318,7 @@ void ImportPreviewState::runCheck()
 void ImportPreviewState::applyCheck(csvimport::CheckResult result)
 {
     m_dayOrderAsked = m_dayOrderAsked || result.needsDayOrder;
+    qCInfo(lcImport).noquote() << "import preview checked:" << result.summary();
     m_result = std::make_shared<const csvimport::CheckResult>(std::move(result));
     m_model.setResult(*m_result, updateDuplicates() ? QStringLiteral("Duplicate: will be updated")
                                                     : QStringLiteral("Duplicate: will be skipped"));
@@ -388,7 +390,7 @@ QVariantList ImportPreviewState::columnFields() const
     const QList<csvimport::Field> choices = csvimport::fieldChoices(kind());
     QVariantList indexes;
     for (csvimport::Field field : m_mapping)
-        indexes << std::max<qsizetype>(0, choices.indexOf(field));
+        indexes << int(std::max<qsizetype>(0, choices.indexOf(field)));
     return indexes;
 }
 

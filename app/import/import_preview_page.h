@@ -62,8 +62,10 @@ class ImportPreviewState : public PageState
     Q_PROPERTY(QStringList separatorChoices READ separatorChoices CONSTANT)
     Q_PROPERTY(int separatorIndex READ separatorIndex NOTIFY previewChanged)
     // The file's column headings, and per column the index of its field in fieldChoices.
-    Q_PROPERTY(QStringList columns READ columns NOTIFY previewChanged)
-    Q_PROPERTY(QStringList fieldChoices READ fieldChoices NOTIFY previewChanged)
+    // (Notified apart: the drop-downs are made again only for another table, and keep their
+    // focus while the landlord changes them.)
+    Q_PROPERTY(QStringList columns READ columns NOTIFY tableChanged)
+    Q_PROPERTY(QStringList fieldChoices READ fieldChoices NOTIFY fileChanged)
     Q_PROPERTY(QVariantList columnFields READ columnFields NOTIFY previewChanged)
     // The file's dates read both ways: the question is shown (and stays, answered) ...
     Q_PROPERTY(bool dayOrderAsked READ dayOrderAsked NOTIFY previewChanged)
@@ -159,6 +161,7 @@ signals:
     void fileChanged();
     void workChanged();
     void previewChanged();
+    void tableChanged();
     void importingChanged();
     void failureChanged();
     // A check has been applied (tests wait for it).
