@@ -347,10 +347,10 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
     // The HTTP layer let a large body through for an import only; any other action keeps the
     // usual limit.
     if (body.size() > m_policy.smallBodyBytes && !isImportAction(name)) {
-        return failure(413, "The request body is too large (at most " +
-                                withThousands(static_cast<std::int64_t>(m_policy.smallBodyBytes /
-                                                                        1024)) +
-                                " KiB).");
+        return failure(
+            413, "The request body is too large (at most " +
+                     withThousands(static_cast<std::int64_t>(m_policy.smallBodyBytes / 1024)) +
+                     " KiB).");
     }
 
     using Handler = Reply (Dispatcher::*)(Request&, const Caller&);

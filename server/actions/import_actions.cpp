@@ -110,10 +110,9 @@ public:
                 return rowFailure(400, row, f.error() + ".", "row");
             }
             if (--m_rowsLeft < 0) {
-                return rowFailure(400, row,
-                                  "an import holds at most " + withThousands(m_maxRows) +
-                                      " lessees.",
-                                  nullptr);
+                return rowFailure(
+                    400, row, "an import holds at most " + withThousands(m_maxRows) + " lessees.",
+                    nullptr);
             }
             ImportLessee l;
             l.row = row;
@@ -130,8 +129,7 @@ public:
                 return fresh ? std::nullopt : std::optional(it->second);
             };
             if (const auto first = repeat(byPhone, importPhoneKey(l.fields.phone))) {
-                return rowFailure(400, row, "repeats row " + std::to_string(*first) + ".",
-                                  "phone");
+                return rowFailure(400, row, "repeats row " + std::to_string(*first) + ".", "phone");
             }
             if (const auto first = repeat(byUnit, importKey(l.fields.unitInfo))) {
                 return rowFailure(400, row, "repeats row " + std::to_string(*first) + ".",
@@ -210,8 +208,7 @@ Reply importReply(const ImportResult& result, bool withProperties, const Policy&
                           nullptr);
     case Outcome::SameLessee:
         return rowFailure(400, result.row,
-                          "updates the same lessee as row " + std::to_string(result.otherRow) +
-                              ".",
+                          "updates the same lessee as row " + std::to_string(result.otherRow) + ".",
                           "name");
     }
     std::string message = "Imported " + withThousands(result.imported) +
@@ -334,9 +331,9 @@ Reply Dispatcher::importProperties(Request& r, const Caller& s)
     const std::string digestText = digest.hex();
     const std::string created = timestamp();
     const ImportResult result = m_store.importLessees(
-        s.userId, ImportRequest{options.requestId, digestText, options.onDuplicate == "update",
-                                groups, created, m_policy.maxLesseesPerProperty,
-                                m_policy.maxPropertiesPerUser});
+        s.userId,
+        ImportRequest{options.requestId, digestText, options.onDuplicate == "update", groups,
+                      created, m_policy.maxLesseesPerProperty, m_policy.maxPropertiesPerUser});
     return importReply(result, true, m_policy);
 }
 
@@ -392,8 +389,7 @@ Reply Dispatcher::undoImport(Request& r, const Caller& s)
     JsonWriter w(reply.body);
     w.beginObject();
     w.member("success", false);
-    w.member("message",
-             result.lesseeName + why + "; the import can no longer be undone.");
+    w.member("message", result.lesseeName + why + "; the import can no longer be undone.");
     w.member("lessee_id", result.lesseeId);
     w.endObject();
     return reply;

@@ -259,7 +259,7 @@ struct Server::Impl
     ServerOptions options;
     ServerDeps deps;
     std::atomic<std::size_t> connections{0};
-    std::atomic<std::size_t> inFlight{0}; // replies being written
+    std::atomic<std::size_t> inFlight{0};     // replies being written
     std::atomic<std::size_t> importBodies{0}; // connections holding an import's body
     std::atomic<bool> databaseTrouble{false};
     std::optional<ssl::context> tls;
@@ -352,7 +352,8 @@ private:
         m_target.clear();
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.options.maxHeaderBytes));
-        m_parser->body_limit(m_server.options.maxBodyBytes);
+        // Checked once the headers are in (onHeader), where an import may be given more.
+        m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         lowest().expires_after(m_server.options.headerTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 [self = this->shared_from_this()](
@@ -374,6 +375,8 @@ private:
             importBody(*length);
             return;
         }
+        // Chunked, or within the limit: no more than the limit however it comes.
+        m_parser->body_limit(m_server.options.maxBodyBytes);
         continueToBody(m_server.options.bodyTimeout);
     }
 
@@ -383,9 +386,12 @@ private:
         const auto& req = m_parser->get();
         const Target target = resolveTarget(req.target());
         if (req.method() != http::verb::post ||
-            (target != Target::Properties && target != Target::Lessees) ||
-            length > m_server.options.maxImportBodyBytes) {
+            (target != Target::Properties && target != Target::Lessees)) {
             tooLarge(m_server.options.maxBodyBytes);
+            return;
+        }
+        if (length > m_server.options.maxImportBodyBytes) {
+            tooLarge(m_server.options.maxImportBodyBytes);
             return;
         }
         m_keepAlive = false; // whatever the answer, the connection ends with it
@@ -399,26 +405,26 @@ private:
         }
         m_holdsImportBody = true;
         // The token is looked up where database work runs; the answer comes back here.
-        asio::post(m_server.database.ioc, [self = this->shared_from_this(),
-                                           authorization =
-                                               std::string(req[http::field::authorization]),
-                                           length]() {
-            const std::optional<bool> valid = t_backend->validToken(authorization);
-            asio::post(self->m_stream.get_executor(), [self, valid, length] {
-                if (!valid) {
-                    const Reply reply = databaseUnavailable();
-                    self->sendJson(reply.status, reply.body, "-");
-                } else if (!*valid) {
-                    self->sendJson(401,
+        asio::post(m_server.database.ioc,
+                   [self = this->shared_from_this(),
+                    authorization = std::string(req[http::field::authorization]), length]() {
+                       const std::optional<bool> valid = t_backend->validToken(authorization);
+                       asio::post(self->m_stream.get_executor(), [self, valid, length] {
+                           if (!valid) {
+                               const Reply reply = databaseUnavailable();
+                               self->sendJson(reply.status, reply.body, "-");
+                           } else if (!*valid) {
+                               self->sendJson(
+                                   401,
                                    failureBody("Your session has expired or is not valid. "
                                                "Please log in again."),
                                    "-");
-                } else {
-                    self->m_parser->body_limit(length);
-                    self->continueToBody(self->m_server.options.importBodyTimeout);
-                }
-            });
-        });
+                           } else {
+                               self->m_parser->body_limit(length);
+                               self->continueToBody(self->m_server.options.importBodyTimeout);
+                           }
+                       });
+                   });
     }
 
     void releaseImportBody()
@@ -439,14 +445,13 @@ private:
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                            req.version());
             lowest().expires_after(timeout);
-            http::async_write(
-                m_stream, *cont,
-                [self = this->shared_from_this(), cont, timeout](beast::error_code ec,
-                                                                 std::size_t) {
-                    if (!ec) {
-                        self->readBody(timeout);
-                    }
-                });
+            http::async_write(m_stream, *cont,
+                              [self = this->shared_from_this(), cont, timeout](beast::error_code ec,
+                                                                               std::size_t) {
+                                  if (!ec) {
+                                      self->readBody(timeout);
+                                  }
+                              });
             return;
         }
         readBody(timeout);
@@ -489,7 +494,8 @@ private:
     void tooLarge(std::size_t limit)
     {
         m_keepAlive = false;
-        sendJson(413, failureBody("The request body is too large (at most " + sizeText(limit) + ")."),
+        sendJson(413,
+                 failureBody("The request body is too large (at most " + sizeText(limit) + ")."),
                  "-");
     }
 

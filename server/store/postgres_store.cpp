@@ -480,8 +480,7 @@ const auto& statements()
         {"import_delete_created_properties",
          "DELETE FROM properties WHERE user_id = $2 AND id IN "
          "(SELECT property_id FROM import_properties WHERE batch_id = $1)"},
-        {"import_mark_undone",
-         "UPDATE import_batches SET undone_at = $2::timestamp WHERE id = $1"},
+        {"import_mark_undone", "UPDATE import_batches SET undone_at = $2::timestamp WHERE id = $1"},
         // ---- end of imports ----
     });
     return sql;
@@ -1065,8 +1064,8 @@ public:
             p.text(request.requestId);
             Result r = run("import_batch_by_request", p);
             if (r.rows() > 0) {
-                result.outcome = r.text(0, 1) == request.digest ? Outcome::Repeated
-                                                                : Outcome::OtherContent;
+                result.outcome =
+                    r.text(0, 1) == request.digest ? Outcome::Repeated : Outcome::OtherContent;
                 result.batchId = r.integer(0, 0);
                 result.imported = r.integer(0, 2);
                 result.updated = r.integer(0, 3);
@@ -1291,8 +1290,8 @@ public:
                 batchRevision.add(b.revision + 1); // the trigger's; the row is locked
                 batchUpdated.add(std::int64_t{1});
                 for (int k = 0; k < 8; ++k) {
-                    const std::string* v[] = {&b.name,     &b.occupation, &b.phone,
-                                              &b.email,    &b.unitInfo,   &b.note,
+                    const std::string* v[] = {&b.name,        &b.occupation, &b.phone,
+                                              &b.email,       &b.unitInfo,   &b.note,
                                               &b.rentDueDate, &b.renewalDate};
                     before[k].add(*v[k]);
                 }

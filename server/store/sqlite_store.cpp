@@ -1540,8 +1540,8 @@ public:
             s.bind(1, userId);
             s.bind(2, request.requestId);
             if (s.step()) {
-                result.outcome = s.text(1) == request.digest ? Outcome::Repeated
-                                                             : Outcome::OtherContent;
+                result.outcome =
+                    s.text(1) == request.digest ? Outcome::Repeated : Outcome::OtherContent;
                 result.batchId = s.integer(0);
                 result.imported = s.integer(2);
                 result.updated = s.integer(3);
@@ -1646,8 +1646,7 @@ public:
                     s.bind(11, request.createdAt);
                     s.bind(12, static_cast<std::int64_t>(anchorDayOfText(f.renewalDate)));
                     s.done();
-                    recordBatchLessee(result.batchId, sqlite3_last_insert_rowid(m_db), 0,
-                                      nullptr);
+                    recordBatchLessee(result.batchId, sqlite3_last_insert_rowid(m_db), 0, nullptr);
                     ++result.imported;
                     break;
                 }
@@ -1840,9 +1839,9 @@ private:
     sqlite3_stmt* importStatement(ImportStatementId id)
     {
         auto& stmt = m_importStatements.statements[id];
-        if (stmt == nullptr && sqlite3_prepare_v3(m_db, kImportSql[id], -1,
-                                                  SQLITE_PREPARE_PERSISTENT, &stmt,
-                                                  nullptr) != SQLITE_OK) {
+        if (stmt == nullptr &&
+            sqlite3_prepare_v3(m_db, kImportSql[id], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK) {
             fail("prepare");
         }
         return stmt;
@@ -1863,10 +1862,9 @@ private:
         s.bind(1, propertyId);
         while (s.step()) {
             out.push_back({s.integer(0), std::string(s.text(1)), std::string(s.text(2)),
-                           std::string(s.text(3)), std::string(s.text(4)),
-                           std::string(s.text(5)), std::string(s.text(6)),
-                           std::string(s.text(7)), std::string(s.text(8)), s.integer(9),
-                           s.integer(10)});
+                           std::string(s.text(3)), std::string(s.text(4)), std::string(s.text(5)),
+                           std::string(s.text(6)), std::string(s.text(7)), std::string(s.text(8)),
+                           s.integer(9), s.integer(10)});
         }
     }
 

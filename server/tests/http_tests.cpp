@@ -506,7 +506,8 @@ TEST_F(Api, MalformedRequestsGetAJsonFailureAndTheServerStaysUp)
         {"/domivo/zelto/properties.php", "[1,2,3]", 400},
         {"/domivo/zelto/properties.php", "\"get_properties\"", 400},
         {"/domivo/zelto/properties.php", std::string(30000, '[') + std::string(30000, ']'), 400},
-        {"/domivo/zelto/lessees.php", deep, 413},
+        // Larger than 64 KiB on an endpoint with imports: refused unread without a session.
+        {"/domivo/zelto/lessees.php", deep, 401},
         {"/domivo/zelto/auth.php", std::string(1024 * 1024, ' '), 413},
         {"/domivo/zelto/auth.php", R"({"action":5})", 400},
         {"/domivo/zelto/auth.php", R"({"action":"drop_tables"})", 400},

@@ -34,8 +34,8 @@ struct World
         }
         factory = server::openStore(url);
         store = factory();
-        dispatcher = std::make_unique<Dispatcher>(*store, hasher, [] { return 1'800'000'000; },
-                                                  policy);
+        dispatcher = std::make_unique<Dispatcher>(
+            *store, hasher, [] { return 1'800'000'000; }, policy);
         ada = signIn("ada@example.com");
         bob = signIn("bob@example.com");
         property = addProperty(ada, "Palm Court");
@@ -58,30 +58,31 @@ struct World
 
     std::int64_t addProperty(const std::string& auth, const std::string& name)
     {
-        const auto reply = call(Endpoint::Properties,
-                                {{"action", "add_property"},
-                                 {"user_email", auth == ada ? "ada@example.com" : "bob@example.com"},
-                                 {"property_type", "House"},
-                                 {"property_name", name},
-                                 {"renewal_period", "Monthly"},
-                                 {"renewal_amount", 1500},
-                                 {"address", "1 Main St"}},
-                                auth);
+        const auto reply =
+            call(Endpoint::Properties,
+                 {{"action", "add_property"},
+                  {"user_email", auth == ada ? "ada@example.com" : "bob@example.com"},
+                  {"property_type", "House"},
+                  {"property_name", name},
+                  {"renewal_period", "Monthly"},
+                  {"renewal_amount", 1500},
+                  {"address", "1 Main St"}},
+                 auth);
         return json(reply)["property"]["id"].get<std::int64_t>();
     }
 
     // Lessees of a property as "name|phone|unit|renewal date", in id order.
     std::vector<std::string> lessees(std::int64_t propertyId, const std::string& auth = {})
     {
-        const auto reply = call(Endpoint::Lessees,
-                                {{"action", "get_lessees"}, {"property_id", propertyId}},
-                                auth.empty() ? ada : auth);
+        const auto reply =
+            call(Endpoint::Lessees, {{"action", "get_lessees"}, {"property_id", propertyId}},
+                 auth.empty() ? ada : auth);
         EXPECT_EQ(reply.status, 200u) << reply.body;
         std::vector<std::string> out;
         const Json body = json(reply);
         for (const auto& l : body["lessees"]) {
-            out.push_back(l["name"].get<std::string>() + "|" + l["phone"].get<std::string>() +
-                          "|" + l["unit_info"].get<std::string>() + "|" +
+            out.push_back(l["name"].get<std::string>() + "|" + l["phone"].get<std::string>() + "|" +
+                          l["unit_info"].get<std::string>() + "|" +
                           l["renewal_date"].get<std::string>());
         }
         return out;
@@ -89,8 +90,8 @@ struct World
 
     std::vector<std::int64_t> lesseeIds(std::int64_t propertyId)
     {
-        const auto reply = call(Endpoint::Lessees,
-                                {{"action", "get_lessees"}, {"property_id", propertyId}}, ada);
+        const auto reply =
+            call(Endpoint::Lessees, {{"action", "get_lessees"}, {"property_id", propertyId}}, ada);
         std::vector<std::int64_t> out;
         const Json body = json(reply);
         for (const auto& l : body["lessees"]) {
@@ -187,9 +188,8 @@ TEST_P(ImportContract, ARefusedRowWritesNothingAndIsNamedWithItsField)
         EXPECT_FALSE(body["success"].get<bool>());
         EXPECT_EQ(body["row"], c.row);
         EXPECT_EQ(body["field"], c.field);
-        EXPECT_EQ(body["message"].get<std::string>().rfind("Row " + std::to_string(c.row) + ": ",
-                                                            0),
-                  0u)
+        EXPECT_EQ(
+            body["message"].get<std::string>().rfind("Row " + std::to_string(c.row) + ": ", 0), 0u)
             << body["message"];
         EXPECT_TRUE(w.lessees(w.property).empty());
     }
@@ -236,38 +236,36 @@ TEST_P(ImportContract, DuplicatesOfExistingLesseesAreSkippedOrUpdated)
                   .status,
               201u);
     // Ada by name and phone, Chidi by name and unit; Dan is new. An empty phone matches nothing.
-    Json incoming = Json::array({row(5, "ada  OBI", "+234-1", "Flat 9"),
-                                 row(6, "Chidi Eze", "0999", "flat 2"),
-                                 row(7, "Dan Ofor", "0805", "Flat 3")});
+    Json incoming =
+        Json::array({row(5, "ada  OBI", "+234-1", "Flat 9"), row(6, "Chidi Eze", "0999", "flat 2"),
+                     row(7, "Dan Ofor", "0805", "Flat 3")});
     incoming[0]["renewal_date"] = "2028-02-29";
     incoming[1]["renewal_date"] = "2028-03-01";
 
     const auto skipped = World::json(w.importLessees(incoming, "skip"));
     EXPECT_EQ(skipped["imported"], 1);
     EXPECT_EQ(skipped["skipped"], 2);
-    EXPECT_EQ(w.lessees(w.property),
-              (std::vector<std::string>{"Ada Obi|+234 1|Flat 1|2027-01-05",
-                                        "Chidi Eze|0803|Flat 2|2027-01-05",
-                                        "Dan Ofor|0805|Flat 3|2027-01-05"}));
+    EXPECT_EQ(w.lessees(w.property), (std::vector<std::string>{"Ada Obi|+234 1|Flat 1|2027-01-05",
+                                                               "Chidi Eze|0803|Flat 2|2027-01-05",
+                                                               "Dan Ofor|0805|Flat 3|2027-01-05"}));
 
     incoming.erase(2);
     const auto updated =
         World::json(w.importLessees(incoming, "update", "8a1c2a3e-0b1d-4c5e-9f80-1a2b3c4d5e6f"));
     EXPECT_EQ(updated["updated"], 2);
     EXPECT_EQ(updated["imported"], 0);
-    EXPECT_EQ(w.lessees(w.property),
-              (std::vector<std::string>{"ada  OBI|+234-1|Flat 9|2028-02-29",
-                                        "Chidi Eze|0999|flat 2|2028-03-01",
-                                        "Dan Ofor|0805|Flat 3|2027-01-05"}));
+    EXPECT_EQ(w.lessees(w.property), (std::vector<std::string>{"ada  OBI|+234-1|Flat 9|2028-02-29",
+                                                               "Chidi Eze|0999|flat 2|2028-03-01",
+                                                               "Dan Ofor|0805|Flat 3|2027-01-05"}));
 }
 
 TEST_P(ImportContract, TwoRowsUpdatingOneLesseeAreRefused)
 {
     World w(GetParam());
-    ASSERT_EQ(w.importLessees(Json::array({row(2, "Ada Obi", "0801", "Flat 1")}), "skip",
-                              kOtherRequest)
-                  .status,
-              201u);
+    ASSERT_EQ(
+        w.importLessees(Json::array({row(2, "Ada Obi", "0801", "Flat 1")}), "skip", kOtherRequest)
+            .status,
+        201u);
     // Not repeats of each other, but both are Ada: one by phone, one by unit.
     const auto reply = w.importLessees(
         Json::array({row(4, "Ada Obi", "0801", "Flat 7"), row(9, "Ada Obi", "0999", "Flat 1")}),
@@ -280,10 +278,10 @@ TEST_P(ImportContract, TwoRowsUpdatingOneLesseeAreRefused)
 TEST_P(ImportContract, UndoTakesTheBatchBackOnce)
 {
     World w(GetParam());
-    ASSERT_EQ(w.importLessees(Json::array({row(2, "Ada Obi", "0801", "Flat 1")}), "skip",
-                              kOtherRequest)
-                  .status,
-              201u);
+    ASSERT_EQ(
+        w.importLessees(Json::array({row(2, "Ada Obi", "0801", "Flat 1")}), "skip", kOtherRequest)
+            .status,
+        201u);
     const auto before = w.lessees(w.property);
     Json incoming = Json::array({row(2, "Ada Obi", "0801", "Flat 1"), row(3, "Ben Uche")});
     incoming[0]["renewal_date"] = "2030-06-30";
@@ -370,20 +368,19 @@ TEST_P(ImportContract, UndoIsRefusedOnceALesseeWasPaidOrChanged)
             batch = World::json(w.importLessees(rows(3)))["batch_id"];
             c.change(w, w.lesseeIds(w.property)[1]);
         } else {
-            const Json reply = World::json(w.call(
-                Endpoint::Properties,
-                {{"action", "import_properties"},
-                 {"user_email", "ada@example.com"},
-                 {"properties",
-                  Json::array({{{"property_type", "House"},
-                                {"property_name", "New Block"},
-                                {"renewal_period", "Monthly"},
-                                {"renewal_amount", 900},
-                                {"address", "2 Side St"},
-                                {"lessees", rows(2)}}})},
-                 {"request_id", kRequest},
-                 {"on_duplicate", "skip"}},
-                w.ada));
+            const Json reply =
+                World::json(w.call(Endpoint::Properties,
+                                   {{"action", "import_properties"},
+                                    {"user_email", "ada@example.com"},
+                                    {"properties", Json::array({{{"property_type", "House"},
+                                                                 {"property_name", "New Block"},
+                                                                 {"renewal_period", "Monthly"},
+                                                                 {"renewal_amount", 900},
+                                                                 {"address", "2 Side St"},
+                                                                 {"lessees", rows(2)}}})},
+                                    {"request_id", kRequest},
+                                    {"on_duplicate", "skip"}},
+                                   w.ada));
             batch = reply["batch_id"];
             into = w.property + 1; // the one it created
             Json late = row(9, "Late Comer");
@@ -431,37 +428,43 @@ TEST_P(ImportContract, TheLimitsCountTheWholeImport)
     EXPECT_EQ(w.lessees(w.property).size(), 1u);
 
     const auto property = [](const std::string& name, int row) {
-        return Json{{"row", row},           {"property_type", "Apartment"},
-                    {"property_name", name}, {"renewal_period", "Yearly"},
-                    {"renewal_amount", 12000}, {"address", "x"}};
+        return Json{{"row", row},
+                    {"property_type", "Apartment"},
+                    {"property_name", name},
+                    {"renewal_period", "Yearly"},
+                    {"renewal_amount", 12000},
+                    {"address", "x"}};
     };
     // Palm Court exists (its name, in other case, takes its lessees); one more fits, not two.
-    const auto portfolio = w.call(
-        Endpoint::Properties,
-        {{"action", "import_properties"},
-         {"user_email", "ada@example.com"},
-         {"properties", Json::array({property(" palm COURT", 2), property("B", 3),
-                                     property("C", 4)})},
-         {"request_id", kRequest},
-         {"on_duplicate", "skip"}},
-        w.ada);
+    const auto portfolio =
+        w.call(Endpoint::Properties,
+               {{"action", "import_properties"},
+                {"user_email", "ada@example.com"},
+                {"properties",
+                 Json::array({property(" palm COURT", 2), property("B", 3), property("C", 4)})},
+                {"request_id", kRequest},
+                {"on_duplicate", "skip"}},
+               w.ada);
     EXPECT_EQ(portfolio.status, 403u);
     EXPECT_EQ(World::json(portfolio)["row"], 4);
-    const auto list = World::json(w.call(
-        Endpoint::Properties, {{"action", "get_properties"}, {"user_email", "ada@example.com"}},
-        w.ada));
+    const auto list = World::json(
+        w.call(Endpoint::Properties,
+               {{"action", "get_properties"}, {"user_email", "ada@example.com"}}, w.ada));
     EXPECT_EQ(list["properties"].size(), 1u);
 }
 
 TEST_P(ImportContract, APortfolioImportCreatesPropertiesAndUndoRemovesThem)
 {
     World w(GetParam());
-    Json existing = Json{{"property_type", "House"}, {"property_name", "PALM court "},
+    Json existing = Json{{"property_type", "House"},  {"property_name", "PALM court "},
                          {"renewal_period", "Daily"}, {"renewal_amount", 1},
-                         {"address", "ignored"},     {"lessees", rows(2, 2)}};
-    Json fresh = Json{{"property_type", "Vehicle"}, {"property_name", "Bus 1"},
-                      {"renewal_period", "Daily"},  {"renewal_amount", 20.5},
-                      {"address", ""},              {"lessees", rows(1, 4)}};
+                         {"address", "ignored"},      {"lessees", rows(2, 2)}};
+    Json fresh = Json{{"property_type", "Vehicle"},
+                      {"property_name", "Bus 1"},
+                      {"renewal_period", "Daily"},
+                      {"renewal_amount", 20.5},
+                      {"address", ""},
+                      {"lessees", rows(1, 4)}};
     const auto reply = w.call(Endpoint::Properties,
                               {{"action", "import_properties"},
                                {"user_email", "ada@example.com"},
@@ -512,10 +515,10 @@ TEST_P(ImportContract, TwoImportsAtOnceNeitherPassTheLimitNorMix)
     const auto second = w.addProperty(w.ada, "Second");
     const auto factory = w.factory;
     // Each thread has its own connection, as the server's threads do.
-    const auto run = [&](const char* requestId, std::int64_t into, int first,
-                         server::Reply& out) {
+    const auto run = [&](const char* requestId, std::int64_t into, int first, server::Reply& out) {
         auto store = factory();
-        Dispatcher d(*store, w.hasher, [] { return 1'800'000'000; }, policy);
+        Dispatcher d(
+            *store, w.hasher, [] { return 1'800'000'000; }, policy);
         Json body = {{"action", "import_lessees"},
                      {"property_id", into},
                      {"lessees", rows(20, first)},

@@ -1,6 +1,6 @@
 // The PostgreSQL store, on a throwaway cluster started for this program (pg-cluster.sh).
-#include "ledger/ledger.h"
 #include "import_contract.h"
+#include "ledger/ledger.h"
 #include "store_contract.h"
 #include "support.h"
 

@@ -1,5 +1,5 @@
-#include "store/store.h"
 #include "import_contract.h"
+#include "store/store.h"
 #include "store_contract.h"
 #include "support.h"
 
