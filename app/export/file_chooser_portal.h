@@ -7,10 +7,11 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The desktop's own save and open dialogs through the desktop portal (org.freedesktop.portal.FileChooser
-// on the session bus), for desktops whose Qt has no platform theme with a file dialog: GNOME
-// without Qt's GTK theme, for one. The portal shows its dialog (and asks before replacing a file
-// itself) and answers with the chosen file, or that the person cancelled.
+// The desktop's own save and open dialogs through the desktop portal
+// (org.freedesktop.portal.FileChooser on the session bus), for desktops whose Qt has no platform
+// theme with a file dialog: GNOME without Qt's GTK theme, for one. The portal shows its dialog (and
+// asks before replacing a file itself) and answers with the chosen file, or that the person
+// cancelled.
 class FileChooserPortal : public QObject
 {
     Q_OBJECT

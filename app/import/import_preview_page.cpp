@@ -60,8 +60,8 @@ QString ImportOutcome::text() const
                        .arg(updated)
                        .arg(skipped);
     if (portfolio && propertiesCreated > 0)
-        text += QStringLiteral("; %1").arg(plural(propertiesCreated, "new property",
-                                                  "new properties"));
+        text +=
+            QStringLiteral("; %1").arg(plural(propertiesCreated, "new property", "new properties"));
     return text;
 }
 
@@ -201,8 +201,8 @@ void ImportPreviewState::reread(std::optional<QChar> separator)
     });
     watcher->setFuture(
         onWorker<ReadResult>([bytes = m_bytes, separator](QPromise<ReadResult>& promise) {
-            promise.addResult(ReadResult{
-                bytes, std::make_shared<const csvimport::Table>(csvimport::read(*bytes, separator))});
+            promise.addResult(ReadResult{bytes, std::make_shared<const csvimport::Table>(
+                                                    csvimport::read(*bytes, separator))});
         }));
 }
 
@@ -267,9 +267,9 @@ void ImportPreviewState::loadExisting()
                     runCheck();
                 });
         connect(m_loader, &PortfolioLoader::failed, this, [this](const QString& message) {
-            setFailure(
-                QStringLiteral("Could not load your properties to find duplicates: %1").arg(message),
-                Retry::Load);
+            setFailure(QStringLiteral("Could not load your properties to find duplicates: %1")
+                           .arg(message),
+                       Retry::Load);
         });
     }
     m_loader->start(m_auth->currentEmailText(), today);
@@ -400,9 +400,10 @@ QStringList ImportPreviewState::headings() const
     const QStringList headers = columns();
     for (qsizetype i = 0; i < headers.size(); ++i) {
         const csvimport::Field field = m_mapping.value(i, csvimport::Field::Ignore);
-        headings << (field == csvimport::Field::Ignore
-                         ? QStringLiteral("%1 (ignored)").arg(headers[i])
-                         : QStringLiteral("%1 \u2192 %2").arg(headers[i], csvimport::fieldLabel(field)));
+        headings
+            << (field == csvimport::Field::Ignore
+                    ? QStringLiteral("%1 (ignored)").arg(headers[i])
+                    : QStringLiteral("%1 \u2192 %2").arg(headers[i], csvimport::fieldLabel(field)));
     }
     return headings;
 }
@@ -519,8 +520,7 @@ Json ImportPreviewState::importRequest() const
         return Json::object();
     if (isPortfolio())
         return requests::importProperties(
-            m_auth->currentEmailText(),
-            {m_result->propertiesArray(), m_requestId, m_onDuplicate});
+            m_auth->currentEmailText(), {m_result->propertiesArray(), m_requestId, m_onDuplicate});
     return requests::importLessees(m_property.id,
                                    {m_result->lesseesArray(), m_requestId, m_onDuplicate});
 }

@@ -78,8 +78,8 @@ class ImportPreviewState : public PageState
     Q_PROPERTY(int problemCount READ problemCount NOTIFY previewChanged)
     Q_PROPERTY(int duplicateCount READ duplicateCount NOTIFY previewChanged)
     // Duplicates are updated (true) or skipped (false, the default).
-    Q_PROPERTY(bool updateDuplicates READ updateDuplicates WRITE setUpdateDuplicates NOTIFY
-                   previewChanged)
+    Q_PROPERTY(
+        bool updateDuplicates READ updateDuplicates WRITE setUpdateDuplicates NOTIFY previewChanged)
     Q_PROPERTY(ImportPreviewModel* rows READ rows CONSTANT)
     Q_PROPERTY(FileExport* problemsExport READ problemsExport CONSTANT)
 
@@ -122,7 +122,10 @@ public:
     [[nodiscard]] QString missingText() const;
     [[nodiscard]] int problemCount() const;
     [[nodiscard]] int duplicateCount() const;
-    [[nodiscard]] bool updateDuplicates() const { return m_onDuplicate == requests::OnDuplicate::Update; }
+    [[nodiscard]] bool updateDuplicates() const
+    {
+        return m_onDuplicate == requests::OnDuplicate::Update;
+    }
     void setUpdateDuplicates(bool update);
     [[nodiscard]] ImportPreviewModel* rows() { return &m_model; }
     [[nodiscard]] FileExport* problemsExport() const;

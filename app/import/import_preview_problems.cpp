@@ -10,11 +10,11 @@ Q_LOGGING_CATEGORY(lcImportProblems, "domivo.import.problems")
 
 ImportProblemsExport::ImportProblemsExport(MessageBar* messageBar,
                                            std::function<QByteArray()> bytes,
-                                           std::function<QString()> stem,
-                                           std::function<int()> rows, QObject* parent)
-    : FileExport({QStringLiteral("Save problem rows"), QStringLiteral("CSV files"),
-                  QStringLiteral("csv")},
-                 parent)
+                                           std::function<QString()> stem, std::function<int()> rows,
+                                           QObject* parent)
+    : FileExport(
+          {QStringLiteral("Save problem rows"), QStringLiteral("CSV files"), QStringLiteral("csv")},
+          parent)
     , m_messageBar(messageBar)
     , m_bytes(std::move(bytes))
     , m_stem(std::move(stem))
@@ -47,7 +47,8 @@ void ImportProblemsExport::exportTo(const QUrl& target)
         return;
     }
     const int rows = m_rows();
-    m_messageBar->show(rows == 1 ? QStringLiteral("Saved 1 problem row to %1").arg(name)
-                                 : QStringLiteral("Saved %1 problem rows to %2").arg(rows).arg(name),
+    m_messageBar->show(rows == 1
+                           ? QStringLiteral("Saved 1 problem row to %1").arg(name)
+                           : QStringLiteral("Saved %1 problem rows to %2").arg(rows).arg(name),
                        MessageBar::Kind::Success);
 }

@@ -79,8 +79,9 @@ void openImportPreview(Navigator& navigator, const QUrl& file, const Property& p
     Navigator::ResultHandler handler;
     if (onClosed)
         handler = [onClosed = std::move(onClosed)](const QVariant& result) {
-            onClosed(result.metaType() == QMetaType::fromType<ImportOutcome>() ? result.value<ImportOutcome>()
-                                                        : ImportOutcome{});
+            onClosed(result.metaType() == QMetaType::fromType<ImportOutcome>()
+                         ? result.value<ImportOutcome>()
+                         : ImportOutcome{});
         };
     navigator.push(QLatin1String(screens::ImportPreviewPage),
                    {{QStringLiteral("file"), file},

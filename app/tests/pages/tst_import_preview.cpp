@@ -35,9 +35,9 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 
 int lesseeCount(const ServerProcess& server, const SeededBook& book, const QString& property)
 {
-    const Json reply = server.call(QStringLiteral("lessees.php"),
-                                   requests::getLessees(book.propertyIds.value(property), {}),
-                                   book.token);
+    const Json reply =
+        server.call(QStringLiteral("lessees.php"),
+                    requests::getLessees(book.propertyIds.value(property), {}), book.token);
     return int(reply.value("lessees", Json::array()).size());
 }
 
@@ -102,13 +102,12 @@ private slots:
     {
         const SeededBook book = seed();
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-        const QString path =
-            write(m_dir, QStringLiteral("tenants.csv"),
-                  "Tenant,Contact,Flat,Lease start,Lease end\r\n"
-                  "Bola Ade,0803 555 0100,Flat 2,2026-01-01,2027-01-01\r\n"
-                  "Chen Li,0803 555 0101,Flat 3,2026-02-01,2027-02-01\r\n"
-                  "Dara Quinn,0803 555 0102,Flat 4,2026-03-01,31/02/2027\r\n"
-                  "Ada Obi,555,Flat,2026-01-01,2027-01-01\r\n");
+        const QString path = write(m_dir, QStringLiteral("tenants.csv"),
+                                   "Tenant,Contact,Flat,Lease start,Lease end\r\n"
+                                   "Bola Ade,0803 555 0100,Flat 2,2026-01-01,2027-01-01\r\n"
+                                   "Chen Li,0803 555 0101,Flat 3,2026-02-01,2027-02-01\r\n"
+                                   "Dara Quinn,0803 555 0102,Flat 4,2026-03-01,31/02/2027\r\n"
+                                   "Ada Obi,555,Flat,2026-01-01,2027-01-01\r\n");
         QVERIFY(!path.isEmpty());
 
         AppHarness harness({m_server.root()});
