@@ -74,7 +74,9 @@ class ImportPreviewTest : public QObject
         std::unique_ptr<AppHarness> harness;
         std::unique_ptr<ImportPreviewState> state;
     };
-    Preview preview(const SeededBook& book, const QByteArray& csv, const QString& name)
+    // Of the property's lessees, or with `portfolio` of the whole portfolio (the home page's).
+    Preview preview(const SeededBook& book, const QByteArray& csv, const QString& name,
+                    bool portfolio = false)
     {
         Preview p;
         p.harness = std::make_unique<AppHarness>(AppHarness::Options{m_server.root()});
@@ -82,7 +84,8 @@ class ImportPreviewTest : public QObject
             return p;
         p.state = std::make_unique<ImportPreviewState>();
         p.state->setFile(QUrl::fromLocalFile(write(m_dir, name, csv)));
-        p.state->setPropertyRecord(propertyOf(book, QStringLiteral("Maple Cottage")));
+        if (!portfolio)
+            p.state->setPropertyRecord(propertyOf(book, QStringLiteral("Maple Cottage")));
         p.state->attach(p.harness->app());
         p.state->start();
         return p;
@@ -260,6 +263,34 @@ private slots:
         // A changed mapping is another import.
         p.state->setColumnField(5, 0); // Occupation ignored
         QCOMPARE(p.state->requestId(), QString());
+    }
+
+    // From the home page: a portfolio file, checked against every property the landlord has,
+    // imported with import_properties; an existing property takes its rows.
+    void portfolioFileImportsProperties()
+    {
+        const SeededBook book = seed();
+        Preview p =
+            preview(book,
+                    "Property,Type,Period,Rent,Address,Tenant,Phone,Unit,Start date,"
+                    "Renewal date\n"
+                    "Oak Lodge,House,Monthly,\"1,500.00\",7 Oak Avenue,Bola Ade,0803 555 0100,"
+                    "Upstairs,2026-01-01,2027-01-01\n"
+                    "maple cottage,House,Monthly,900,12 Elm Road,Chen Li,0803 555 0101,"
+                    "Flat 3,2026-01-01,2027-01-01\n",
+                    QStringLiteral("portfolio.csv"), true);
+        QVERIFY(p.state);
+        QVERIFY(p.state->isPortfolio());
+        QTRY_VERIFY(p.state->canImport());
+        QCOMPARE(p.state->importText(), QStringLiteral("Import 2 lessees"));
+        QCOMPARE(p.state->importRequest().value("action", std::string()), "import_properties");
+        p.state->_import();
+        QTRY_VERIFY(!p.state->isImporting());
+        QCOMPARE(p.state->failure(), QString());
+        QCOMPARE(lesseeCount(m_server, book, QStringLiteral("Maple Cottage")), 2);
+        const Json listed = m_server.call(QStringLiteral("properties.php"),
+                                          requests::getProperties(book.email, {}), book.token);
+        QCOMPARE(listed.value("properties", Json::array()).size(), size_t(2));
     }
 
     // An import larger than the server takes is refused before anything is sent, and the
