@@ -29,6 +29,7 @@ constexpr std::array kScreens{
     Screen{screens::AttentionPage, "pages/attention/AttentionPage.qml"},
     Screen{screens::ProfilePage, "pages/account/ProfilePage.qml"},
     Screen{screens::SettingsPage, "pages/account/SettingsPage.qml"},
+    Screen{screens::ImportPreviewPage, "import/ImportPreviewPage.qml"},
 };
 
 } // namespace

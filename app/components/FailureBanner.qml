@@ -9,6 +9,8 @@ Rectangle {
     id: banner
     property string text
     property bool busy: false
+    // Whether trying again can help; a refusal that only a change mends offers no Retry.
+    property bool canRetry: true
     signal retry()
 
     objectName: "failureBanner"
@@ -46,6 +48,7 @@ Rectangle {
         LinkButton {
             objectName: "failureBannerRetry"
             text: banner.busy ? "Trying…" : "Retry"
+            visible: banner.canRetry
             enabled: !banner.busy
             Layout.alignment: Qt.AlignVCenter
             onClicked: banner.retry()

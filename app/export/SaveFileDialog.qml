@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt.labs.folderlistmodel
 import Qt.labs.platform as Platform
 import Domivo
 
@@ -130,112 +129,19 @@ Dialog {
             Accessible.name: text
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            IconButton {
-                objectName: "folderUpButton"
-                iconName: "arrow_upward"
-                text: "Parent folder"
-                enabled: String(folders.parentFolder) !== ""
-                onClicked: dialog.openFolder(folders.parentFolder)
-            }
-            Label {
-                objectName: "folderPathText"
-                Layout.fillWidth: true
-                text: dialog.localPath(dialog.currentFolder)
-                color: Theme.textOnSurfaceVariant
-                elide: Text.ElideMiddle
-                Accessible.name: "Folder " + text
-            }
-        }
-
-        Rectangle {
+        FolderBrowser {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 96
-            radius: 8
-            color: "transparent"
-            border.width: 1
-            border.color: Theme.restingOutline
-
-            ListView {
-                id: list
-                objectName: "folderList"
-                anchors.fill: parent
-                anchors.margins: 1
-                clip: true
-                activeFocusOnTab: true
-                keyNavigationEnabled: true
-                highlightMoveDuration: 0
-                ScrollBar.vertical: ScrollBar {}
-                Accessible.role: Accessible.List
-                Accessible.name: "Files in " + dialog.localPath(dialog.currentFolder)
-                model: FolderListModel {
-                    id: folders
-                    folder: dialog.currentFolder
-                    showDirsFirst: true
-                    showDotAndDotDot: false
-                    nameFilters: typeBox.currentIndex === 0
-                                 ? ["*." + dialog.suffix, "*." + dialog.suffix.toUpperCase()]
-                                 : ["*"]
-                    sortCaseSensitive: false
-                }
-                delegate: ItemDelegate {
-                    id: row
-                    required property int index
-                    required property string fileName
-                    required property url fileUrl
-                    required property bool fileIsDir
-                    width: ListView.view.width
-                    height: 44
-                    highlighted: ListView.isCurrentItem && list.activeFocus
-                    text: fileName
-                    Accessible.name: (fileIsDir ? "Folder " : "File ") + fileName
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Icon {
-                            name: row.fileIsDir ? "folder" : "description"
-                            size: 20
-                            color: row.fileIsDir ? Theme.primary : Theme.textOnSurfaceVariant
-                        }
-                        Text {
-                            text: row.fileName
-                            color: Theme.textOnSurface
-                            font.pixelSize: 15
-                            elide: Text.ElideMiddle
-                            Layout.fillWidth: true
-                        }
-                    }
-                    function choose() {
-                        if (fileIsDir) {
-                            dialog.openFolder(fileUrl)
-                        } else {
-                            nameField.text = fileName
-                            dialog.nameError = ""
-                        }
-                    }
-                    // Enter on a row: into a folder, or save to that file.
-                    function activate() {
-                        choose()
-                        if (!fileIsDir)
-                            dialog.save()
-                    }
-                    onClicked: { list.currentIndex = index; choose() }
-                    onDoubleClicked: if (!fileIsDir) dialog.save()
-                }
-                // The current row is one of the delegates above, which the linter sees as an Item.
-                Keys.onReturnPressed: if (currentItem) currentItem.activate() // qmllint disable type
-                Keys.onEnterPressed: if (currentItem) currentItem.activate() // qmllint disable type
-                Label {
-                    anchors.centerIn: parent
-                    visible: list.count === 0
-                    text: typeBox.currentIndex === 0
-                          ? "No " + dialog.suffix.toUpperCase() + " files in this folder"
-                          : "This folder is empty"
-                    color: Theme.muted
-                }
-            }
+            folder: dialog.currentFolder
+            nameFilters: typeBox.currentIndex === 0
+                         ? ["*." + dialog.suffix, "*." + dialog.suffix.toUpperCase()]
+                         : ["*"]
+            emptyText: typeBox.currentIndex === 0
+                       ? "No " + dialog.suffix.toUpperCase() + " files in this folder"
+                       : "This folder is empty"
+            onFolderOpened: (folder) => dialog.openFolder(folder)
+            onFilePicked: (name) => { nameField.text = name; dialog.nameError = "" }
+            onFileTaken: dialog.save()
         }
 
         FormField {

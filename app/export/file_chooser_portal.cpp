@@ -36,6 +36,23 @@ FileChooserPortal::FileChooserPortal(QDBusConnection bus, QObject* parent)
 
 bool FileChooserPortal::saveFile(const QString& title, const QUrl& folder, const QString& name)
 {
+    QVariantMap options;
+    options.insert(QStringLiteral("accept_label"), QStringLiteral("Save"));
+    options.insert(QStringLiteral("current_name"), name);
+    return ask(QStringLiteral("SaveFile"), title, std::move(options), folder);
+}
+
+bool FileChooserPortal::openFile(const QString& title, const QUrl& folder)
+{
+    QVariantMap options;
+    options.insert(QStringLiteral("accept_label"), QStringLiteral("Open"));
+    options.insert(QStringLiteral("multiple"), false);
+    return ask(QStringLiteral("OpenFile"), title, std::move(options), folder);
+}
+
+bool FileChooserPortal::ask(const QString& method, const QString& title, QVariantMap options,
+                            const QUrl& folder)
+{
     if (!m_request.isEmpty() || !m_bus.isConnected() || !m_bus.interface())
         return false;
     const QString service = QString::fromLatin1(kService);
@@ -50,17 +67,13 @@ bool FileChooserPortal::saveFile(const QString& title, const QUrl& folder, const
     m_bus.connect(service, m_request, QString::fromLatin1(kRequestInterface),
                   QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
 
-    QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("modal"), true);
-    options.insert(QStringLiteral("accept_label"), QStringLiteral("Save"));
-    options.insert(QStringLiteral("current_name"), name);
     if (folder.isLocalFile()) // a byte string ending in NUL, as the portal takes paths
         options.insert(QStringLiteral("current_folder"),
                        folder.toLocalFile().toUtf8().append('\0'));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kInterface), QStringLiteral("SaveFile"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPath),
+                                                       QString::fromLatin1(kInterface), method);
     call << QString() /* no parent window handle */ << title << options;
 
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

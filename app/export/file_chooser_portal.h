@@ -7,10 +7,11 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The desktop's own save dialog through the desktop portal (org.freedesktop.portal.FileChooser
-// on the session bus), for desktops whose Qt has no platform theme with a file dialog: GNOME
-// without Qt's GTK theme, for one. The portal shows its dialog (and asks before replacing a file
-// itself) and answers with the chosen file, or that the person cancelled.
+// The desktop's own save and open dialogs through the desktop portal
+// (org.freedesktop.portal.FileChooser on the session bus), for desktops whose Qt has no platform
+// theme with a file dialog: GNOME without Qt's GTK theme, for one. The portal shows its dialog (and
+// asks before replacing a file itself) and answers with the chosen file, or that the person
+// cancelled.
 class FileChooserPortal : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     // when there is no portal on the bus (nothing asked, nothing will be signalled); otherwise
     // exactly one of chosen, cancelled or failed follows.
     Q_INVOKABLE bool saveFile(const QString& title, const QUrl& folder, const QString& name);
+    // Asks for an existing file to open, starting in `folder`; the same answers follow.
+    Q_INVOKABLE bool openFile(const QString& title, const QUrl& folder);
 
 signals:
     void chosen(const QUrl& file);
@@ -39,6 +42,8 @@ private slots:
     void onResponse(uint response, const QVariantMap& results);
 
 private:
+    // Sends one FileChooser request (SaveFile, OpenFile) with the options of that method.
+    bool ask(const QString& method, const QString& title, QVariantMap options, const QUrl& folder);
     void finish();
 
     QDBusConnection m_bus;

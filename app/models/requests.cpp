@@ -12,6 +12,12 @@ void putDay(Json& request, const char* key, const QDate& day)
         request[key] = rentledger::wireDay(day);
 }
 
+void putImport(Json& request, const Import& import)
+{
+    request[keys::requestId] = import.requestId.toStdString();
+    request[keys::onDuplicate] = import.onDuplicate == OnDuplicate::Update ? "update" : "skip";
+}
+
 } // namespace
 
 Json getProperties(const std::optional<QString>& userEmail, const QDate& today)
@@ -102,6 +108,34 @@ Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today)
     request[keys::paymentId] = paymentId;
     request[keys::reason] = reason.toStdString();
     putDay(request, keys::today, today);
+    return request;
+}
+
+Json importLessees(const QString& propertyId, Import import)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::importLessees;
+    request[keys::propertyId] = propertyId.toStdString();
+    request[keys::lessees] = std::move(import.rows);
+    putImport(request, import);
+    return request;
+}
+
+Json importProperties(const QString& userEmail, Import import)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::importProperties;
+    request[keys::userEmail] = userEmail.toStdString();
+    request[keys::properties] = std::move(import.rows);
+    putImport(request, import);
+    return request;
+}
+
+Json undoImport(qint64 batchId)
+{
+    Json request = Json::object();
+    request[keys::action] = actions::undoImport;
+    request[keys::batchId] = batchId;
     return request;
 }
 

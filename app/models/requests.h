@@ -50,4 +50,25 @@ struct NewPayment
 
 [[nodiscard]] Json voidPayment(qint64 paymentId, const QString& reason, const QDate& today);
 
+// The CSV import (docs/import.md §5). The server takes an import body of at most this many bytes;
+// the program checks what it will send against it rather than have the server refuse it.
+inline constexpr qint64 kMaxImportBodyBytes = 48LL * 1024 * 1024;
+
+// What the landlord chose for the rows that are existing lessees, for the whole import.
+enum class OnDuplicate { Skip, Update };
+
+struct Import
+{
+    // import_lessees: the property's lessees (a JSON array of add_lessee's members and "row").
+    // import_properties: the properties, each with its "lessees".
+    Json rows;
+    // Made once per confirmed import: the same request sent again imports once.
+    QString requestId;
+    OnDuplicate onDuplicate = OnDuplicate::Skip;
+};
+[[nodiscard]] Json importLessees(const QString& propertyId, Import import);
+[[nodiscard]] Json importProperties(const QString& userEmail, Import import);
+// Takes a whole import back.
+[[nodiscard]] Json undoImport(qint64 batchId);
+
 } // namespace requests

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "import/import_preview_outcome.h"
 #include "models/lessee.h"
 #include "models/property.h"
 #include "screens.h"
@@ -70,6 +71,22 @@ void openPropertyPayments(Navigator& navigator, const Property& property, QObjec
 void openAttention(Navigator& navigator, QObject* context, OnClosed onClosed)
 {
     navigator.push(QLatin1String(screens::AttentionPage), {}, context, closed(std::move(onClosed)));
+}
+
+void openImportPreview(Navigator& navigator, const QUrl& file, const Property& property,
+                       QObject* context, OnImportClosed onClosed)
+{
+    Navigator::ResultHandler handler;
+    if (onClosed)
+        handler = [onClosed = std::move(onClosed)](const QVariant& result) {
+            onClosed(result.metaType() == QMetaType::fromType<ImportOutcome>()
+                         ? result.value<ImportOutcome>()
+                         : ImportOutcome{});
+        };
+    navigator.push(QLatin1String(screens::ImportPreviewPage),
+                   {{QStringLiteral("file"), file},
+                    {QStringLiteral("property"), QVariant::fromValue(property)}},
+                   context, std::move(handler));
 }
 
 } // namespace routes

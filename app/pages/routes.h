@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <functional>
 
 class Navigator;
+struct ImportOutcome;
 struct Lessee;
 struct Property;
 
@@ -30,5 +32,11 @@ void openPropertyPayments(Navigator& navigator, const Property& property, QObjec
 
 // The lessees who need attention across every property.
 void openAttention(Navigator& navigator, QObject* context, OnClosed onClosed);
+
+// The preview of a CSV import of the chosen file: the property's lessees, or with an empty
+// property a whole portfolio. onClosed gets how it ended (a back press: cancelled).
+using OnImportClosed = std::function<void(const ImportOutcome& outcome)>;
+void openImportPreview(Navigator& navigator, const QUrl& file, const Property& property,
+                       QObject* context, OnImportClosed onClosed);
 
 } // namespace routes

@@ -19,5 +19,6 @@ inline constexpr auto PaymentsPage = "PaymentsPage";
 inline constexpr auto AttentionPage = "AttentionPage";
 inline constexpr auto ProfilePage = "ProfilePage";
 inline constexpr auto SettingsPage = "SettingsPage";
+inline constexpr auto ImportPreviewPage = "ImportPreviewPage";
 
 } // namespace screens

@@ -64,6 +64,18 @@ Page {
             opacity: enabled ? 1 : 0.5
             onClicked: paymentsRangeDialog.openFresh()
         }
+        // Leftmost: the other actions keep their places.
+        BarIconButton {
+            objectName: "importCsvButton"
+            iconName: "file_upload"
+            text: "Import from CSV…"
+            // An older server without the import: hidden, as it said.
+            visible: pageState.csvImport.supported
+            // Duplicates are found against the list: not before it has loaded.
+            enabled: pageState.loadStatus.loaded
+            opacity: enabled ? 1 : 0.5
+            onClicked: openDialog.openFresh()
+        }
     }
 
     // The first load: a spinner while it runs, or, once an attempt has failed, what failed,
@@ -103,6 +115,15 @@ Page {
             text: pageState.loadStatus.failureText
             busy: pageState.loadStatus.busy
             onRetry: pageState.retryNow()
+        }
+
+        // The last import from this page, while it can be taken back.
+        ImportUndoBanner {
+            launcher: pageState.csvImport
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 12
         }
 
         // The portfolio's figures: asked for after each list that loads (the session is fresh
@@ -198,6 +219,13 @@ Page {
         }
     }
 
+    ImportOpenDialog {
+        id: openDialog
+        objectName: "importOpenDialog"
+        overlay: page.Overlay.overlay
+        startFolder: pageState.csvExport.folder
+        onChosen: (file) => pageState.csvImport.openFile(file)
+    }
     SaveFileDialog {
         id: saveDialog
         objectName: "csvSaveDialog"

@@ -70,6 +70,17 @@ Page {
             opacity: enabled ? 1 : 0.5
             onClicked: saveDialog.openSuggested()
         }
+        // Leftmost: the other actions keep their places.
+        BarIconButton {
+            objectName: "importCsvButton"
+            iconName: "file_upload"
+            text: "Import from CSV…"
+            // An older server without the import: hidden, as it said.
+            visible: pageState.csvImport.supported
+            enabled: pageState.loadStatus.loaded
+            opacity: enabled ? 1 : 0.5
+            onClicked: openDialog.openFresh()
+        }
     }
 
     ColumnLayout {
@@ -101,11 +112,22 @@ Page {
         onRetry: pageState._loadLessees()
     }
 
+    // The last import from this page, while it can be taken back.
+    ImportUndoBanner {
+        id: undoImport
+        launcher: pageState.csvImport
+        anchors.top: refreshFailure.bottom
+        anchors.topMargin: visible ? 12 : 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 2 * list.side
+        height: visible ? implicitHeight : 0
+    }
+
     LesseeListView {
         id: list
         visible: !pageState.isLoading
-        anchors.top: refreshFailure.bottom
-        anchors.topMargin: refreshFailure.visible ? 4 : 0
+        anchors.top: undoImport.bottom
+        anchors.topMargin: refreshFailure.visible || undoImport.visible ? 4 : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -208,6 +230,13 @@ Page {
         onClicked: pageState.openAddLessee()
     }
 
+    ImportOpenDialog {
+        id: openDialog
+        objectName: "importOpenDialog"
+        overlay: page.Overlay.overlay
+        startFolder: pageState.csvExport.folder
+        onChosen: (file) => pageState.csvImport.openFile(file)
+    }
     SaveFileDialog {
         id: saveDialog
         objectName: "csvSaveDialog"

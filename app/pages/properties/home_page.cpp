@@ -2,6 +2,7 @@
 
 #include "export/csv_export.h"
 #include "export/payment_table.h"
+#include "import/import_preview_launcher.h"
 #include "models/money.h"
 #include "models/payment.h"
 #include "models/requests.h"
@@ -80,6 +81,10 @@ void HomePageState::attached(AppServices& app)
     payments.ranged = true;
     m_paymentsExport =
         new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(payments), this);
+    // A portfolio file: no property of its own.
+    m_import = new ImportLauncher(
+        {m_api, m_navigator, m_messageBar}, [] { return Property(); }, this);
+    connect(m_import, &ImportLauncher::bookChanged, this, &HomePageState::_loadProperties);
     // A payment recorded or a lessee saved on a page above changes the cards' figures (arrears,
     // collected): the list is loaded again when this page is back on top, once.
     connect(m_api, &ApiService::bookChanged, this, [this] {

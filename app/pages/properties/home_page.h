@@ -18,6 +18,7 @@
 class ApiService;
 class CsvExport;
 class AuthService;
+class ImportLauncher;
 class Clock;
 class MessageBar;
 class Navigator;
@@ -45,6 +46,9 @@ class HomePageState : public PageState
     Q_PROPERTY(CsvExport* paymentsExport READ paymentsExport CONSTANT)
     // Whether the list is the server's, and what the latest load's failure was.
     Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
+    Q_MOC_INCLUDE("import/import_preview_launcher.h")
+    // Properties with their lessees from a CSV file, and the undo of the last such import.
+    Q_PROPERTY(ImportLauncher* csvImport READ csvImport CONSTANT)
 
 public:
     explicit HomePageState(QObject* parent = nullptr);
@@ -60,6 +64,7 @@ public:
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
     [[nodiscard]] CsvExport* paymentsExport() const { return m_paymentsExport; }
     [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
+    [[nodiscard]] ImportLauncher* csvImport() const { return m_import; }
 
     static constexpr auto kSavedLoginInvalid =
         "Your saved login is no longer valid. Please log in again.";
@@ -102,6 +107,7 @@ private:
     const Clock* m_clock = nullptr;
     CsvExport* m_export = nullptr;
     CsvExport* m_paymentsExport = nullptr;
+    ImportLauncher* m_import = nullptr;
     AppSettings::Retry m_retry;
     QTimer m_retryTimer;
     int m_failedAttempts = 0;

@@ -1,6 +1,7 @@
 #include "property_detail_page.h"
 
 #include "export/csv_export.h"
+#include "import/import_preview_launcher.h"
 #include "models/money.h"
 #include "models/payment.h"
 #include "models/property_vocabulary.h"
@@ -69,6 +70,9 @@ void PropertyDetailPageState::attached(AppServices& app)
                           },
                           [this] { return m_property.propertyName; }},
         this);
+    m_import = new ImportLauncher(
+        {m_api, m_navigator, app.messageBar()}, [this] { return m_property; }, this);
+    connect(m_import, &ImportLauncher::bookChanged, this, &PropertyDetailPageState::_loadLessees);
     // Amounts follow the currency of the signed-in user.
     connect(m_auth, &AuthService::userChanged, this, &PropertyDetailPageState::figuresChanged);
 }

@@ -17,6 +17,7 @@
 class ApiService;
 class CsvExport;
 class AuthService;
+class ImportLauncher;
 class Clock;
 class LesseeDetailsDialogState;
 class RecordPaymentState;
@@ -68,6 +69,9 @@ class PropertyDetailPageState : public PageState
     Q_PROPERTY(bool hasArrears READ hasArrears NOTIFY figuresChanged)
     // Whether the list is the server's: until it is, no figures, chart or export.
     Q_PROPERTY(LoadStatus* loadStatus READ loadStatus CONSTANT)
+    Q_MOC_INCLUDE("import/import_preview_launcher.h")
+    // This property's lessees from a CSV file, and the undo of the last such import.
+    Q_PROPERTY(ImportLauncher* csvImport READ csvImport CONSTANT)
 
 public:
     explicit PropertyDetailPageState(QObject* parent = nullptr);
@@ -99,6 +103,7 @@ public:
     [[nodiscard]] QString emptyLine() const;
     [[nodiscard]] CsvExport* csvExport() const { return m_export; }
     [[nodiscard]] LoadStatus* loadStatus() { return &m_status; }
+    [[nodiscard]] ImportLauncher* csvImport() const { return m_import; }
     [[nodiscard]] bool hasLedger() const;
     [[nodiscard]] QString collectedTitle() const;
     [[nodiscard]] QString collectedText() const;
@@ -164,6 +169,7 @@ private:
     UrlLauncher* m_urls = nullptr;
     const Clock* m_clock = nullptr;
     CsvExport* m_export = nullptr;
+    ImportLauncher* m_import = nullptr;
 
     Property m_property;
     QList<Lessee> m_lessees;
