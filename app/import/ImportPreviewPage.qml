@@ -91,6 +91,8 @@ Page {
                                              page.height * (page.width < 520 ? 0.42 : 0.5))
             contentWidth: availableWidth
             clip: true
+            // Shown while there is more below, so a narrow window's column choices are not missed.
+            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
             ColumnLayout {
                 id: optionsColumn
@@ -317,7 +319,10 @@ Page {
                 model: pageState.rows
                 boundsBehavior: Flickable.StopAtBounds
                 // Fixed sizes: nothing is measured while scrolling.
-                columnWidthProvider: (column) => column === 0 ? 56 : column === 1 ? 280 : 170
+                // The reason column gives way on a narrow window, so the file's own columns show.
+                readonly property int statusWidth: page.width < 520 ? 150 : 280
+                onStatusWidthChanged: forceLayout()
+                columnWidthProvider: (column) => column === 0 ? 56 : column === 1 ? statusWidth : 170
                 rowHeightProvider: () => 44
                 ScrollBar.vertical: ScrollBar {}
                 ScrollBar.horizontal: ScrollBar {}
