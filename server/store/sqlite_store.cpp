@@ -1573,6 +1573,12 @@ struct SharedFile
 
 StoreFactory openSqliteStores(const std::string& path)
 {
+    // SQLite counts every allocation in one process-wide total under one mutex by default; with
+    // a connection per thread that mutex was the busiest lock of a loaded server (a lock and an
+    // unlock per value a row hands out). Nothing here reads the totals. It can be set only
+    // before SQLite starts; a process that used SQLite before keeps the default.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto shared = std::make_shared<SharedFile>(path);
     shared->open(true);
     return [shared] { return shared->open(false); };
