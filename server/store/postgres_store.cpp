@@ -144,6 +144,56 @@ CREATE INDEX lessees_owner ON lessees(user_id, renewal_date)
     INCLUDE (credit_minor, anchor_day, property_id);
 CREATE INDEX payments_owner ON payments(user_id, paid_on) INCLUDE (voided, amount_minor);
 )sql",
+    // A version of each user's book that every change to it moves on, inside the transaction
+    // that makes the change, whichever statement that is. A reply kept for one version is served
+    // only while the version is still the same (actions/reply_cache.h); the session lookup reads
+    // it. Once per transaction is enough (its changes become visible together, with the new
+    // version), so a bulk import moves it once rather than updating one row per imported row.
+    R"sql(
+CREATE TABLE book_versions (
+    user_id  bigint PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    version  bigint NOT NULL,
+    moved_by bigint
+);
+INSERT INTO book_versions(user_id, version) SELECT id, 1 FROM users;
+CREATE FUNCTION book_version_added() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO book_versions(user_id, version) VALUES (NEW.id, 1);
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER users_added AFTER INSERT ON users
+    FOR EACH ROW EXECUTE FUNCTION book_version_added();
+CREATE FUNCTION book_version_move(owner bigint) RETURNS void LANGUAGE sql AS $$
+    UPDATE book_versions SET version = version + 1, moved_by = txid_current()
+    WHERE user_id = owner AND moved_by IS DISTINCT FROM txid_current();
+$$;
+CREATE FUNCTION book_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'users' THEN
+        PERFORM book_version_move(NEW.id);
+    ELSIF TG_OP = 'INSERT' THEN
+        PERFORM book_version_move(NEW.user_id);
+    ELSIF TG_OP = 'DELETE' THEN
+        PERFORM book_version_move(OLD.user_id);
+    ELSE
+        PERFORM book_version_move(NEW.user_id);
+        IF OLD.user_id IS DISTINCT FROM NEW.user_id THEN
+            PERFORM book_version_move(OLD.user_id);
+        END IF;
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER users_changed AFTER UPDATE ON users
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER properties_changed AFTER INSERT OR UPDATE OR DELETE ON properties
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER lessees_changed AFTER INSERT OR UPDATE OR DELETE ON lessees
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER payments_changed AFTER INSERT OR UPDATE OR DELETE ON payments
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -195,8 +245,9 @@ const auto& statements()
         {"insert_token", "INSERT INTO tokens(hash, user_id, created_at, expires_at, "
                          "absolute_expires_at) VALUES($1,$2,$3,$4,$5)"},
         {"find_token", "SELECT t.user_id, u.email_norm, u.email, t.expires_at, "
-                       "t.absolute_expires_at "
-                       "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = $1"},
+                       "t.absolute_expires_at, v.version "
+                       "FROM tokens t JOIN users u ON u.id = t.user_id "
+                       "LEFT JOIN book_versions v ON v.user_id = t.user_id WHERE t.hash = $1"},
         {"touch_token", "UPDATE tokens SET expires_at = $1 WHERE hash = $2"},
         {"delete_token", "DELETE FROM tokens WHERE hash = $1"},
         {"purge_expired", "DELETE FROM tokens WHERE expires_at <= $1 OR absolute_expires_at <= $1"},
@@ -571,8 +622,12 @@ public:
         if (r.rows() == 0) {
             return std::nullopt;
         }
-        return TokenOwner{r.integer(0, 0), std::string(r.text(0, 1)), std::string(r.text(0, 2)),
-                          r.integer(0, 3), r.integer(0, 4)};
+        return TokenOwner{r.integer(0, 0),
+                          std::string(r.text(0, 1)),
+                          std::string(r.text(0, 2)),
+                          r.integer(0, 3),
+                          r.integer(0, 4),
+                          r.isNull(0, 5) ? kNoBookVersion : r.integer(0, 5)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override

@@ -41,6 +41,9 @@ struct NewUser
     std::string_view createdAt;
 };
 
+// A book version that is not known: nothing kept for it may be served.
+inline constexpr std::int64_t kNoBookVersion = -1;
+
 // Who a session token belongs to, and when it stops being valid.
 struct TokenOwner
 {
@@ -49,6 +52,9 @@ struct TokenOwner
     std::string email;                  // as given at sign-up, for replies
     std::int64_t expiresAt = 0;         // idle expiry, pushed forward on use
     std::int64_t absoluteExpiresAt = 0; // never moves
+    // The version of the user's book at the same instant (see the book_versions table): every
+    // change to the user's properties, lessees, payments or account moves it on.
+    std::int64_t bookVersion = kNoBookVersion;
 };
 
 struct NewToken

@@ -75,7 +75,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 5);
+    EXPECT_EQ(store->schemaVersion(), 6);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
@@ -96,7 +96,7 @@ TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
         TestServer server("sqlite:" + path.string());
         expectFixtureDataAfterUpgrade(server);
     }
-    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "5");
+    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "6");
     EXPECT_EQ(pragma(path.string(), "SELECT count(*) FROM lessees l JOIN properties p ON "
                                     "p.id = l.property_id WHERE l.user_id <> p.user_id"),
               "0");
