@@ -171,6 +171,14 @@ ledger::Minor saturatingAdd(ledger::Minor a, ledger::Minor b)
                : a + b;
 }
 
+// For amounts of 0 or more and counts of 1 or more.
+ledger::Minor saturatingTimes(ledger::Minor amount, std::int64_t count)
+{
+    return count > 1 && amount > std::numeric_limits<ledger::Minor>::max() / count
+               ? std::numeric_limits<ledger::Minor>::max()
+               : amount * count;
+}
+
 std::string lastDayOfMonth(const ledger::Date& d)
 {
     using namespace std::chrono;
@@ -1131,6 +1139,7 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
         ledger::Date renewal;
         ledger::Minor credit;
         unsigned anchorDay;
+        std::int64_t count;
     };
     std::vector<Due> due;
     const PortfolioTotals totals = m_store.portfolioSummary(
@@ -1145,7 +1154,8 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
             termsOf.emplace(p.propertyId, it->second);
         },
         [&](const RenewingLessee& l) {
-            due.push_back(Due{l.propertyId, ledger::Date{l.renewal}, l.creditMinor, l.anchorDay});
+            due.push_back(
+                Due{l.propertyId, ledger::Date{l.renewal}, l.creditMinor, l.anchorDay, l.count});
         });
     const auto todayDays = std::chrono::sys_days(days.today);
     const auto monthFrom = std::chrono::sys_days(*ledger::parseDate(days.monthFrom));
@@ -1160,12 +1170,13 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
         const Terms& t = distinct[found->second];
         const auto renewal = std::chrono::sys_days(l.renewal);
         if (renewal >= monthFrom && t.period) {
-            expected = saturatingAdd(expected, t.periodAmount);
+            expected = saturatingAdd(expected, saturatingTimes(t.periodAmount, l.count));
         }
         if (renewal > todayDays) {
             continue;
         }
-        const ledger::Minor owed = t.arrears(days.today, l.renewal, l.credit, l.anchorDay);
+        const ledger::Minor owed =
+            saturatingTimes(t.arrears(days.today, l.renewal, l.credit, l.anchorDay), l.count);
         if (owed == 0) {
             continue;
         }

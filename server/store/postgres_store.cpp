@@ -1,7 +1,9 @@
 #include "store/postgres_store.h"
 
+#include "ledger/ledger.h"
 #include "store/postgres_params.h"
 
+#include <map>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -367,20 +369,25 @@ const auto& statements()
         // property's terms; 2, a lessee renewing by $3, its date as days since 1970 (formatting
         // thousands of dates as text cost more than the rest of their row). The caller joins
         // lessees to their properties' terms.
+        // Two kinds of row (the first column): 0, the totals, once; 1, the lessees renewing by
+        // the month's end or the last due-soon day, grouped by what their figures depend on
+        // (the day, credit, anchor day and their property's terms), with how many share them.
+        // A landlord's many properties at one rent then cost one row per renewal day, not one
+        // row per lessee plus one per property.
         {"portfolio_summary",
          "SELECT 0, count(*), coalesce(sum(credit_minor), 0)::bigint, "
-         "count(*) FILTER (WHERE renewal_date <= $4::date), "
-         "count(*) FILTER (WHERE renewal_date > $4::date AND renewal_date <= $5::date), "
+         "(SELECT count(*) FROM properties WHERE user_id = $1), "
          "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.user_id = $1 AND "
          "y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided)::bigint, "
          "(SELECT currency FROM users WHERE id = $1), NULL::double precision "
          "FROM lessees WHERE user_id = $1 "
          "UNION ALL "
-         "SELECT 1, id, 0, 0, 0, 0, renewal_period, renewal_amount FROM properties "
-         "WHERE user_id = $1 "
-         "UNION ALL "
-         "SELECT 2, property_id, credit_minor, anchor_day, renewal_date - DATE '1970-01-01', 0, "
-         "NULL, NULL FROM lessees WHERE user_id = $1 AND renewal_date <= $3::date"},
+         "SELECT 1, l.renewal_date - DATE '1970-01-01', l.credit_minor, l.anchor_day, count(*), "
+         "p.renewal_period, p.renewal_amount FROM lessees l JOIN properties p ON p.id = "
+         "l.property_id WHERE l.user_id = $1 AND p.user_id = $1 AND "
+         "l.renewal_date <= greatest($3::date, $4::date) "
+         "GROUP BY l.renewal_date, l.credit_minor, l.anchor_day, p.renewal_period, "
+         "p.renewal_amount"},
         // See AttentionWindow.
         {"attention",
          std::string("SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, "
@@ -786,29 +793,44 @@ public:
         p.integer(userId);
         p.text(days.from);
         p.text(days.to);
-        p.text(days.overdueBy);
         p.text(days.dueSoonBy);
         Result r = run("portfolio_summary", p);
+        const auto dayOf = [](std::string_view text) {
+            const auto d = ledger::parseDate(text);
+            return d ? std::chrono::sys_days(*d) : std::chrono::sys_days::max();
+        };
+        const auto monthTo = dayOf(days.to);
+        const auto overdueBy = dayOf(days.overdueBy);
+        const auto dueSoonBy = dayOf(days.dueSoonBy);
+        // Each distinct terms once, under an id of its own.
+        std::map<std::pair<std::string_view, double>, std::int64_t> terms;
         PortfolioTotals totals;
         for (int i = 0; i < r.rows(); ++i) {
-            switch (r.integer(i, 0)) {
-            case 0:
+            if (r.integer(i, 0) == 0) {
                 totals.lessees = r.integer(i, 1);
                 totals.creditMinor = r.integer(i, 2);
-                totals.overdue = r.integer(i, 3);
-                totals.dueSoon = r.integer(i, 4);
-                totals.collectedMinor = r.integer(i, 5);
-                totals.currency = r.text(i, 6);
-                break;
-            case 1:
-                ++totals.properties;
-                property(PropertyTerms{r.integer(i, 1), r.text(i, 6), r.real(i, 7)});
-                break;
-            default:
-                lessee(RenewingLessee{r.integer(i, 1),
-                                      std::chrono::sys_days(std::chrono::days(r.integer(i, 4))),
-                                      r.integer(i, 2), static_cast<unsigned>(r.integer(i, 3))});
+                totals.properties = r.integer(i, 3);
+                totals.collectedMinor = r.integer(i, 4);
+                totals.currency = r.text(i, 5);
+                continue;
             }
+            const std::chrono::sys_days renewal{std::chrono::days(r.integer(i, 1))};
+            const std::int64_t count = r.integer(i, 4);
+            if (renewal <= overdueBy) {
+                totals.overdue += count;
+            } else if (renewal <= dueSoonBy) {
+                totals.dueSoon += count;
+            }
+            if (renewal > monthTo) {
+                continue;
+            }
+            const auto [it, added] = terms.try_emplace(
+                std::pair{r.text(i, 5), r.real(i, 6)}, static_cast<std::int64_t>(terms.size()));
+            if (added) {
+                property(PropertyTerms{it->second, r.text(i, 5), r.real(i, 6)});
+            }
+            lessee(RenewingLessee{it->second, renewal, r.integer(i, 2),
+                                  static_cast<unsigned>(r.integer(i, 3)), count});
         }
         return totals;
     }

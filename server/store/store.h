@@ -234,10 +234,15 @@ struct PropertyTerms
 // the ones renewing within the month are the rent the month expects.
 struct RenewingLessee
 {
+    // The property, or an id that a store handed out for terms several properties share
+    // (PropertyTerms::propertyId): the figures depend on the terms alone.
     std::int64_t propertyId = 0;
     std::chrono::sys_days renewal; // handed out as a day number, not text: thousands come at once
     std::int64_t creditMinor = 0;
     unsigned anchorDay = 0;
+    // How many lessees renew on that day with that credit, anchor day and terms: a store may hand
+    // them out once (their arrears and expected rent are the same).
+    std::int64_t count = 1;
 };
 
 // Which lessees a page of the attention list reads: whole days of renewal dates, from `from`
