@@ -60,8 +60,10 @@ pinned() {
 }
 
 # Starts $server on $db and sets pid, port and base; on $server_cpus when bench_cpus ran.
+# DOMIVO_BENCH_SERVER_ARGS adds options (for example --reply-cache-mib 0).
 bench_start_server() {
-  pinned "${server_cpus:-}" "$server" --listen 127.0.0.1:0 --db "$db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} >"$tmp/stdout" 2>"$tmp/server.log" &
+  # shellcheck disable=SC2086 # DOMIVO_BENCH_SERVER_ARGS: more options, split at blanks
+  pinned "${server_cpus:-}" "$server" --listen 127.0.0.1:0 --db "$db" ${DOMIVO_BENCH_WORKERS:+--workers "$DOMIVO_BENCH_WORKERS"} ${DOMIVO_BENCH_SERVER_ARGS:-} >"$tmp/stdout" 2>"$tmp/server.log" &
   pid=$!
   for _ in $(seq 100); do
     grep -q "listening on" "$tmp/stdout" 2>/dev/null && break

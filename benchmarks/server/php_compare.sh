@@ -9,6 +9,7 @@
 # the medians of the rounds go to BUILD_DIR/php_compare.txt.
 # Installs wrk, nginx-light, php8.2-fpm and php8.2-sqlite3 from Debian when missing.
 # DOMIVO_BENCH_WORKERS sets the server's --workers (default: the cores it is pinned to);
+# DOMIVO_BENCH_SERVER_ARGS more server options (--reply-cache-mib 0: every read computed);
 # PHP_CHILDREN the PHP-FPM processes (default 8); NGINX_WORKERS nginx's (default 2).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -87,7 +88,7 @@ report="$build/php_compare.txt"
 results="$tmp/results"
 : >"$results"
 {
-  echo "# $(date -u +%FT%TZ) $0 $build $duration x $rounds rounds; server, nginx and PHP-FPM on cores $server_cpus, wrk on $load_cpus; ${DOMIVO_BENCH_WORKERS:-default} server workers, ${PHP_CHILDREN:-8} PHP-FPM children, ${NGINX_WORKERS:-2} nginx workers"
+  echo "# $(date -u +%FT%TZ) $0 $build $duration x $rounds rounds; server, nginx and PHP-FPM on cores $server_cpus, wrk on $load_cpus; ${DOMIVO_BENCH_WORKERS:-default} server workers ${DOMIVO_BENCH_SERVER_ARGS:-}, ${PHP_CHILDREN:-8} PHP-FPM children, ${NGINX_WORKERS:-2} nginx workers"
   echo "each: wrk -t2 -c64 -d$duration --latency -s benchmarks/server/get_properties.lua URL (get_properties, 50 properties)"
   load 2s "$base/properties.php" >/dev/null
   load 2s "$php_base/domivo/zelto/properties.php" >/dev/null
