@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
-#include <sched.h>
 #include <filesystem>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 

@@ -3,7 +3,6 @@
 #include "ledger/ledger.h"
 #include "store/postgres_params.h"
 
-#include <map>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <map>
 #include <poll.h>
 #include <string_view>
 #include <utility>
@@ -629,12 +629,10 @@ public:
         if (r.rows() == 0) {
             return std::nullopt;
         }
-        return TokenOwner{r.integer(0, 0),
-                          std::string(r.text(0, 1)),
-                          std::string(r.text(0, 2)),
-                          r.integer(0, 3),
-                          r.integer(0, 4),
-                          r.isNull(0, 5) ? kNoBookVersion : r.integer(0, 5)};
+        return TokenOwner{
+            r.integer(0, 0),           std::string(r.text(0, 1)),
+            std::string(r.text(0, 2)), r.integer(0, 3),
+            r.integer(0, 4),           r.isNull(0, 5) ? kNoBookVersion : r.integer(0, 5)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override
@@ -824,8 +822,8 @@ public:
             if (renewal > monthTo) {
                 continue;
             }
-            const auto [it, added] = terms.try_emplace(
-                std::pair{r.text(i, 5), r.real(i, 6)}, static_cast<std::int64_t>(terms.size()));
+            const auto [it, added] = terms.try_emplace(std::pair{r.text(i, 5), r.real(i, 6)},
+                                                       static_cast<std::int64_t>(terms.size()));
             if (added) {
                 property(PropertyTerms{it->second, r.text(i, 5), r.real(i, 6)});
             }

@@ -838,12 +838,9 @@ public:
         if (!s.step()) {
             return std::nullopt;
         }
-        return TokenOwner{s.integer(0),
-                          std::string(s.text(1)),
-                          std::string(s.text(2)),
-                          s.integer(3),
-                          s.integer(4),
-                          s.isNull(5) ? kNoBookVersion : s.integer(5)};
+        return TokenOwner{s.integer(0),           std::string(s.text(1)),
+                          std::string(s.text(2)), s.integer(3),
+                          s.integer(4),           s.isNull(5) ? kNoBookVersion : s.integer(5)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override

@@ -117,9 +117,15 @@ protected:
 
     static Json lessee(std::int64_t property, const std::string& name, const std::string& renewal)
     {
-        return {{"property_id", property}, {"name", name},           {"occupation", ""},
-                {"phone", ""},             {"email", ""},            {"unit_info", "Unit 1"},
-                {"note", ""},              {"rent_due_date", renewal}, {"renewal_date", renewal}};
+        return {{"property_id", property},
+                {"name", name},
+                {"occupation", ""},
+                {"phone", ""},
+                {"email", ""},
+                {"unit_info", "Unit 1"},
+                {"note", ""},
+                {"rent_due_date", renewal},
+                {"renewal_date", renewal}};
     }
 
     std::int64_t addLessee(std::int64_t property, const std::string& name,
@@ -134,8 +140,12 @@ protected:
     {
         char request[40];
         std::snprintf(request, sizeof request, "7d1c2a9e-1b2c-4d3e-8f40-%012d", n);
-        return {{"action", "record_payment"}, {"lessee_id", lesseeId}, {"amount_minor", amount},
-                {"paid_on", kToday},          {"method", "Cash"},      {"request_id", request},
+        return {{"action", "record_payment"},
+                {"lessee_id", lesseeId},
+                {"amount_minor", amount},
+                {"paid_on", kToday},
+                {"method", "Cash"},
+                {"request_id", request},
                 {"today", kToday}};
     }
 
@@ -143,7 +153,8 @@ protected:
     [[nodiscard]] std::vector<std::pair<std::string, Json>> reads() const
     {
         return {
-            {"properties", {{"action", "get_properties"}, {"user_email", kEmail}, {"today", kToday}}},
+            {"properties",
+             {{"action", "get_properties"}, {"user_email", kEmail}, {"today", kToday}}},
             {"properties", {{"action", "get_properties"}, {"user_email", kEmail}}},
             {"properties", {{"action", "get_portfolio_summary"}, {"today", kToday}}},
             {"lessees", {{"action", "get_lessees"}, {"property_id", daily}, {"today", kToday}}},
@@ -216,17 +227,21 @@ TEST_P(SharedDatabase, AWriteOnOneServerIsSeenByTheNextReadOnTheOther)
                    {"currency", "NGN"}});
          }},
         {"delete_lessee",
-         [&] { call(*a, "lessees", {{"action", "delete_lessee"}, {"lessee_id", current}}); }},
+         [&] {
+             call(*a, "lessees", {{"action", "delete_lessee"}, {"lessee_id", current}});
+         }},
         {"lessees inserted in bulk by plain SQL, without their owner",
          [&] {
              const std::string p = std::to_string(daily);
-             rawSql(m_url, "BEGIN; INSERT INTO lessees(property_id, name, occupation, phone, email, "
-                           "unit_info, note, rent_due_date, renewal_date, created_at) VALUES (" +
-                               p + ", 'Dee', '', '', '', '', '', '2026-03-05', '2026-03-05', "
-                                   "'2026-03-01 10:00:00'), (" +
-                               p +
-                               ", 'Eve', '', '', '', '', '', '2026-03-16', '2026-03-16', "
-                               "'2026-03-01 10:00:00'); COMMIT;");
+             rawSql(m_url,
+                    "BEGIN; INSERT INTO lessees(property_id, name, occupation, phone, email, "
+                    "unit_info, note, rent_due_date, renewal_date, created_at) VALUES (" +
+                        p +
+                        ", 'Dee', '', '', '', '', '', '2026-03-05', '2026-03-05', "
+                        "'2026-03-01 10:00:00'), (" +
+                        p +
+                        ", 'Eve', '', '', '', '', '', '2026-03-16', '2026-03-16', "
+                        "'2026-03-01 10:00:00'); COMMIT;");
          }},
         {"a rent changed by plain SQL",
          [&] {
@@ -294,7 +309,9 @@ TEST(SharedPostgres, ATransactionMovesTheBookVersionOnceHoweverManyRowsItWrites)
     const std::string url = cluster.freshDatabase();
     TestServer s(url);
     s.signupAndLogin(kEmail, kPassword, "Landlord");
-    const auto version = [&] { return std::stoll(rawSql(url, "SELECT version FROM book_versions")); };
+    const auto version = [&] {
+        return std::stoll(rawSql(url, "SELECT version FROM book_versions"));
+    };
     const auto start = version();
     rawSql(url, "INSERT INTO properties(user_id, property_type, property_name, renewal_period, "
                 "renewal_amount, address, created_at) SELECT 1, 'House', 'P' || n, 'Monthly', 10, "

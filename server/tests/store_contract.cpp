@@ -5,8 +5,8 @@
 #include "ledger/ledger.h"
 #include "security/passwords.h"
 
-#include <map>
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <vector>
@@ -854,8 +854,8 @@ TEST_P(StoreContract, PortfolioSummaryCountsOnlyTheOwnersRows)
     EXPECT_EQ(totals.creditMinor, 9'970);
     EXPECT_EQ(totals.currency, "USD");
     EXPECT_EQ(terms.size(), 1u);
-    EXPECT_EQ(renewing,
-              std::vector<std::string>{"Quarterly " + std::to_string(300.30) + " 2026-02-05 0 5 x1"});
+    EXPECT_EQ(renewing, std::vector<std::string>{"Quarterly " + std::to_string(300.30) +
+                                                 " 2026-02-05 0 5 x1"});
 
     // A landlord with nothing: one row of zeros, no terms, no lessees.
     const auto none = addUser(s, "none@example.com");

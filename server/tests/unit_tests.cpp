@@ -7,10 +7,10 @@
 #include "store/postgres_params.h"
 #include "support.h"
 
-#include <sched.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sched.h>
 
 namespace domivo::server {
 namespace {
