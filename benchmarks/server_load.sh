@@ -23,23 +23,7 @@ bench_need_wrk
 bench_open_db
 bench_start_server
 
-export EMAIL="bench@example.com"
-post auth.php "{\"action\":\"signup\",\"email\":\"$EMAIL\",\"password\":\"benchmark-password\",\"name\":\"Bench\"}" >/dev/null
-bench_login benchmark-password
-types=(House Apartment Vehicle)
-periods=(Daily Monthly Quarterly Yearly)
-for i in $(seq 1 50); do
-  body="{\"action\":\"add_property\",\"user_email\":\"$EMAIL\",\"property_type\":\"${types[i % 3]}\","
-  body+="\"property_name\":\"Property number $i\",\"renewal_period\":\"${periods[i % 4]}\","
-  body+="\"renewal_amount\":$((i * 125)).5,\"address\":\"$i Broad Street, Lagos Island, Lagos 101231\"}"
-  reply=$(post properties.php "$body" "$TOKEN")
-  id=$(echo "$reply" | sed -n 's/.*"property":{"id":\([0-9]*\).*/\1/p')
-  PROPERTY_IDS+="${PROPERTY_IDS:+,}$id"
-done
-# add_lessee spreads its lessees over all 50 properties: one property holds at most 10,000.
-export PROPERTY_IDS
-count=$(post properties.php "{\"action\":\"get_properties\",\"user_email\":\"$EMAIL\"}" "$TOKEN" | grep -o '"property_type"' | wc -l)
-[ "$count" -eq 50 ] || { echo "server_load: seeding failed ($count properties)" >&2; exit 1; }
+bench_seed_properties 50
 
 rss() { awk '/^VmRSS/ {print $2 " " $3}' "/proc/$pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }

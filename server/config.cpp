@@ -6,6 +6,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <filesystem>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -47,6 +48,18 @@ std::variant<std::string, std::string> defaultDb(const Env& env)
 
 } // namespace
 
+int usableCores()
+{
+    // Not hardware_concurrency(): a server started with taskset or in a container limited to two
+    // cores would otherwise run a thread pair per core of the whole machine on those two.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::string usage()
 {
     return "Usage: domivo-server [options]\n"
@@ -54,11 +67,14 @@ std::string usage()
            "free port)\n"
            "  --db URL              sqlite:PATH or postgresql://... (default "
            "sqlite:$XDG_DATA_HOME/domivo-server/domivo.db)\n"
-           "  --workers N           request threads (default: number of cores)\n"
+           "  --workers N           request threads (default: the cores this process may run "
+           "on)\n"
            "  --db-connect-timeout SECONDS\n"
            "                        PostgreSQL: longest wait to open a connection (default 5)\n"
            "  --db-query-timeout SECONDS\n"
            "                        PostgreSQL: longest wait for one statement (default 10)\n"
+           "  --reply-cache-mib N   memory for replies to reads kept while the book is unchanged\n"
+           "                        (default 64; 0: none kept)\n"
            "  --tls-cert FILE       PEM certificate chain; with --tls-key serves HTTPS\n"
            "  --tls-key FILE        PEM private key\n"
            "  --allow-host NAME     also answer plain HTTP requests whose Host is NAME (any "
@@ -120,7 +136,8 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
         const bool known = name == "--listen" || name == "--db" || name == "--workers" ||
                            name == "--tls-cert" || name == "--tls-key" || name == "--allow-host" ||
                            name == "--signups-per-hour" || name == "--client-ip-header" ||
-                           name == "--db-connect-timeout" || name == "--db-query-timeout";
+                           name == "--db-connect-timeout" || name == "--db-query-timeout" ||
+                           name == "--reply-cache-mib";
         if (!known) {
             return "unknown option " + name + " (see --help)";
         }
@@ -158,6 +175,12 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
             }
             (name == "--db-connect-timeout" ? c.dbConnectTimeout : c.dbQueryTimeout) =
                 std::chrono::seconds(n);
+        } else if (name == "--reply-cache-mib") {
+            long long n = 0;
+            if (!parseNumber(value, 0, 65536, n)) {
+                return "--reply-cache-mib must be a whole number from 0 to 65536";
+            }
+            c.replyCacheMiB = static_cast<std::size_t>(n);
         } else if (name == "--signups-per-hour") {
             long long n = 0;
             if (!parseNumber(value, 0, 1'000'000, n)) {
@@ -208,7 +231,7 @@ std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args
                ": give --tls-cert and --tls-key, or listen on loopback behind a TLS proxy";
     }
     if (c.workers == 0) {
-        c.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        c.workers = usableCores();
     }
     if (c.db.empty()) {
         auto db = defaultDb(env);

@@ -23,6 +23,7 @@ struct Config
     std::string tlsKey;
     std::vector<std::string> allowHosts; // --allow-host, repeatable
     int signupsPerHour = 10;             // per client address; 0: no limit
+    std::size_t replyCacheMiB = 64;      // replies kept by book version; 0: none
     std::string clientIpHeader;          // the header a local reverse proxy names the client in
     std::string portFile; // --publish-port: $XDG_RUNTIME_DIR/domivo/server-port, else empty
     bool help = false;
@@ -35,6 +36,9 @@ using Env = std::function<const char*(const char*)>;
 std::variant<Config, std::string> parseArgs(const std::vector<std::string>& args, const Env& env);
 
 std::string usage();
+
+// The cores this process may run on (its affinity mask), at least 1.
+int usableCores();
 
 // The address a --listen host stands for: an IP address as written, or 127.0.0.1 for "localhost".
 std::optional<boost::asio::ip::address> listenAddress(const std::string& host);

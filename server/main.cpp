@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     options.allowedHosts = config.allowHosts;
     options.clientAddressHeader = config.clientIpHeader;
     options.policy.maxSignupsPerAddress = config.signupsPerHour;
+    options.replyCacheBytes = config.replyCacheMiB * 1024 * 1024;
     auto log = std::make_shared<RequestLog>();
     Server server(options,
                   ServerDeps{factory, std::make_shared<Argon2idHasher>(), systemClock, log});

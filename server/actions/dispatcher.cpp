@@ -158,6 +158,14 @@ ledger::Minor saturatingAdd(ledger::Minor a, ledger::Minor b)
                : a + b;
 }
 
+// For amounts of 0 or more and counts of 1 or more.
+ledger::Minor saturatingTimes(ledger::Minor amount, std::int64_t count)
+{
+    return count > 1 && amount > std::numeric_limits<ledger::Minor>::max() / count
+               ? std::numeric_limits<ledger::Minor>::max()
+               : amount * count;
+}
+
 std::string lastDayOfMonth(const ledger::Date& d)
 {
     using namespace std::chrono;
@@ -290,11 +298,13 @@ std::int64_t systemClock()
         .count();
 }
 
-Dispatcher::Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy)
+Dispatcher::Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy,
+                       ReplyCache* replies)
     : m_store(store)
     , m_hasher(hasher)
     , m_clock(std::move(clock))
     , m_policy(policy)
+    , m_replies(replies)
 {}
 
 Reply Dispatcher::handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
@@ -359,20 +369,23 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         Endpoint endpoint;
         std::string_view name;
         Handler handler;
+        // Its successful reply is a function of the caller's book, the body and the day alone,
+        // so it may be answered from the reply cache.
+        bool readsBook = false;
     };
     static constexpr Route kRoutes[] = {
         {Endpoint::Auth, "update_user", &Dispatcher::updateUser},
         {Endpoint::Auth, "logout", &Dispatcher::logout},
-        {Endpoint::Properties, "get_properties", &Dispatcher::getProperties},
+        {Endpoint::Properties, "get_properties", &Dispatcher::getProperties, true},
         {Endpoint::Properties, "add_property", &Dispatcher::addProperty},
-        {Endpoint::Properties, "get_portfolio_summary", &Dispatcher::getPortfolioSummary},
-        {Endpoint::Lessees, "get_lessees", &Dispatcher::getLessees},
+        {Endpoint::Properties, "get_portfolio_summary", &Dispatcher::getPortfolioSummary, true},
+        {Endpoint::Lessees, "get_lessees", &Dispatcher::getLessees, true},
         {Endpoint::Lessees, "add_lessee", &Dispatcher::addLessee},
         {Endpoint::Lessees, "update_lessee", &Dispatcher::updateLessee},
         {Endpoint::Lessees, "delete_lessee", &Dispatcher::deleteLessee},
-        {Endpoint::Lessees, "get_attention_list", &Dispatcher::getAttentionList},
+        {Endpoint::Lessees, "get_attention_list", &Dispatcher::getAttentionList, true},
         {Endpoint::Payments, "record_payment", &Dispatcher::recordPayment},
-        {Endpoint::Payments, "get_payments", &Dispatcher::getPayments},
+        {Endpoint::Payments, "get_payments", &Dispatcher::getPayments, true},
         {Endpoint::Payments, "void_payment", &Dispatcher::voidPayment},
         {Endpoint::Properties, "import_properties", &Dispatcher::importProperties},
         {Endpoint::Lessees, "import_lessees", &Dispatcher::importLessees},
@@ -394,9 +407,23 @@ std::optional<Reply> Dispatcher::dispatch(Endpoint endpoint, std::string_view bo
         Caller caller;
         Reply reply;
         if (authenticate(authorization, caller, reply)) {
+            const bool cacheable =
+                m_replies != nullptr && route.readsBook && caller.bookVersion != kNoBookVersion;
+            std::string key;
+            if (cacheable) {
+                key = replyKey(endpoint, body);
+                if (auto kept = m_replies->find(caller.userId, key, caller.bookVersion)) {
+                    reply.body = std::move(*kept);
+                    reply.action = route.name;
+                    return reply;
+                }
+            }
             reply = (this->*route.handler)(request, caller);
             if (request.deferred) {
                 return std::nullopt;
+            }
+            if (cacheable && reply.status == 200) {
+                m_replies->store(caller.userId, key, caller.bookVersion, reply.body);
             }
         }
         reply.action = route.name;
@@ -439,7 +466,23 @@ bool Dispatcher::authenticate(std::string_view authorization, Caller& caller, Re
     caller.emailNorm = std::move(owner->emailNorm);
     caller.email = std::move(owner->email);
     caller.tokenHash = digest;
+    caller.bookVersion = owner->bookVersion;
     return true;
+}
+
+// What a read's reply depends on besides the caller's book: the endpoint, the body as sent and
+// the server's day (a request without "today" is reckoned on it).
+std::string Dispatcher::replyKey(Endpoint endpoint, std::string_view body) const
+{
+    constexpr std::int64_t kDay = 24 * 3600;
+    const std::int64_t now = m_clock();
+    const std::int64_t day = now >= 0 ? now / kDay : (now - kDay + 1) / kDay;
+    std::string key = std::to_string(static_cast<int>(endpoint));
+    key += ' ';
+    key += std::to_string(day);
+    key += ' ';
+    key += body;
+    return key;
 }
 
 Reply Dispatcher::login(Request& r)
@@ -1083,6 +1126,7 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
         ledger::Date renewal;
         ledger::Minor credit;
         unsigned anchorDay;
+        std::int64_t count;
     };
     std::vector<Due> due;
     const PortfolioTotals totals = m_store.portfolioSummary(
@@ -1097,7 +1141,8 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
             termsOf.emplace(p.propertyId, it->second);
         },
         [&](const RenewingLessee& l) {
-            due.push_back(Due{l.propertyId, ledger::Date{l.renewal}, l.creditMinor, l.anchorDay});
+            due.push_back(
+                Due{l.propertyId, ledger::Date{l.renewal}, l.creditMinor, l.anchorDay, l.count});
         });
     const auto todayDays = std::chrono::sys_days(days.today);
     const auto monthFrom = std::chrono::sys_days(*ledger::parseDate(days.monthFrom));
@@ -1112,12 +1157,13 @@ Reply Dispatcher::getPortfolioSummary(Request& r, const Caller& s)
         const Terms& t = distinct[found->second];
         const auto renewal = std::chrono::sys_days(l.renewal);
         if (renewal >= monthFrom && t.period) {
-            expected = saturatingAdd(expected, t.periodAmount);
+            expected = saturatingAdd(expected, saturatingTimes(t.periodAmount, l.count));
         }
         if (renewal > todayDays) {
             continue;
         }
-        const ledger::Minor owed = t.arrears(days.today, l.renewal, l.credit, l.anchorDay);
+        const ledger::Minor owed =
+            saturatingTimes(t.arrears(days.today, l.renewal, l.credit, l.anchorDay), l.count);
         if (owed == 0) {
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/reply_cache.h"
 #include "security/passwords.h"
 #include "store/store.h"
 
@@ -56,7 +57,11 @@ Reply databaseUnavailable();
 class Dispatcher
 {
 public:
-    Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {});
+    // `replies`, when given, keeps the replies of the reads that are a function of the caller's
+    // book, the request and the day, and answers a repeated read from it while the book is
+    // unchanged (see ReplyCache).
+    Dispatcher(Store& store, const PasswordHasher& hasher, Clock clock, Policy policy = {},
+               ReplyCache* replies = nullptr);
 
     // `client` names who sent the request for the sign-up limit (see clientAddressKey).
     Reply handle(Endpoint endpoint, std::string_view body, std::string_view authorization,
@@ -84,6 +89,7 @@ private:
         std::string emailNorm;
         std::string email;
         std::string tokenHash; // the session the request came with
+        std::int64_t bookVersion = kNoBookVersion;
     };
     struct Request;
 
@@ -92,6 +98,7 @@ private:
                                   std::string_view authorization, std::string_view client,
                                   const ReplySink* later);
     bool authenticate(std::string_view authorization, Caller& caller, Reply& reply);
+    [[nodiscard]] std::string replyKey(Endpoint endpoint, std::string_view body) const;
 
     Reply login(Request& r);
     Reply signup(Request& r, std::string_view client);
@@ -123,6 +130,7 @@ private:
     const PasswordHasher& m_hasher;
     Clock m_clock;
     Policy m_policy;
+    ReplyCache* m_replies = nullptr;
     std::size_t m_listSizeHint = 1024;
 };
 

@@ -38,10 +38,12 @@ constexpr const char* kBusy = "The server is busy. Please try again in a moment.
 class Backend
 {
 public:
-    Backend(const ServerDeps& deps, const Policy& policy, std::atomic<bool>& trouble)
+    Backend(const ServerDeps& deps, const Policy& policy, std::atomic<bool>& trouble,
+            ReplyCache* replies)
         : m_deps(deps)
         , m_policy(policy)
         , m_trouble(trouble)
+        , m_replies(replies)
     {}
 
     // `done` gets the reply, for a payment possibly later and from the store's writer.
@@ -102,8 +104,8 @@ private:
         }
         try {
             m_store = m_deps.storeFactory();
-            m_dispatcher =
-                std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock, m_policy);
+            m_dispatcher = std::make_unique<Dispatcher>(*m_store, *m_deps.hasher, m_deps.clock,
+                                                        m_policy, m_replies);
             return true;
         } catch (const std::exception& e) {
             m_deps.log->message(std::string("database unavailable: ") + e.what());
@@ -114,6 +116,7 @@ private:
     const ServerDeps& m_deps;
     const Policy& m_policy;
     std::atomic<bool>& m_trouble;
+    ReplyCache* m_replies;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Dispatcher> m_dispatcher;
 };
@@ -176,11 +179,11 @@ struct Pool
     std::atomic<std::size_t> pending{0}; // jobs queued or running
 
     void start(int count, const ServerDeps& deps, const Policy& policy, std::atomic<bool>& trouble,
-               std::string_view role)
+               ReplyCache* replies, std::string_view role)
     {
         guard.emplace(ioc.get_executor());
         for (int i = 0; i < std::max(1, count); ++i) {
-            backends.push_back(std::make_unique<Backend>(deps, policy, trouble));
+            backends.push_back(std::make_unique<Backend>(deps, policy, trouble, replies));
             threads.emplace_back([this, backend = backends.back().get(), &log = *deps.log, role] {
                 t_backend = backend;
                 runGuarded(ioc, log, role);
@@ -247,6 +250,9 @@ struct Server::Impl
     Impl(ServerOptions o, ServerDeps d)
         : options(std::move(o))
         , deps(std::move(d))
+        , replies(options.replyCacheBytes > 0
+                      ? std::make_unique<ReplyCache>(options.replyCacheBytes)
+                      : nullptr)
     {
         options.policy.smallBodyBytes = options.maxBodyBytes;
         if (!deps.log) {
@@ -258,6 +264,7 @@ struct Server::Impl
 
     ServerOptions options;
     ServerDeps deps;
+    std::unique_ptr<ReplyCache> replies; // shared by the database threads
     std::atomic<std::size_t> connections{0};
     std::atomic<std::size_t> inFlight{0};     // replies being written
     std::atomic<std::size_t> importBodies{0}; // connections holding an import's body
@@ -865,8 +872,9 @@ void Server::run()
         w->thread = std::thread(
             [&ioc = w->ioc, &log = *s.deps.log] { runGuarded(ioc, log, "request thread"); });
     }
-    s.database.start(workerCount, s.deps, s.options.policy, s.databaseTrouble, "database thread");
-    s.hashing.start(s.options.hashThreads, s.deps, s.options.policy, s.databaseTrouble,
+    s.database.start(workerCount, s.deps, s.options.policy, s.databaseTrouble, s.replies.get(),
+                     "database thread");
+    s.hashing.start(s.options.hashThreads, s.deps, s.options.policy, s.databaseTrouble, nullptr,
                     "hashing thread");
     if (!s.stopped) {
         s.accept();

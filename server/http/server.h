@@ -52,6 +52,8 @@ struct ServerOptions
     // After a reply that ends the connection, what the client still sends is read and dropped for
     // at most this long, so that closing does not reset the connection under the reply.
     std::chrono::seconds lingerTimeout{5};
+    // Bytes of replies to reads kept by the caller's book version (ReplyCache); 0: none kept.
+    std::size_t replyCacheBytes = 64 * 1024 * 1024;
     Policy policy;
 };
 

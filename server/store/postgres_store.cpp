@@ -1,5 +1,6 @@
 #include "store/postgres_store.h"
 
+#include "ledger/ledger.h"
 #include "store/postgres_params.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <map>
 #include <poll.h>
 #include <string_view>
 #include <unordered_map>
@@ -194,6 +196,56 @@ CREATE TABLE import_properties (
     PRIMARY KEY (batch_id, property_id)
 );
 )sql",
+    // A version of each user's book that every change to it moves on, inside the transaction
+    // that makes the change, whichever statement that is. A reply kept for one version is served
+    // only while the version is still the same (actions/reply_cache.h); the session lookup reads
+    // it. Once per transaction is enough (its changes become visible together, with the new
+    // version), so a bulk import moves it once rather than updating one row per imported row.
+    R"sql(
+CREATE TABLE book_versions (
+    user_id  bigint PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    version  bigint NOT NULL,
+    moved_by bigint
+);
+INSERT INTO book_versions(user_id, version) SELECT id, 1 FROM users;
+CREATE FUNCTION book_version_added() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO book_versions(user_id, version) VALUES (NEW.id, 1);
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER users_added AFTER INSERT ON users
+    FOR EACH ROW EXECUTE FUNCTION book_version_added();
+CREATE FUNCTION book_version_move(owner bigint) RETURNS void LANGUAGE sql AS $$
+    UPDATE book_versions SET version = version + 1, moved_by = txid_current()
+    WHERE user_id = owner AND moved_by IS DISTINCT FROM txid_current();
+$$;
+CREATE FUNCTION book_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'users' THEN
+        PERFORM book_version_move(NEW.id);
+    ELSIF TG_OP = 'INSERT' THEN
+        PERFORM book_version_move(NEW.user_id);
+    ELSIF TG_OP = 'DELETE' THEN
+        PERFORM book_version_move(OLD.user_id);
+    ELSE
+        PERFORM book_version_move(NEW.user_id);
+        IF OLD.user_id IS DISTINCT FROM NEW.user_id THEN
+            PERFORM book_version_move(OLD.user_id);
+        END IF;
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER users_changed AFTER UPDATE ON users
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER properties_changed AFTER INSERT OR UPDATE OR DELETE ON properties
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER lessees_changed AFTER INSERT OR UPDATE OR DELETE ON lessees
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+CREATE TRIGGER payments_changed AFTER INSERT OR UPDATE OR DELETE ON payments
+    FOR EACH ROW EXECUTE FUNCTION book_changed();
+)sql",
 };
 
 // Any fixed number works; it only has to be the same for every server sharing the database.
@@ -245,8 +297,9 @@ const auto& statements()
         {"insert_token", "INSERT INTO tokens(hash, user_id, created_at, expires_at, "
                          "absolute_expires_at) VALUES($1,$2,$3,$4,$5)"},
         {"find_token", "SELECT t.user_id, u.email_norm, u.email, t.expires_at, "
-                       "t.absolute_expires_at "
-                       "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = $1"},
+                       "t.absolute_expires_at, v.version "
+                       "FROM tokens t JOIN users u ON u.id = t.user_id "
+                       "LEFT JOIN book_versions v ON v.user_id = t.user_id WHERE t.hash = $1"},
         {"touch_token", "UPDATE tokens SET expires_at = $1 WHERE hash = $2"},
         {"delete_token", "DELETE FROM tokens WHERE hash = $1"},
         {"purge_expired", "DELETE FROM tokens WHERE expires_at <= $1 OR absolute_expires_at <= $1"},
@@ -366,20 +419,25 @@ const auto& statements()
         // property's terms; 2, a lessee renewing by $3, its date as days since 1970 (formatting
         // thousands of dates as text cost more than the rest of their row). The caller joins
         // lessees to their properties' terms.
+        // Two kinds of row (the first column): 0, the totals, once; 1, the lessees renewing by
+        // the month's end or the last due-soon day, grouped by what their figures depend on
+        // (the day, credit, anchor day and their property's terms), with how many share them.
+        // A landlord's many properties at one rent then cost one row per renewal day, not one
+        // row per lessee plus one per property.
         {"portfolio_summary",
          "SELECT 0, count(*), coalesce(sum(credit_minor), 0)::bigint, "
-         "count(*) FILTER (WHERE renewal_date <= $4::date), "
-         "count(*) FILTER (WHERE renewal_date > $4::date AND renewal_date <= $5::date), "
+         "(SELECT count(*) FROM properties WHERE user_id = $1), "
          "(SELECT coalesce(sum(y.amount_minor), 0) FROM payments y WHERE y.user_id = $1 AND "
          "y.paid_on BETWEEN $2::date AND $3::date AND NOT y.voided)::bigint, "
          "(SELECT currency FROM users WHERE id = $1), NULL::double precision "
          "FROM lessees WHERE user_id = $1 "
          "UNION ALL "
-         "SELECT 1, id, 0, 0, 0, 0, renewal_period, renewal_amount FROM properties "
-         "WHERE user_id = $1 "
-         "UNION ALL "
-         "SELECT 2, property_id, credit_minor, anchor_day, renewal_date - DATE '1970-01-01', 0, "
-         "NULL, NULL FROM lessees WHERE user_id = $1 AND renewal_date <= $3::date"},
+         "SELECT 1, l.renewal_date - DATE '1970-01-01', l.credit_minor, l.anchor_day, count(*), "
+         "p.renewal_period, p.renewal_amount FROM lessees l JOIN properties p ON p.id = "
+         "l.property_id WHERE l.user_id = $1 AND p.user_id = $1 AND "
+         "l.renewal_date <= greatest($3::date, $4::date) "
+         "GROUP BY l.renewal_date, l.credit_minor, l.anchor_day, p.renewal_period, "
+         "p.renewal_amount"},
         // See AttentionWindow.
         {"attention",
          std::string("SELECT l.id, l.property_id, l.name, l.occupation, l.phone, l.email, "
@@ -708,8 +766,10 @@ public:
         if (r.rows() == 0) {
             return std::nullopt;
         }
-        return TokenOwner{r.integer(0, 0), std::string(r.text(0, 1)), std::string(r.text(0, 2)),
-                          r.integer(0, 3), r.integer(0, 4)};
+        return TokenOwner{
+            r.integer(0, 0),           std::string(r.text(0, 1)),
+            std::string(r.text(0, 2)), r.integer(0, 3),
+            r.integer(0, 4),           r.isNull(0, 5) ? kNoBookVersion : r.integer(0, 5)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override
@@ -868,29 +928,44 @@ public:
         p.integer(userId);
         p.text(days.from);
         p.text(days.to);
-        p.text(days.overdueBy);
         p.text(days.dueSoonBy);
         Result r = run("portfolio_summary", p);
+        const auto dayOf = [](std::string_view text) {
+            const auto d = ledger::parseDate(text);
+            return d ? std::chrono::sys_days(*d) : std::chrono::sys_days::max();
+        };
+        const auto monthTo = dayOf(days.to);
+        const auto overdueBy = dayOf(days.overdueBy);
+        const auto dueSoonBy = dayOf(days.dueSoonBy);
+        // Each distinct terms once, under an id of its own.
+        std::map<std::pair<std::string_view, double>, std::int64_t> terms;
         PortfolioTotals totals;
         for (int i = 0; i < r.rows(); ++i) {
-            switch (r.integer(i, 0)) {
-            case 0:
+            if (r.integer(i, 0) == 0) {
                 totals.lessees = r.integer(i, 1);
                 totals.creditMinor = r.integer(i, 2);
-                totals.overdue = r.integer(i, 3);
-                totals.dueSoon = r.integer(i, 4);
-                totals.collectedMinor = r.integer(i, 5);
-                totals.currency = r.text(i, 6);
-                break;
-            case 1:
-                ++totals.properties;
-                property(PropertyTerms{r.integer(i, 1), r.text(i, 6), r.real(i, 7)});
-                break;
-            default:
-                lessee(RenewingLessee{r.integer(i, 1),
-                                      std::chrono::sys_days(std::chrono::days(r.integer(i, 4))),
-                                      r.integer(i, 2), static_cast<unsigned>(r.integer(i, 3))});
+                totals.properties = r.integer(i, 3);
+                totals.collectedMinor = r.integer(i, 4);
+                totals.currency = r.text(i, 5);
+                continue;
             }
+            const std::chrono::sys_days renewal{std::chrono::days(r.integer(i, 1))};
+            const std::int64_t count = r.integer(i, 4);
+            if (renewal <= overdueBy) {
+                totals.overdue += count;
+            } else if (renewal <= dueSoonBy) {
+                totals.dueSoon += count;
+            }
+            if (renewal > monthTo) {
+                continue;
+            }
+            const auto [it, added] = terms.try_emplace(std::pair{r.text(i, 5), r.real(i, 6)},
+                                                       static_cast<std::int64_t>(terms.size()));
+            if (added) {
+                property(PropertyTerms{it->second, r.text(i, 5), r.real(i, 6)});
+            }
+            lessee(RenewingLessee{it->second, renewal, r.integer(i, 2),
+                                  static_cast<unsigned>(r.integer(i, 3)), count});
         }
         return totals;
     }

@@ -192,6 +192,50 @@ CREATE TABLE import_properties (
     PRIMARY KEY (batch_id, property_id)
 ) WITHOUT ROWID;
 )sql",
+    // A version of each user's book that every change to it moves on, inside the statement that
+    // makes the change, whichever statement that is. A reply kept for one version is served only
+    // while the version is still the same (actions/reply_cache.h); the session lookup reads it.
+    // A lessee inserted without its owner moves the version when the trigger above fills it in.
+    R"sql(
+CREATE TABLE book_versions (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    version INTEGER NOT NULL
+);
+INSERT INTO book_versions(user_id, version) SELECT id, 1 FROM users;
+CREATE TRIGGER users_added AFTER INSERT ON users BEGIN
+    INSERT INTO book_versions(user_id, version) VALUES (NEW.id, 1);
+END;
+CREATE TRIGGER users_changed AFTER UPDATE ON users BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = NEW.id;
+END;
+CREATE TRIGGER properties_added AFTER INSERT ON properties BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = NEW.user_id;
+END;
+CREATE TRIGGER properties_changed AFTER UPDATE ON properties BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id IN (OLD.user_id, NEW.user_id);
+END;
+CREATE TRIGGER properties_removed AFTER DELETE ON properties BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = OLD.user_id;
+END;
+CREATE TRIGGER lessees_added AFTER INSERT ON lessees BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = NEW.user_id;
+END;
+CREATE TRIGGER lessees_changed AFTER UPDATE ON lessees BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id IN (OLD.user_id, NEW.user_id);
+END;
+CREATE TRIGGER lessees_removed AFTER DELETE ON lessees BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = OLD.user_id;
+END;
+CREATE TRIGGER payments_added AFTER INSERT ON payments BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = NEW.user_id;
+END;
+CREATE TRIGGER payments_changed AFTER UPDATE ON payments BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id IN (OLD.user_id, NEW.user_id);
+END;
+CREATE TRIGGER payments_removed AFTER DELETE ON payments BEGIN
+    UPDATE book_versions SET version = version + 1 WHERE user_id = OLD.user_id;
+END;
+)sql",
 };
 
 enum StatementId {
@@ -267,8 +311,9 @@ constexpr std::array<const char*, kStatementCount> kSql = {
     "DELETE FROM login_failures WHERE email_norm = ?",
     "INSERT INTO tokens(hash, user_id, created_at, expires_at, absolute_expires_at) "
     "VALUES(?,?,?,?,?)",
-    "SELECT t.user_id, u.email_norm, u.email, t.expires_at, t.absolute_expires_at FROM tokens t "
-    "JOIN users u ON u.id = t.user_id WHERE t.hash = ?",
+    "SELECT t.user_id, u.email_norm, u.email, t.expires_at, t.absolute_expires_at, v.version "
+    "FROM tokens t JOIN users u ON u.id = t.user_id "
+    "LEFT JOIN book_versions v ON v.user_id = t.user_id WHERE t.hash = ?",
     "UPDATE tokens SET expires_at = ? WHERE hash = ?",
     "DELETE FROM tokens WHERE hash = ?",
     "DELETE FROM tokens WHERE expires_at <= ?1 OR absolute_expires_at <= ?1",
@@ -840,8 +885,9 @@ public:
         if (!s.step()) {
             return std::nullopt;
         }
-        return TokenOwner{s.integer(0), std::string(s.text(1)), std::string(s.text(2)),
-                          s.integer(3), s.integer(4)};
+        return TokenOwner{s.integer(0),           std::string(s.text(1)),
+                          std::string(s.text(2)), s.integer(3),
+                          s.integer(4),           s.isNull(5) ? kNoBookVersion : s.integer(5)};
     }
 
     void touchToken(std::string_view hash, std::int64_t expiresAt) override
@@ -2011,6 +2057,12 @@ struct SharedFile
 
 StoreFactory openSqliteStores(const std::string& path)
 {
+    // SQLite counts every allocation in one process-wide total under one mutex by default; with
+    // a connection per thread that mutex was the busiest lock of a loaded server (a lock and an
+    // unlock per value a row hands out). Nothing here reads the totals. It can be set only
+    // before SQLite starts; a process that used SQLite before keeps the default.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto shared = std::make_shared<SharedFile>(path);
     shared->open(true);
     return [shared] { return shared->open(false); };

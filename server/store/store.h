@@ -41,6 +41,9 @@ struct NewUser
     std::string_view createdAt;
 };
 
+// A book version that is not known: nothing kept for it may be served.
+inline constexpr std::int64_t kNoBookVersion = -1;
+
 // Who a session token belongs to, and when it stops being valid.
 struct TokenOwner
 {
@@ -49,6 +52,9 @@ struct TokenOwner
     std::string email;                  // as given at sign-up, for replies
     std::int64_t expiresAt = 0;         // idle expiry, pushed forward on use
     std::int64_t absoluteExpiresAt = 0; // never moves
+    // The version of the user's book at the same instant (see the book_versions table): every
+    // change to the user's properties, lessees, payments or account moves it on.
+    std::int64_t bookVersion = kNoBookVersion;
 };
 
 struct NewToken
@@ -228,10 +234,15 @@ struct PropertyTerms
 // the ones renewing within the month are the rent the month expects.
 struct RenewingLessee
 {
+    // The property, or an id that a store handed out for terms several properties share
+    // (PropertyTerms::propertyId): the figures depend on the terms alone.
     std::int64_t propertyId = 0;
     std::chrono::sys_days renewal; // handed out as a day number, not text: thousands come at once
     std::int64_t creditMinor = 0;
     unsigned anchorDay = 0;
+    // How many lessees renew on that day with that credit, anchor day and terms: a store may hand
+    // them out once (their arrears and expected rent are the same).
+    std::int64_t count = 1;
 };
 
 // Which lessees a page of the attention list reads: whole days of renewal dates, from `from`

@@ -267,6 +267,36 @@ TEST_P(PortfolioOverview, SummaryOnKnownDays)
     }
 }
 
+// Lessees with the same day, credit and terms, on one property or on several at the same rent,
+// each count (a store may read them as one row with a count).
+TEST_P(PortfolioOverview, LesseesAlikeInEverythingEachCount)
+{
+    Portfolio& p = *m_p;
+    const std::string email = "twins@example.com";
+    const std::string twins = p.server->signupAndLogin(email, kPassword, "Twins");
+    const auto north = p.addProperty(twins, email, "North", "Monthly", 1000.0);
+    const auto south = p.addProperty(twins, email, "South", "Monthly", 1000.0);
+    const auto kiosk = p.addProperty(twins, email, "Kiosk", "Daily", 50.0);
+    for (const auto property : {north, north, south, south}) {
+        p.addLessee(twins, property, "Twin", "2026-02-10");
+    }
+    p.addLessee(twins, north, "Late", "2026-02-20");
+    p.addLessee(twins, kiosk, "Stall", "2026-02-27");
+    p.addLessee(twins, kiosk, "Stall", "2026-02-27");
+    EXPECT_EQ(summary("2026-02-28", twins),
+              (Json{{"success", true},
+                    {"properties", 3},
+                    {"lessees", 7},
+                    {"overdue", 7},
+                    {"due_soon", 0},
+                    {"collected_this_month_minor", 0},
+                    {"expected_this_month_minor", 5 * 100'000 + 2 * 5'000},
+                    {"arrears_minor", 5 * 100'000 + 2 * 2 * 5'000},
+                    {"arrears_by_age_minor", {5 * 100'000 + 2 * 2 * 5'000, 0, 0}},
+                    {"credit_minor", 0},
+                    {"currency", "USD"}}));
+}
+
 TEST_P(PortfolioOverview, EmptyPortfolioAndAnotherUsersData)
 {
     const Json none = summary("2026-02-28", m_p->empty);

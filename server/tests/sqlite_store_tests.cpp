@@ -68,6 +68,11 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(
         db,
+        "DROP TABLE book_versions; DROP TRIGGER users_added; DROP TRIGGER users_changed;"
+        "DROP TRIGGER properties_added; DROP TRIGGER properties_changed;"
+        "DROP TRIGGER properties_removed; DROP TRIGGER lessees_added; DROP TRIGGER lessees_changed;"
+        "DROP TRIGGER lessees_removed; DROP TRIGGER payments_added; DROP TRIGGER payments_changed;"
+        "DROP TRIGGER payments_removed;"
         "DROP TABLE import_lessees; DROP TABLE import_properties; DROP TABLE import_batches;"
         "DROP TRIGGER lessees_revision; ALTER TABLE lessees DROP COLUMN revision;"
         "DROP TRIGGER lessees_owner_from_property; DROP INDEX lessees_owner;"
@@ -80,7 +85,7 @@ TEST(SqliteStore, MigratesAnOlderSchemaKeepingItsData)
     sqlite3_close(db);
 
     auto store = server::openStore(url)();
-    EXPECT_EQ(store->schemaVersion(), 6);
+    EXPECT_EQ(store->schemaVersion(), 7);
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_list'"),
               "1");
     EXPECT_EQ(pragma(path, "SELECT count(*) FROM sqlite_master WHERE name = 'properties_user'"),
@@ -101,7 +106,7 @@ TEST(SqliteStore, UpgradesADatabaseFromBeforeTheLedgerInPlace)
         TestServer server("sqlite:" + path.string());
         expectFixtureDataAfterUpgrade(server);
     }
-    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "6");
+    EXPECT_EQ(pragma(path.string(), "SELECT version FROM schema_version"), "7");
     EXPECT_EQ(pragma(path.string(), "SELECT count(*) FROM lessees l JOIN properties p ON "
                                     "p.id = l.property_id WHERE l.user_id <> p.user_id"),
               "0");

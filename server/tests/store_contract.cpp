@@ -6,6 +6,7 @@
 #include "security/passwords.h"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <vector>
@@ -828,19 +829,22 @@ TEST_P(StoreContract, PortfolioSummaryCountsOnlyTheOwnersRows)
     const auto zed = lesseeRenewing(s, other, "Zed", "2026-02-01");
     s.recordPayment(other.user, pay(zed, 160'000, "2", "2026-02-04"));
 
-    std::vector<std::string> terms;
+    // Lessees name their terms by an id the store chose (the property's, or one shared by
+    // properties with the same terms), and may come grouped with a count.
+    std::map<std::int64_t, std::string> terms;
     std::vector<std::string> renewing;
     const auto totals = s.portfolioSummary(
         l.user,
         server::DayRange{"2026-02-01", "2026-02-28", "2026-02-10", "2026-02-11", "2026-02-18"},
         [&](const server::PropertyTerms& t) {
-            terms.push_back(std::to_string(t.propertyId) + " " + std::string(t.renewalPeriod) +
-                            " " + std::to_string(t.renewalAmount));
+            terms[t.propertyId] =
+                std::string(t.renewalPeriod) + " " + std::to_string(t.renewalAmount);
         },
         [&](const server::RenewingLessee& r) {
-            renewing.push_back(std::to_string(r.propertyId) + " " +
+            renewing.push_back(terms.at(r.propertyId) + " " +
                                ledger::formatDate(ledger::Date{r.renewal}) + " " +
-                               std::to_string(r.creditMinor) + " " + std::to_string(r.anchorDay));
+                               std::to_string(r.creditMinor) + " " + std::to_string(r.anchorDay) +
+                               " x" + std::to_string(r.count));
         });
     EXPECT_EQ(totals.properties, 1);
     EXPECT_EQ(totals.lessees, 3);
@@ -849,9 +853,9 @@ TEST_P(StoreContract, PortfolioSummaryCountsOnlyTheOwnersRows)
     EXPECT_EQ(totals.collectedMinor, 40'000);
     EXPECT_EQ(totals.creditMinor, 9'970);
     EXPECT_EQ(totals.currency, "USD");
-    EXPECT_EQ(terms, std::vector<std::string>{std::to_string(l.property) + " Quarterly " +
-                                              std::to_string(300.30)});
-    EXPECT_EQ(renewing, std::vector<std::string>{std::to_string(l.property) + " 2026-02-05 0 5"});
+    EXPECT_EQ(terms.size(), 1u);
+    EXPECT_EQ(renewing, std::vector<std::string>{"Quarterly " + std::to_string(300.30) +
+                                                 " 2026-02-05 0 5 x1"});
 
     // A landlord with nothing: one row of zeros, no terms, no lessees.
     const auto none = addUser(s, "none@example.com");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sched.h>
 
 namespace domivo::server {
 namespace {
@@ -377,6 +378,10 @@ TEST(Config, DefaultsAndListenForms)
     ASSERT_EQ(patient.index(), 0u) << std::get<1>(patient);
     EXPECT_EQ(std::get<Config>(patient).dbConnectTimeout, std::chrono::seconds(2));
     EXPECT_EQ(std::get<Config>(patient).dbQueryTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(c.replyCacheMiB, 64u);
+    auto uncached = parseArgs({"--reply-cache-mib", "0", "--db", "sqlite:/x"}, env);
+    ASSERT_EQ(uncached.index(), 0u) << std::get<1>(uncached);
+    EXPECT_EQ(std::get<Config>(uncached).replyCacheMiB, 0u);
     EXPECT_EQ(c.signupsPerHour, 10);
     EXPECT_TRUE(c.clientIpHeader.empty());
     auto limited = parseArgs(
@@ -391,7 +396,9 @@ TEST(Config, DefaultsAndListenForms)
           {"--client-ip-header", "X-Real-IP: 1"},
           {"--client-ip-header", ""},
           {"--db-connect-timeout", "0"},
-          {"--db-query-timeout", "1.5"}}) {
+          {"--db-query-timeout", "1.5"},
+          {"--reply-cache-mib", "-1"},
+          {"--reply-cache-mib", "lots"}}) {
         EXPECT_EQ(parseArgs(bad, env).index(), 1u) << bad[0] << " " << bad[1];
     }
     auto plain = parseArgs({"--listen", "[::]:80", "--db", "sqlite:/tmp/x.db"}, env);
@@ -403,6 +410,29 @@ TEST(Config, DefaultsAndListenForms)
     EXPECT_EQ(listenAddress("::1"), boost::asio::ip::make_address("::1"));
     EXPECT_FALSE(listenAddress("example.com"));
     EXPECT_FALSE(listenAddress("[::1]")); // brackets belong to HOST:PORT, not to the host
+}
+
+// A server started on two cores of a larger machine (taskset, a container) runs as many workers
+// as it has cores, not as the machine has.
+TEST(Config, DefaultWorkersFollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    const Env env = [](const char*) -> const char* { return nullptr; };
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const auto pinned = parseArgs({"--db", "sqlite:/tmp/x.db"}, env);
+    sched_setaffinity(0, sizeof all, &all);
+    ASSERT_EQ(pinned.index(), 0u) << std::get<1>(pinned);
+    EXPECT_EQ(std::get<Config>(pinned).workers, 1);
+    EXPECT_EQ(usableCores(), CPU_COUNT(&all));
 }
 
 TEST(Dispatcher, MessagesWriteCountsWithThousandsSeparators)
