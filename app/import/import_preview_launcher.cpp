@@ -1,9 +1,11 @@
 #include "import_preview_launcher.h"
 
+#include "import_history.h"
 #include "models/requests.h"
 #include "models/wire_keys.h"
 #include "pages/routes.h"
 #include "services/api_service.h"
+#include "services/auth_service.h"
 #include "services/message_bar.h"
 
 #include <QLoggingCategory>
@@ -16,7 +18,32 @@ ImportLauncher::ImportLauncher(Services services, std::function<Property()> prop
     : QObject(parent)
     , m_services(services)
     , m_property(std::move(property))
-{}
+{
+    connect(m_services.history, &ImportHistory::changed, this, &ImportLauncher::changed);
+    connect(m_services.auth, &AuthService::userChanged, this, &ImportLauncher::changed);
+}
+
+QString ImportLauncher::pageKey() const
+{
+    return m_property().id;
+}
+
+QString ImportLauncher::owner() const
+{
+    return m_services.auth->currentEmailText();
+}
+
+qint64 ImportLauncher::lastBatchId() const
+{
+    const ImportHistory::Entry* last = m_services.history->last(pageKey(), owner());
+    return last ? last->batchId : 0;
+}
+
+QString ImportLauncher::lastImportText() const
+{
+    const ImportHistory::Entry* last = m_services.history->last(pageKey(), owner());
+    return last ? last->text : QString();
+}
 
 void ImportLauncher::openFile(const QUrl& file)
 {
@@ -37,16 +64,16 @@ void ImportLauncher::finished(const ImportOutcome& outcome)
     case ImportOutcome::Kind::Imported:
         break;
     }
-    m_batchId = outcome.batchId;
-    m_lastText = outcome.text();
-    emit changed();
+    const QString text = outcome.text();
+    if (outcome.batchId > 0)
+        m_services.history->remember(pageKey(), {owner(), outcome.batchId, text});
     emit bookChanged();
-    if (m_batchId <= 0) {
-        m_services.messageBar->show(m_lastText, MessageBar::Kind::Success);
+    if (outcome.batchId <= 0) {
+        m_services.messageBar->show(text, MessageBar::Kind::Success);
         return;
     }
     QPointer<ImportLauncher> self(this);
-    m_services.messageBar->show(m_lastText, MessageBar::Kind::Success,
+    m_services.messageBar->show(text, MessageBar::Kind::Success,
                                 {QStringLiteral("Undo import"), [self] {
                                      if (self)
                                          self->undo();
@@ -59,7 +86,7 @@ void ImportLauncher::undo()
         return;
     m_undoing = true;
     emit changed();
-    const qint64 batch = m_batchId;
+    const qint64 batch = lastBatchId();
     m_services.api->postTyped(
         QLatin1String(endpoints::lessees), requests::undoImport(batch), this,
         [this, batch](ApiService::Transport transport, const Json& reply) {
@@ -80,11 +107,8 @@ void ImportLauncher::undo()
                     MessageBar::Kind::Failure);
                 return;
             }
-            if (batch == m_batchId) {
-                m_batchId = 0;
-                m_lastText.clear();
-            }
             emit changed();
+            m_services.history->forget(pageKey(), batch);
             emit bookChanged();
             m_services.messageBar->show(message.isEmpty() ? QStringLiteral("Import undone")
                                                           : message,

@@ -10,13 +10,15 @@
 #include <functional>
 
 class ApiService;
+class AuthService;
+class ImportHistory;
 class MessageBar;
 class Navigator;
 
 // A page's "Import from CSV…" and "Undo import": opens the preview of a chosen file, says what
-// the import did (with the undo in the message bar), and keeps the last import of this page so
-// that it can be taken back from the page too. An older server that does not know the import
-// hides both, with a message saying why.
+// the import did (with the undo in the message bar), and offers the last import made from this
+// page (kept in the run's ImportHistory, so it outlives the page) to be taken back from the page.
+// An older server that does not know the import hides both, with a message saying why.
 class ImportLauncher : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
         ApiService* api = nullptr;
         Navigator* navigator = nullptr;
         MessageBar* messageBar = nullptr;
+        AuthService* auth = nullptr;
+        ImportHistory* history = nullptr;
     };
     static constexpr auto kUnsupportedText =
         "This server cannot import CSV files. Update the server to use the import.";
@@ -44,10 +48,10 @@ public:
                    QObject* parent = nullptr);
 
     [[nodiscard]] bool isSupported() const { return m_supported; }
-    [[nodiscard]] bool canUndo() const { return m_batchId > 0 && m_supported; }
-    [[nodiscard]] QString lastImportText() const { return m_lastText; }
+    [[nodiscard]] bool canUndo() const { return m_supported && lastBatchId() > 0; }
+    [[nodiscard]] QString lastImportText() const;
     [[nodiscard]] bool isUndoing() const { return m_undoing; }
-    [[nodiscard]] qint64 lastBatchId() const { return m_batchId; }
+    [[nodiscard]] qint64 lastBatchId() const;
 
     // The file the landlord chose: its preview opens.
     Q_INVOKABLE void openFile(const QUrl& file);
@@ -64,11 +68,12 @@ signals:
 
 private:
     void setUnsupported();
+    // The history's key for this page: the property's id, empty for the portfolio.
+    [[nodiscard]] QString pageKey() const;
+    [[nodiscard]] QString owner() const;
 
     Services m_services;
     std::function<Property()> m_property;
     bool m_supported = true;
-    qint64 m_batchId = 0;
-    QString m_lastText;
     bool m_undoing = false;
 };

@@ -1,5 +1,7 @@
 #include "app_services.h"
 
+#include "import/import_history.h"
+
 namespace {
 // The engine property that names its services. Cleared when they go, so an engine that outlives
 // them finds none rather than a dangling pointer.
@@ -9,6 +11,7 @@ constexpr char kEngineProperty[] = "_domivo_app_services";
 AppServices::AppServices(AppSettings settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_imports(new ImportHistory(this))
 {}
 
 AppServices::~AppServices() = default;

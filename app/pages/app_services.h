@@ -11,6 +11,7 @@ class ApiService;
 class AuthService;
 class Clock;
 class CredentialStore;
+class ImportHistory;
 class MessageBar;
 class Navigator;
 class NotificationService;
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] CredentialStore* credentials() const { return m_credentials; }
     [[nodiscard]] UrlLauncher* urls() const { return m_urls; }
     [[nodiscard]] const Clock* clock() const { return m_clock; }
+    // The last import made from each page, for its undo (the run's, not one page's).
+    [[nodiscard]] ImportHistory* imports() const { return m_imports; }
 
 protected:
     explicit AppServices(AppSettings settings, QObject* parent = nullptr);
@@ -95,4 +98,5 @@ protected:
     CredentialStore* m_credentials = nullptr;
     UrlLauncher* m_urls = nullptr;
     const Clock* m_clock = nullptr;
+    ImportHistory* m_imports = nullptr;
 };

@@ -83,7 +83,7 @@ void HomePageState::attached(AppServices& app)
         new CsvExport({m_api, m_auth, m_messageBar, m_clock}, std::move(payments), this);
     // A portfolio file: no property of its own.
     m_import = new ImportLauncher(
-        {m_api, m_navigator, m_messageBar}, [] { return Property(); }, this);
+        {m_api, m_navigator, m_messageBar, m_auth, app.imports()}, [] { return Property(); }, this);
     connect(m_import, &ImportLauncher::bookChanged, this, &HomePageState::_loadProperties);
     // A payment recorded or a lessee saved on a page above changes the cards' figures (arrears,
     // collected): the list is loaded again when this page is back on top, once.

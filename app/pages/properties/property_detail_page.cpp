@@ -71,8 +71,11 @@ void PropertyDetailPageState::attached(AppServices& app)
                           [this] { return m_property.propertyName; }},
         this);
     m_import = new ImportLauncher(
-        {m_api, m_navigator, app.messageBar()}, [this] { return m_property; }, this);
+        {m_api, m_navigator, app.messageBar(), m_auth, app.imports()},
+        [this] { return m_property; }, this);
     connect(m_import, &ImportLauncher::bookChanged, this, &PropertyDetailPageState::_loadLessees);
+    // The last import it offers to undo is this property's, known once the record is given.
+    connect(this, &PropertyDetailPageState::propertyChanged, m_import, &ImportLauncher::changed);
     // Amounts follow the currency of the signed-in user.
     connect(m_auth, &AuthService::userChanged, this, &PropertyDetailPageState::figuresChanged);
 }

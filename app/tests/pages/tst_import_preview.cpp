@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,8 +187,23 @@ private slots:
         QCOMPARE(bar->text(), QStringLiteral("Imported 2 lessees, updated 0, skipped 1"));
         QCOMPARE(bar->actionText(), QStringLiteral("Undo import"));
 
-        // The undo stays on the page after the bar has gone.
+        // The undo stays on the page after the bar has gone, and after the page was left and
+        // opened again.
         bar->hide();
+        const QPointer<QQuickItem> left = harness.topPage();
+        harness.app().navigator()->pop();
+        QTRY_VERIFY(harness.find(QStringLiteral("homePage")) == harness.topPage());
+        QTRY_VERIFY(left.isNull()); // its banner is not the one found below
+        QTRY_VERIFY(home->loadStatus()->loaded());
+        QVERIFY(harness.openPropertyNamed(home, QStringLiteral("Maple Cottage")));
+        detail = harness.waitFor(QStringLiteral("propertyDetailPage"))
+                     ->findChild<PropertyDetailPageState*>();
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->loadStatus()->loaded());
+        QTRY_COMPARE(detail->totalLessees(), 3);
+        QVERIFY(detail->csvImport()->canUndo());
+        // Not on the home page: the import was this property's.
+        QVERIFY(!home->csvImport()->canUndo());
         QQuickItem* undo = harness.waitFor(QStringLiteral("undoImportButton"));
         QVERIFY(undo);
         QCOMPARE(accessibleName(undo), QStringLiteral("Undo import"));
@@ -337,7 +353,8 @@ private slots:
     {
         AppHarness harness({m_server.root()});
         MessageBar* bar = harness.app().messageBar();
-        ImportLauncher launcher({harness.app().api(), harness.app().navigator(), bar},
+        ImportLauncher launcher({harness.app().api(), harness.app().navigator(), bar,
+                                 harness.app().auth(), harness.app().imports()},
                                 [] { return Property(); });
         QSignalSpy reload(&launcher, &ImportLauncher::bookChanged);
 
