@@ -19,6 +19,8 @@
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
@@ -125,6 +127,32 @@ private:
     QElapsedTimer m_sinceMain;
 };
 
+// Qt starts a request from the event loop and hands its body to the network thread from this
+// one: the loop runs on until the requests under way are written (or answered), so the server
+// works on them while the window is built.
+void quitOnceWritten(QNetworkAccessManager* network, QEventLoop* loop)
+{
+    const QList<QNetworkReply*> underWay =
+        network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    auto left = std::make_shared<qsizetype>(0);
+    for (QNetworkReply* reply : underWay) {
+        if (reply->isFinished())
+            continue;
+        ++*left;
+        auto once = std::make_shared<bool>(false);
+        const auto written = [left, once, loop = QPointer<QEventLoop>(loop)] {
+            if (std::exchange(*once, true))
+                return;
+            if (--*left == 0 && loop)
+                loop->quit();
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, loop, written);
+        QObject::connect(reply, &QNetworkReply::finished, loop, written);
+    }
+    if (*left == 0)
+        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
 } // namespace
 
 int runDomivo(int argc, char* argv[])
@@ -181,9 +209,9 @@ int runDomivo(int argc, char* argv[])
         QPointer<QEventLoop> waiting(&untilSent);
         QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
         context.auth()->refreshAhead(
-            [waiting] {
+            [waiting, network = context.network()] {
                 if (waiting)
-                    waiting->quit();
+                    quitOnceWritten(network, waiting);
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
         untilSent.exec();
