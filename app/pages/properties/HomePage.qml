@@ -53,7 +53,7 @@ Page {
             enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
                      && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
-            onClicked: saveDialog.openSuggested()
+            onClicked: saveDialog.get().openSuggested()
         }
         BarIconButton {
             objectName: "exportPaymentsButton"
@@ -62,7 +62,7 @@ Page {
             enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
                      && !pageState.paymentsExport.running
             opacity: enabled ? 1 : 0.5
-            onClicked: paymentsRangeDialog.openFresh()
+            onClicked: paymentsRangeDialog.get().openFresh()
         }
     }
 
@@ -198,25 +198,36 @@ Page {
         }
     }
 
-    SaveFileDialog {
+    // The export dialogs are made when first opened: most starts open none of them.
+    OnDemand {
         id: saveDialog
-        objectName: "csvSaveDialog"
-        exporter: pageState.csvExport
-        overlay: page.Overlay.overlay
+        owner: page
+        source: Qt.resolvedUrl("../../export/SaveFileDialog.qml")
+        properties: ({
+            objectName: "csvSaveDialog",
+            exporter: pageState.csvExport,
+            overlay: page.Overlay.overlay
+        })
     }
     ExportProgressPanel {
         exporter: pageState.csvExport
     }
-    ExportRangeDialog {
+    OnDemand {
         id: paymentsRangeDialog
-        exporter: pageState.paymentsExport
-        onConfirmed: paymentsSaveDialog.openSuggested()
+        owner: page
+        source: Qt.resolvedUrl("../../export/ExportRangeDialog.qml")
+        properties: ({ exporter: pageState.paymentsExport })
+        onMade: (dialog) => dialog.confirmed.connect(() => paymentsSaveDialog.get().openSuggested())
     }
-    SaveFileDialog {
+    OnDemand {
         id: paymentsSaveDialog
-        objectName: "paymentsSaveDialog"
-        exporter: pageState.paymentsExport
-        overlay: page.Overlay.overlay
+        owner: page
+        source: Qt.resolvedUrl("../../export/SaveFileDialog.qml")
+        properties: ({
+            objectName: "paymentsSaveDialog",
+            exporter: pageState.paymentsExport,
+            overlay: page.Overlay.overlay
+        })
     }
     ExportProgressPanel {
         objectName: "paymentsExportProgress"
