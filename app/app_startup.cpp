@@ -127,6 +127,18 @@ private:
     QElapsedTimer m_sinceMain;
 };
 
+// The same icon the desktop file names (com.domivo.Domivo), from our resources: a window
+// manager that does not look the desktop file up still shows it, also before installation.
+// Decoding its eight sizes takes a few milliseconds, so it is set once the first content is up.
+void setWindowIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),
+                     QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+}
+
 // Qt starts a request from the event loop and hands its body to the network thread from this
 // one: the loop runs on until the requests under way are written (or answered), so the server
 // works on them while the window is built.
@@ -171,13 +183,6 @@ int runDomivo(int argc, char* argv[])
         preferSoftwareRendererWithoutGpu();
     QFontDatabase::addApplicationFont(
         QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
-    // The same icon the desktop file names (com.domivo.Domivo), from our resources: a window
-    // manager that does not look the desktop file up still shows it, also before installation.
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),
-                     QSize(size, size));
-    QGuiApplication::setWindowIcon(icon);
 
     AppContext::Platform platform = AppContext::Platform::real();
     const std::optional<AppSettings> settings = loadSettings(app, platform);
@@ -243,12 +248,19 @@ int runDomivo(int argc, char* argv[])
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);
+        auto iconSet = std::make_shared<bool>(false);
+        const auto setIconOnce = [iconSet] {
+            if (!std::exchange(*iconSet, true))
+                setWindowIcon();
+        };
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [=, &context] {
             if (std::exchange(*reported, true))
                 return;
             phases->mark("first frame");
             // Not before: connecting to the session bus must not hold up the first frame.
             context.notifications()->initialize();
+            // Should the first content never come (a page that stays busy).
+            QTimer::singleShot(std::chrono::seconds(1), window, setIconOnce);
         });
         // First content: the frame that shows the onboarding page, or the home page's list.
         if (auto* myApp = window->findChild<MyApp*>()) {
@@ -262,6 +274,7 @@ int runDomivo(int argc, char* argv[])
                 *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
                     QObject::disconnect(*drawn);
                     phases->mark("first content");
+                    setIconOnce();
                 });
                 window->update();
             });

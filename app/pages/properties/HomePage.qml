@@ -159,7 +159,9 @@ Page {
                 spacing: 12
                 Image {
                     objectName: "emptyImage"
-                    source: page.searching ? "../../assets/no_search.png" : "../../assets/empty.png"
+                    // Read only when shown: most starts show cards.
+                    source: !visible ? "" : page.searching ? "../../assets/no_search.png"
+                                                           : "../../assets/empty.png"
                     sourceSize.width: 400
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 200
