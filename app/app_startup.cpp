@@ -4,8 +4,10 @@
 #include "headless_check.h"
 #include "pages/my_app.h"
 #include "pages/router.h"
+#include "pages/screens.h"
 #include "platform/preferences_store.h"
 #include "reminders/reminder_scheduler.h"
+#include "screen_table.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
 #include "services/single_instance.h"
@@ -24,11 +26,13 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,6 +143,18 @@ void setWindowIcon()
     QGuiApplication::setWindowIcon(icon);
 }
 
+const QUrl kMainView(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml"));
+
+// Qt's type loader reads and links QML files (and loads the plugins they import) on a thread of
+// its own when asked asynchronously; the window's file and the first screen's are loaded so while
+// the keyring and the login are waited for, and the synchronous loads later find them done (or
+// wait for the rest). The components stay with the engine, which keeps the loaded types.
+void preload(QQmlEngine& engine, std::initializer_list<QUrl> views)
+{
+    for (const QUrl& view : views)
+        new QQmlComponent(&engine, view, QQmlComponent::Asynchronous, &engine);
+}
+
 // Qt starts a request from the event loop and hands its body to the network thread from this
 // one: the loop runs on until the requests under way are written (or answered), so the server
 // works on them while the window is built.
@@ -204,6 +220,12 @@ int runDomivo(int argc, char* argv[])
     // runs on a thread of its own, so the exchange goes on meanwhile.
     // A second launch's hand-off that arrives meanwhile is kept for the window.
     std::vector<std::optional<OpenTarget>> earlyActivations;
+    QQmlApplicationEngine engine;
+    context.attachTo(&engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     {
         const QMetaObject::Connection early =
             QObject::connect(&instance, &SingleInstance::activated,
@@ -219,17 +241,15 @@ int runDomivo(int argc, char* argv[])
                     quitOnceWritten(network, waiting);
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
+        // The stored login, if any, is known now (its secret is still being read).
+        preload(engine, {kMainView, screentable::url(context.auth()->currentEmail()
+                                                         ? QLatin1String(screens::HomePage)
+                                                         : QLatin1String(screens::OnboardingPage))});
         untilSent.exec();
         QObject::disconnect(early);
     }
 
-    QQmlApplicationEngine engine;
-    context.attachTo(&engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
+    engine.load(kMainView);
     if (engine.rootObjects().isEmpty())
         return 1;
     phases->mark("engine ready");
