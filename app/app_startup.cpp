@@ -32,6 +32,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -197,8 +198,13 @@ int runDomivo(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         preferSoftwareRendererWithoutGpu();
-    QFontDatabase::addApplicationFont(
-        QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
+    // The icon font on a thread of its own (the font database is thread-safe): it reads and
+    // parses the font, a few milliseconds, while the keyring and the login are waited for below.
+    // The window's text needs it, so it is in before the window is made.
+    std::future<void> iconFont = std::async(std::launch::async, [] {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
+    });
 
     AppContext::Platform platform = AppContext::Platform::real();
     const std::optional<AppSettings> settings = loadSettings(app, platform);
@@ -249,6 +255,7 @@ int runDomivo(int argc, char* argv[])
         QObject::disconnect(early);
     }
 
+    iconFont.wait();
     engine.load(kMainView);
     if (engine.rootObjects().isEmpty())
         return 1;
