@@ -248,9 +248,9 @@ int runDomivo(int argc, char* argv[])
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
         // The stored login, if any, is known now (its secret is still being read).
-        preload(engine, {kMainView, screentable::url(context.auth()->currentEmail()
-                                                         ? QLatin1String(screens::HomePage)
-                                                         : QLatin1String(screens::OnboardingPage))});
+        const QLatin1String firstScreen(context.auth()->currentEmail() ? screens::HomePage
+                                                                       : screens::OnboardingPage);
+        preload(engine, {kMainView, screentable::url(firstScreen)});
         untilSent.exec();
         QObject::disconnect(early);
     }
