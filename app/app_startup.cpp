@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -205,6 +206,10 @@ int runDomivo(int argc, char* argv[])
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
     });
+    // Likewise the image format plugins, which Qt Quick loads all of (a few milliseconds) before
+    // it shows the first image (the home page's logo); whichever thread comes second finds them.
+    const std::future<void> imageFormats =
+        std::async(std::launch::async, [] { (void)QImageReader::supportedImageFormats(); });
 
     AppContext::Platform platform = AppContext::Platform::real();
     const std::optional<AppSettings> settings = loadSettings(app, platform);
