@@ -264,7 +264,9 @@ Page {
             bottomMargin: page.listBottomMargin
             cellWidth: (width - leftMargin) / columns
             cellHeight: (cellWidth - gap) / 1.4 + gap
-            model: pageState.properties
+            // Not before the layout has sized the view and its cells (cellHeight follows
+            // cellWidth): cards made earlier are laid out again at each width on the way.
+            model: cellHeight > gap ? pageState.properties : null
             keyNavigationEnabled: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {

@@ -63,15 +63,21 @@ AbstractButton {
         }
     }
 
+    // The type's emoji, laid out only while shown and at its own size: a colour emoji font
+    // decodes the glyph's image anew for every text and size, a large part of the cards' frame.
     component Badge: Rectangle {
+        id: badge
         property string symbol
+        property real diameter: 48
         objectName: "cardBadge"
+        Layout.preferredWidth: diameter
+        Layout.preferredHeight: diameter
         radius: width / 2
         color: Theme.badge
         Text {
             anchors.centerIn: parent
-            text: parent.symbol
-            font.pixelSize: parent.width / 2
+            text: badge.visible ? badge.symbol : ""
+            font.pixelSize: badge.diameter / 2
         }
     }
     // The counts on one line, wrapping between them when narrow.
@@ -122,8 +128,7 @@ AbstractButton {
             Layout.fillWidth: true
             Badge {
                 symbol: card.symbol
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                diameter: 40
             }
             // The room beside the badge holds the counts, so they cost the name no line.
             Counts {
@@ -144,8 +149,6 @@ AbstractButton {
             symbol: card.symbol
             visible: !card.compact
             Layout.alignment: Qt.AlignVCenter
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
         }
 
         ColumnLayout {
