@@ -1,5 +1,7 @@
 #include "app_services.h"
 
+#include "components/emoji_images.h"
+
 namespace {
 // The engine property that names its services. Cleared when they go, so an engine that outlives
 // them finds none rather than a dangling pointer.
@@ -16,6 +18,8 @@ AppServices::~AppServices() = default;
 void AppServices::attachTo(QQmlEngine* engine)
 {
     engine->setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    if (!engine->imageProvider(QLatin1String(EmojiImages::kName)))
+        engine->addImageProvider(QLatin1String(EmojiImages::kName), new EmojiImages);
     connect(this, &QObject::destroyed, engine,
             [engine] { engine->setProperty(kEngineProperty, QVariant()); });
 }

@@ -63,8 +63,8 @@ AbstractButton {
         }
     }
 
-    // The type's emoji, laid out only while shown and at its own size: a colour emoji font
-    // decodes the glyph's image anew for every text and size, a large part of the cards' frame.
+    // The type's emoji, drawn only while shown and at its own size, as a picture every card
+    // shares (EmojiImages): as text, each card's layout decoded the colour glyph anew.
     component Badge: Rectangle {
         id: badge
         property string symbol
@@ -74,10 +74,15 @@ AbstractButton {
         Layout.preferredHeight: diameter
         radius: width / 2
         color: Theme.badge
-        Text {
+        Image {
+            // The emoji at half the badge, in the screen's pixels; the square has a quarter more.
+            readonly property int pixels: Math.round(badge.diameter / 2 * Screen.devicePixelRatio)
             anchors.centerIn: parent
-            text: badge.visible ? badge.symbol : ""
-            font.pixelSize: badge.diameter / 2
+            width: badge.diameter * 5 / 8
+            height: width
+            source: badge.visible && badge.symbol !== ""
+                    ? "image://emoji/" + pixels + "/" + encodeURIComponent(badge.symbol) : ""
+            Accessible.ignored: true
         }
     }
     // The counts on one line, wrapping between them when narrow.
