@@ -33,6 +33,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -116,8 +117,9 @@ void openWhenLoginReady(AppContext& context, const OpenTarget& target)
 }
 
 // One line per start-up phase, for measurements: the time since main, and the wall clock so
-// that a launcher's figures include exec and loading. Phases: process start, engine ready, first
-// frame, login done, properties reply, first content (the frame with the home page's cards).
+// that a launcher's figures include exec and loading. Phases: process start, login sent, engine
+// ready, first frame, login done, properties reply, first content (the frame with the home
+// page's cards).
 class StartupPhases
 {
 public:
@@ -159,8 +161,9 @@ void preload(QQmlEngine& engine, std::initializer_list<QUrl> views)
 
 // Qt starts a request from the event loop and hands its body to the network thread from this
 // one: the loop runs on until the requests under way are written (or answered), so the server
-// works on them while the window is built.
-void quitOnceWritten(QNetworkAccessManager* network, QEventLoop* loop)
+// works on them while the window is built. `written` hears when there was one and it is out.
+void quitOnceWritten(QNetworkAccessManager* network, QEventLoop* loop,
+                     const std::function<void()>& written)
 {
     const QList<QNetworkReply*> underWay =
         network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
@@ -170,14 +173,16 @@ void quitOnceWritten(QNetworkAccessManager* network, QEventLoop* loop)
             continue;
         ++*left;
         auto once = std::make_shared<bool>(false);
-        const auto written = [left, once, loop = QPointer<QEventLoop>(loop)] {
+        const auto out = [left, once, loop = QPointer<QEventLoop>(loop), written] {
             if (std::exchange(*once, true))
                 return;
-            if (--*left == 0 && loop)
+            if (--*left == 0 && loop) {
+                written();
                 loop->quit();
+            }
         };
-        QObject::connect(reply, &QNetworkReply::requestSent, loop, written);
-        QObject::connect(reply, &QNetworkReply::finished, loop, written);
+        QObject::connect(reply, &QNetworkReply::requestSent, loop, out);
+        QObject::connect(reply, &QNetworkReply::finished, loop, out);
     }
     if (*left == 0)
         QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -227,8 +232,8 @@ int runDomivo(int argc, char* argv[])
         openWhenLoginReady(context, *settings->open);
     // The refresh login (a password hash on the server) runs while the window is built; the
     // home page's load takes its outcome instead of logging in again. Loading QML holds the event
-    // loop, and the keyring reads before the login need it: the login goes out first. Qt's HTTP
-    // runs on a thread of its own, so the exchange goes on meanwhile.
+    // loop, which the keyring's reads and the sending of the login need: the login is written
+    // first. Qt's HTTP runs on a thread of its own, so the exchange goes on meanwhile.
     // A second launch's hand-off that arrives meanwhile is kept for the window.
     std::vector<std::optional<OpenTarget>> earlyActivations;
     QQmlApplicationEngine engine;
@@ -247,9 +252,9 @@ int runDomivo(int argc, char* argv[])
         QPointer<QEventLoop> waiting(&untilSent);
         QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
         context.auth()->refreshAhead(
-            [waiting, network = context.network()] {
+            [waiting, network = context.network(), phases] {
                 if (waiting)
-                    quitOnceWritten(network, waiting);
+                    quitOnceWritten(network, waiting, [phases] { phases->mark("login sent"); });
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
         // The stored login, if any, is known now (its secret is still being read).
