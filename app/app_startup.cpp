@@ -4,8 +4,10 @@
 #include "headless_check.h"
 #include "pages/my_app.h"
 #include "pages/router.h"
+#include "pages/screens.h"
 #include "platform/preferences_store.h"
 #include "reminders/reminder_scheduler.h"
+#include "screen_table.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
 #include "services/single_instance.h"
@@ -17,16 +19,23 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,8 +117,9 @@ void openWhenLoginReady(AppContext& context, const OpenTarget& target)
 }
 
 // One line per start-up phase, for measurements: the time since main, and the wall clock so
-// that a launcher's figures include exec and loading. Phases: process start, engine ready, first
-// frame, login done, properties reply, first content (the frame with the home page's cards).
+// that a launcher's figures include exec and loading. Phases: process start, login sent, engine
+// ready, first frame, login done, properties reply, first content (the frame with the home
+// page's cards).
 class StartupPhases
 {
 public:
@@ -124,6 +134,59 @@ public:
 private:
     QElapsedTimer m_sinceMain;
 };
+
+// The same icon the desktop file names (com.domivo.Domivo), from our resources: a window
+// manager that does not look the desktop file up still shows it, also before installation.
+// Decoding its eight sizes takes a few milliseconds, so it is set once the first content is up.
+void setWindowIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),
+                     QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+}
+
+const QUrl kMainView(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml"));
+
+// Qt's type loader reads and links QML files (and loads the plugins they import) on a thread of
+// its own when asked asynchronously; the window's file and the first screen's are loaded so while
+// the keyring and the login are waited for, and the synchronous loads later find them done (or
+// wait for the rest). The components stay with the engine, which keeps the loaded types.
+void preload(QQmlEngine& engine, std::initializer_list<QUrl> views)
+{
+    for (const QUrl& view : views)
+        new QQmlComponent(&engine, view, QQmlComponent::Asynchronous, &engine);
+}
+
+// Qt starts a request from the event loop and hands its body to the network thread from this
+// one: the loop runs on until the requests under way are written (or answered), so the server
+// works on them while the window is built. `written` hears when there was one and it is out.
+void quitOnceWritten(QNetworkAccessManager* network, QEventLoop* loop,
+                     const std::function<void()>& written)
+{
+    const QList<QNetworkReply*> underWay =
+        network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    auto left = std::make_shared<qsizetype>(0);
+    for (QNetworkReply* reply : underWay) {
+        if (reply->isFinished())
+            continue;
+        ++*left;
+        auto once = std::make_shared<bool>(false);
+        const auto out = [left, once, loop = QPointer<QEventLoop>(loop), written] {
+            if (std::exchange(*once, true))
+                return;
+            if (--*left == 0 && loop) {
+                written();
+                loop->quit();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, loop, out);
+        QObject::connect(reply, &QNetworkReply::finished, loop, out);
+    }
+    if (*left == 0)
+        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -141,15 +204,17 @@ int runDomivo(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         preferSoftwareRendererWithoutGpu();
-    QFontDatabase::addApplicationFont(
-        QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
-    // The same icon the desktop file names (com.domivo.Domivo), from our resources: a window
-    // manager that does not look the desktop file up still shows it, also before installation.
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        icon.addFile(QStringLiteral(":/qt/qml/Domivo/icon/com.domivo.Domivo-%1.png").arg(size),
-                     QSize(size, size));
-    QGuiApplication::setWindowIcon(icon);
+    // The icon font on a thread of its own (the font database is thread-safe): it reads and
+    // parses the font, a few milliseconds, while the keyring and the login are waited for below.
+    // The window's text needs it, so it is in before the window is made.
+    std::future<void> iconFont = std::async(std::launch::async, [] {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qt/qml/Domivo/fonts/MaterialIcons-Regular.ttf"));
+    });
+    // Likewise the image format plugins, which Qt Quick loads all of (a few milliseconds) before
+    // it shows the first image (the home page's logo); whichever thread comes second finds them.
+    const std::future<void> imageFormats =
+        std::async(std::launch::async, [] { (void)QImageReader::supportedImageFormats(); });
 
     AppContext::Platform platform = AppContext::Platform::real();
     const std::optional<AppSettings> settings = loadSettings(app, platform);
@@ -167,10 +232,16 @@ int runDomivo(int argc, char* argv[])
         openWhenLoginReady(context, *settings->open);
     // The refresh login (a password hash on the server) runs while the window is built; the
     // home page's load takes its outcome instead of logging in again. Loading QML holds the event
-    // loop, and the keyring reads before the login need it: the login goes out first. Qt's HTTP
-    // runs on a thread of its own, so the exchange goes on meanwhile.
+    // loop, which the keyring's reads and the sending of the login need: the login is written
+    // first. Qt's HTTP runs on a thread of its own, so the exchange goes on meanwhile.
     // A second launch's hand-off that arrives meanwhile is kept for the window.
     std::vector<std::optional<OpenTarget>> earlyActivations;
+    QQmlApplicationEngine engine;
+    context.attachTo(&engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     {
         const QMetaObject::Connection early =
             QObject::connect(&instance, &SingleInstance::activated,
@@ -181,22 +252,21 @@ int runDomivo(int argc, char* argv[])
         QPointer<QEventLoop> waiting(&untilSent);
         QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
         context.auth()->refreshAhead(
-            [waiting] {
+            [waiting, network = context.network(), phases] {
                 if (waiting)
-                    waiting->quit();
+                    quitOnceWritten(network, waiting, [phases] { phases->mark("login sent"); });
             },
             [phases](AuthService::Refresh) { phases->mark("login done"); });
+        // The stored login, if any, is known now (its secret is still being read).
+        const QLatin1String firstScreen(context.auth()->currentEmail() ? screens::HomePage
+                                                                       : screens::OnboardingPage);
+        preload(engine, {kMainView, screentable::url(firstScreen)});
         untilSent.exec();
         QObject::disconnect(early);
     }
 
-    QQmlApplicationEngine engine;
-    context.attachTo(&engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Domivo/Main.qml")));
+    iconFont.wait();
+    engine.load(kMainView);
     if (engine.rootObjects().isEmpty())
         return 1;
     phases->mark("engine ready");
@@ -215,12 +285,19 @@ int runDomivo(int argc, char* argv[])
         // One line for start-up measurements; the wall clock lets a launcher include exec time.
         // frameSwapped comes queued from the render thread, so several may already be waiting.
         auto reported = std::make_shared<bool>(false);
+        auto iconSet = std::make_shared<bool>(false);
+        const auto setIconOnce = [iconSet] {
+            if (!std::exchange(*iconSet, true))
+                setWindowIcon();
+        };
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [=, &context] {
             if (std::exchange(*reported, true))
                 return;
             phases->mark("first frame");
             // Not before: connecting to the session bus must not hold up the first frame.
             context.notifications()->initialize();
+            // Should the first content never come (a page that stays busy).
+            QTimer::singleShot(std::chrono::seconds(1), window, setIconOnce);
         });
         // First content: the frame that shows the onboarding page, or the home page's list.
         if (auto* myApp = window->findChild<MyApp*>()) {
@@ -234,6 +311,7 @@ int runDomivo(int argc, char* argv[])
                 *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
                     QObject::disconnect(*drawn);
                     phases->mark("first content");
+                    setIconOnce();
                 });
                 window->update();
             });

@@ -3,6 +3,7 @@ import Domivo
 
 // The shortcuts of the whole window, whatever screen is on top: Quit and the shortcut list.
 Item {
+    id: root
     visible: false
 
     Shortcut {
@@ -13,7 +14,12 @@ Item {
     Shortcut {
         objectName: "helpShortcut"
         sequences: ShortcutKeys.help
-        onActivated: help.open()
+        onActivated: help.get().open()
     }
-    ShortcutsDialog { id: help }
+    // Made when first asked for: it is a long list the first frame does not show.
+    OnDemand {
+        id: help
+        owner: root
+        source: Qt.resolvedUrl("ShortcutsDialog.qml")
+    }
 }

@@ -1,5 +1,6 @@
 #include "app_services.h"
 
+#include "components/emoji_images.h"
 #include "import/import_history.h"
 
 namespace {
@@ -19,6 +20,8 @@ AppServices::~AppServices() = default;
 void AppServices::attachTo(QQmlEngine* engine)
 {
     engine->setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    if (!engine->imageProvider(QLatin1String(EmojiImages::kName)))
+        engine->addImageProvider(QLatin1String(EmojiImages::kName), new EmojiImages);
     connect(this, &QObject::destroyed, engine,
             [engine] { engine->setProperty(kEngineProperty, QVariant()); });
 }

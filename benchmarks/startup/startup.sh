@@ -25,7 +25,7 @@ for i in $(seq 1 20); do
 done
 stored_login false bench@example.com "bench pass" Bench
 
-phases=("process start" "engine ready" "first frame" "login done" "properties reply" "first content")
+phases=("process start" "login sent" "engine ready" "first frame" "login done" "properties reply" "first content")
 declare -A series
 bares=()
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

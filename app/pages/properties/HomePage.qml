@@ -53,7 +53,7 @@ Page {
             enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
                      && !pageState.csvExport.running
             opacity: enabled ? 1 : 0.5
-            onClicked: saveDialog.openSuggested()
+            onClicked: saveDialog.get().openSuggested()
         }
         BarIconButton {
             objectName: "exportPaymentsButton"
@@ -62,7 +62,7 @@ Page {
             enabled: pageState.loadStatus.loaded && pageState.totalCount > 0
                      && !pageState.paymentsExport.running
             opacity: enabled ? 1 : 0.5
-            onClicked: paymentsRangeDialog.openFresh()
+            onClicked: paymentsRangeDialog.get().openFresh()
         }
         // Leftmost: the other actions keep their places.
         BarIconButton {
@@ -74,7 +74,7 @@ Page {
             // Duplicates are found against the list: not before it has loaded.
             enabled: pageState.loadStatus.loaded
             opacity: enabled ? 1 : 0.5
-            onClicked: openDialog.openFresh()
+            onClicked: openDialog.get().openFresh()
         }
     }
 
@@ -180,7 +180,9 @@ Page {
                 spacing: 12
                 Image {
                     objectName: "emptyImage"
-                    source: page.searching ? "../../assets/no_search.png" : "../../assets/empty.png"
+                    // Read only when shown: most starts show cards.
+                    source: !visible ? "" : page.searching ? "../../assets/no_search.png"
+                                                           : "../../assets/empty.png"
                     sourceSize.width: 400
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 200
@@ -219,32 +221,50 @@ Page {
         }
     }
 
-    ImportOpenDialog {
+    // The dialogs are made when first opened: most starts open none of them.
+    OnDemand {
         id: openDialog
-        objectName: "importOpenDialog"
-        overlay: page.Overlay.overlay
-        startFolder: pageState.csvExport.folder
-        onChosen: (file) => pageState.csvImport.openFile(file)
+        owner: page
+        source: Qt.resolvedUrl("../../import/ImportOpenDialog.qml")
+        properties: ({
+            objectName: "importOpenDialog",
+            overlay: page.Overlay.overlay,
+            startFolder: pageState.csvExport.folder
+        })
+        onMade: (dialog) => {
+            dialog.startFolder = Qt.binding(() => pageState.csvExport.folder)
+            dialog.chosen.connect((file) => pageState.csvImport.openFile(file))
+        }
     }
-    SaveFileDialog {
+    OnDemand {
         id: saveDialog
-        objectName: "csvSaveDialog"
-        exporter: pageState.csvExport
-        overlay: page.Overlay.overlay
+        owner: page
+        source: Qt.resolvedUrl("../../export/SaveFileDialog.qml")
+        properties: ({
+            objectName: "csvSaveDialog",
+            exporter: pageState.csvExport,
+            overlay: page.Overlay.overlay
+        })
     }
     ExportProgressPanel {
         exporter: pageState.csvExport
     }
-    ExportRangeDialog {
+    OnDemand {
         id: paymentsRangeDialog
-        exporter: pageState.paymentsExport
-        onConfirmed: paymentsSaveDialog.openSuggested()
+        owner: page
+        source: Qt.resolvedUrl("../../export/ExportRangeDialog.qml")
+        properties: ({ exporter: pageState.paymentsExport })
+        onMade: (dialog) => dialog.confirmed.connect(() => paymentsSaveDialog.get().openSuggested())
     }
-    SaveFileDialog {
+    OnDemand {
         id: paymentsSaveDialog
-        objectName: "paymentsSaveDialog"
-        exporter: pageState.paymentsExport
-        overlay: page.Overlay.overlay
+        owner: page
+        source: Qt.resolvedUrl("../../export/SaveFileDialog.qml")
+        properties: ({
+            objectName: "paymentsSaveDialog",
+            exporter: pageState.paymentsExport,
+            overlay: page.Overlay.overlay
+        })
     }
     ExportProgressPanel {
         objectName: "paymentsExportProgress"
@@ -279,7 +299,9 @@ Page {
             bottomMargin: page.listBottomMargin
             cellWidth: (width - leftMargin) / columns
             cellHeight: (cellWidth - gap) / 1.4 + gap
-            model: pageState.properties
+            // Not before the layout has sized the view and its cells (cellHeight follows
+            // cellWidth): cards made earlier are laid out again at each width on the way.
+            model: cellHeight > gap ? pageState.properties : null
             keyNavigationEnabled: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {

@@ -63,15 +63,26 @@ AbstractButton {
         }
     }
 
+    // The type's emoji, drawn only while shown and at its own size, as a picture every card
+    // shares (EmojiImages): as text, each card's layout decoded the colour glyph anew.
     component Badge: Rectangle {
+        id: badge
         property string symbol
+        property real diameter: 48
         objectName: "cardBadge"
+        Layout.preferredWidth: diameter
+        Layout.preferredHeight: diameter
         radius: width / 2
         color: Theme.badge
-        Text {
+        Image {
+            // The emoji at half the badge, in the screen's pixels; the square has a quarter more.
+            readonly property int pixels: Math.round(badge.diameter / 2 * Screen.devicePixelRatio)
             anchors.centerIn: parent
-            text: parent.symbol
-            font.pixelSize: parent.width / 2
+            width: badge.diameter * 5 / 8
+            height: width
+            source: badge.visible && badge.symbol !== ""
+                    ? "image://emoji/" + pixels + "/" + encodeURIComponent(badge.symbol) : ""
+            Accessible.ignored: true
         }
     }
     // The counts on one line, wrapping between them when narrow.
@@ -122,8 +133,7 @@ AbstractButton {
             Layout.fillWidth: true
             Badge {
                 symbol: card.symbol
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                diameter: 40
             }
             // The room beside the badge holds the counts, so they cost the name no line.
             Counts {
@@ -144,8 +154,6 @@ AbstractButton {
             symbol: card.symbol
             visible: !card.compact
             Layout.alignment: Qt.AlignVCenter
-            Layout.preferredWidth: 48
-            Layout.preferredHeight: 48
         }
 
         ColumnLayout {

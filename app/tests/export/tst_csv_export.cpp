@@ -853,10 +853,11 @@ private slots:
         QVERIFY(home);
         QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
         QVERIFY(page);
-        auto* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
-        QVERIFY(dialog);
         QSignalSpy finished(home->csvExport(), &CsvExport::finished);
         harness.click(harness.waitFor(QStringLiteral("exportCsvButton")));
+        // Made by the first click.
+        auto* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
+        QVERIFY(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20'000);
         QVERIFY(finished.first().at(0).toBool());
         QCOMPARE(fake.calls, 1);
@@ -875,9 +876,9 @@ private slots:
         QQuickItem* page = harness.waitFor(QStringLiteral("homePage"));
         QVERIFY(page);
         QQuickWindow* window = harness.window();
-        auto* dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
-        auto* replace = page->findChild<QObject*>(QStringLiteral("replaceFileDialog"));
-        QVERIFY(dialog && replace);
+        // The save dialog is made by the first click.
+        QObject* dialog = nullptr;
+        QObject* replace = nullptr;
         QSignalSpy finished(home->csvExport(), &CsvExport::finished);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.csv"));
@@ -891,6 +892,9 @@ private slots:
             QVERIFY(panel);
             QTRY_VERIFY(!panel->property("visible").toBool());
             harness.click(action);
+            dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
+            replace = page->findChild<QObject*>(QStringLiteral("replaceFileDialog"));
+            QVERIFY(dialog && replace);
             QTRY_VERIFY(dialog->property("opened").toBool());
             dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
             harness.type(harness.find(QStringLiteral("saveFileNameField")), QStringLiteral("book"));

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "components/emoji_images.h"
 #include "connection_counter.h"
 #include "log_watcher.h"
 #include "models/property_vocabulary.h"
@@ -163,6 +164,80 @@ private slots:
         QCOMPARE(model->data(index, PropertyListModel::TypeLineRole).toString(), typeLine);
         QCOMPARE(model->data(index, PropertyListModel::AmountLineRole).toString(), amountLine);
         QCOMPARE(model->data(index, PropertyListModel::ShortAddressRole).toString(), address);
+    }
+
+    // Each shown card's badge shows its type's emoji, as the picture every card shares; the
+    // narrow card's badge and the wide one's alike.
+    void badgesShowTheTypesEmoji_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("grid") << 1100;
+        QTest::newRow("one column") << 360;
+    }
+    void badgesShowTheTypesEmoji()
+    {
+        QFETCH(int, width);
+        AppHarness harness({m_server.root(), {}, {}});
+        harness.window()->resize(width, 760);
+        signIn(harness, m_email, m_password);
+        HomePageState* state = homeState(harness);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        QQuickItem* view = harness.waitFor(QStringLiteral("propertyGrid"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->property("count").toInt() == 4);
+        QTest::qWait(50); // the delegates' layout
+        int badges = 0;
+        QList<QQuickItem*> pending{view};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending << item->childItems();
+            if (item->objectName() != QLatin1String("cardBadge") || !item->isVisible())
+                continue;
+            ++badges;
+            QQuickItem* picture = item->childItems().value(0);
+            QVERIFY(picture);
+            const QString source = picture->property("source").toUrl().toString();
+            QVERIFY2(source.startsWith(QStringLiteral("image://emoji/")), qPrintable(source));
+            QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
+            const QString symbol = QUrl::fromPercentEncoding(source.section(u'/', 4).toUtf8());
+            QVERIFY2(QStringList({QStringLiteral("🏠"), QStringLiteral("🏢"), QStringLiteral("🚗")})
+                         .contains(symbol),
+                     qPrintable(symbol));
+        }
+        QVERIFY(badges > 0);
+    }
+
+    // The pictures' provider draws a short text at a sane size, and refuses anything else.
+    void emojiPicturesRefuseWhatTheyCannotDraw_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("side"); // 0: refused
+        QTest::newRow("emoji") << QStringLiteral("24/%F0%9F%8F%A0") << 30;
+        QTest::newRow("decoded emoji") << QStringLiteral("40/🚗") << 50;
+        QTest::newRow("no size") << QStringLiteral("🏠") << 0;
+        QTest::newRow("size not a number") << QStringLiteral("big/🏠") << 0;
+        QTest::newRow("zero size") << QStringLiteral("0/🏠") << 0;
+        QTest::newRow("huge size") << QStringLiteral("5000/🏠") << 0;
+        QTest::newRow("no text") << QStringLiteral("24/") << 0;
+        QTest::newRow("long text") << QStringLiteral("24/") + QString(17, u'x') << 0;
+    }
+    void emojiPicturesRefuseWhatTheyCannotDraw()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, side);
+        EmojiImages images;
+        QSize size(-1, -1);
+        const QImage image = images.requestImage(id, &size, {});
+        QCOMPARE(image.width(), side);
+        QCOMPARE(size.width(), side > 0 ? side : -1);
+        if (side == 0)
+            return;
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(drawn);
     }
 
     // An account of its own: the currency it changes is seen by no other case, whatever order
