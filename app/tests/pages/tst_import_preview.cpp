@@ -309,6 +309,37 @@ private slots:
         QCOMPARE(listed.value("properties", Json::array()).size(), size_t(2));
     }
 
+    // The home page's entry point: its open dialog is made on first use and hands the chosen
+    // file to a portfolio preview.
+    void homePageOpensAPortfolioPreview()
+    {
+        const SeededBook book = seed();
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        const QString path =
+            write(m_dir, QStringLiteral("book.csv"),
+                  "Property,Type,Period,Rent,Tenant,Phone,Unit,Start date,Lease end\n"
+                  "Oak Lodge,House,Monthly,900,Bola Ade,0803,Up,2026-01-01,"
+                  "2027-01-01\n");
+        AppHarness harness({m_server.root()});
+        QVERIFY(harness.signInToHome(book.email, book.password));
+        QQuickItem* importButton = harness.waitFor(QStringLiteral("importCsvButton"));
+        QVERIFY(importButton);
+        QTRY_VERIFY(importButton->isEnabled());
+        harness.click(importButton);
+        QQuickItem* nameField = harness.waitFor(QStringLiteral("openFileNameField"));
+        QVERIFY(nameField);
+        harness.type(nameField, path);
+        harness.click(harness.waitFor(QStringLiteral("openFileButton")));
+        QQuickItem* page = harness.waitFor(QStringLiteral("importPreviewPage"));
+        QVERIFY(page);
+        auto* state = page->findChild<ImportPreviewState*>();
+        QVERIFY(state);
+        QVERIFY(state->isPortfolio());
+        QTRY_VERIFY(state->isReady() && !state->isWorking());
+        QVERIFY2(state->canImport(), qPrintable(state->missingText() + state->summary()));
+        QCOMPARE(state->importText(), QStringLiteral("Import 1 lessee"));
+    }
+
     // An import larger than the server takes is refused before anything is sent, and the
     // preview stays as it was.
     void tooLargeRefusedBeforeSending()
