@@ -26,7 +26,8 @@ ToolBar {
 
         Item {
             id: leadingSlot
-            Layout.preferredWidth: Math.max(48, childrenRect.width)
+            // Nothing shown (no back, a leading item hidden on a narrow bar): the title has it.
+            Layout.preferredWidth: visibleChildren.length > 0 ? Math.max(48, childrenRect.width) : 0
             Layout.fillHeight: true
             BarIconButton {
                 objectName: "backButton"
@@ -41,7 +42,7 @@ ToolBar {
             objectName: "topBarTitle"
             text: bar.title
             color: Theme.barText
-            font.pixelSize: 20
+            font.pixelSize: bar.width < 400 ? 18 : 20
             font.bold: true
             elide: Label.ElideRight
             horizontalAlignment: bar.centerTitle ? Text.AlignHCenter : Text.AlignLeft

@@ -32,6 +32,8 @@ Page {
         showBack: false
         leading: Image {
             source: "../../assets/logo_white.png"
+            // A narrow bar keeps its room for the title beside the four actions.
+            visible: page.width >= 400
             sourceSize.width: 64
             width: 32
             height: 32
