@@ -65,9 +65,9 @@ struct Fixture
         AppSettings settings;
         settings.serverRoot = server.root();
         context = std::make_unique<AppContext>(settings, AppContext::Platform::real());
-        std::optional<QString> result;
+        std::optional<LoginResult> result;
         QObject waiter;
-        context->auth()->login(email, password, &waiter, [&](const QString& r) { result = r; });
+        context->auth()->login(email, password, &waiter, [&](const LoginResult& r) { result = r; });
         (void)QTest::qWaitFor([&] { return result.has_value(); }, 30'000);
         exporter = std::make_unique<CsvExport>(CsvExport::Services{
             context->api(), context->auth(), context->messageBar(), context->clock()});
