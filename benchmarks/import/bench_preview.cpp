@@ -35,7 +35,7 @@ const QStringList kExisting = {QStringLiteral("Ada Obi"), QStringLiteral("Bola A
                                QStringLiteral("Emeka Eze")};
 
 // A lessee file as a spreadsheet leaves it: our export's columns plus a note, a few long quoted
-// notes, and about one row in 300 with a problem (a date that does not exist, a missing phone, a
+// notes, and about one row in 140 with a problem (a date that does not exist, a missing phone, a
 // repeat of an earlier row) or naming a lessee the server already has.
 QByteArray lesseeFile()
 {
