@@ -14,6 +14,7 @@
 #include "services/message_bar.h"
 #include "services/navigator.h"
 #include "services/notification_service.h"
+#include "services/properties_ahead.h"
 #include "theme/palette_blend.h"
 #include "theme/theme_provider.h"
 
@@ -57,6 +58,7 @@ AppContext::AppContext(AppSettings settings, Platform platform, QObject* parent)
     m_api = new ApiService(m_network, m_settings.serverRoot, this);
     m_auth =
         new AuthService(m_api, m_platform.preferences.get(), m_platform.credentials.get(), this);
+    m_propertiesAhead = new PropertiesAhead(m_api, m_auth, m_clock, this);
     m_theme = new ThemeProvider(m_platform.preferences.get(), this);
     m_palette = new PaletteBlend(m_theme, this);
     m_navigator = new Navigator(&screentable::url, this);

@@ -10,6 +10,7 @@
 #include "screen_table.h"
 #include "services/auth_service.h"
 #include "services/notification_service.h"
+#include "services/properties_ahead.h"
 #include "services/single_instance.h"
 
 #include <QDateTime>
@@ -231,7 +232,8 @@ int runDomivo(int argc, char* argv[])
     if (settings->open)
         openWhenLoginReady(context, *settings->open);
     // The refresh login (a password hash on the server) runs while the window is built; the
-    // home page's load takes its outcome instead of logging in again. Loading QML holds the event
+    // home page's load takes its outcome instead of logging in again, and the list asked for as
+    // soon as it succeeds instead of asking once the page is built. Loading QML holds the event
     // loop, which the keyring's reads and the sending of the login need: the login is written
     // first. Qt's HTTP runs on a thread of its own, so the exchange goes on meanwhile.
     // A second launch's hand-off that arrives meanwhile is kept for the window.
@@ -251,7 +253,7 @@ int runDomivo(int argc, char* argv[])
         QEventLoop untilSent;
         QPointer<QEventLoop> waiting(&untilSent);
         QTimer::singleShot(kWaitForTheSecretAtMost, &untilSent, &QEventLoop::quit);
-        context.auth()->refreshAhead(
+        context.propertiesAhead()->refreshThenLoad(
             [waiting, network = context.network(), phases] {
                 if (waiting)
                     quitOnceWritten(network, waiting, [phases] { phases->mark("login sent"); });

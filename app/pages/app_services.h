@@ -17,6 +17,7 @@ class Navigator;
 class NotificationService;
 class PaletteBlend;
 class PreferencesStore;
+class PropertiesAhead;
 class ReminderScheduler;
 class RenewalCheck;
 class Router;
@@ -79,6 +80,8 @@ public:
     [[nodiscard]] const Clock* clock() const { return m_clock; }
     // The last import made from each page, for its undo (the run's, not one page's).
     [[nodiscard]] ImportHistory* imports() const { return m_imports; }
+    // The home page's first list, asked for at start with the stored login's refresh.
+    [[nodiscard]] PropertiesAhead* propertiesAhead() const { return m_propertiesAhead; }
 
 protected:
     explicit AppServices(AppSettings settings, QObject* parent = nullptr);
@@ -99,4 +102,5 @@ protected:
     UrlLauncher* m_urls = nullptr;
     const Clock* m_clock = nullptr;
     ImportHistory* m_imports = nullptr;
+    PropertiesAhead* m_propertiesAhead = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "services/properties_ahead.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -47,6 +48,7 @@ void HomePageState::attached(AppServices& app)
 {
     m_api = app.api();
     m_auth = app.auth();
+    m_ahead = app.propertiesAhead();
     m_navigator = app.navigator();
     m_messageBar = app.messageBar();
     m_clock = app.clock();
@@ -159,36 +161,51 @@ void HomePageState::attempt(int failedAttempts)
 void HomePageState::fetch(int failedAttempts)
 {
     const int load = m_loadNumber;
-    m_api->postForProperties(
-        requests::getProperties(m_auth->currentEmail(), m_clock->now().date()), this,
-        [this, load, failedAttempts](ApiService::ListReply<Property>&& answer) {
-            if (load != m_loadNumber)
-                return; // a newer load is under way: its answer counts
-            const ApiService::Transport transport = answer.transport;
-            const Json& reply = answer.envelope;
-            if (answer.isSuccess()) {
-                // A malformed list is not retried: the same reply would come again.
-                if (answer.records) {
-                    applyList(std::move(*answer.records));
-                    m_status.succeeded(m_clock->now());
-                } else {
-                    qCCritical(lcHomePage).noquote()
-                        << "properties reply not usable:" << answer.listError;
-                    m_status.failed(QLatin1String(LoadStatus::kUnreadable), m_clock->now());
-                }
-                return;
-            }
-            const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
-            qCInfo(lcHomePage).noquote() << "loading properties failed:" << message;
-            m_status.failed(LoadStatus::reasonOf(transport, reply), m_clock->now());
-            if (transport == ApiService::Transport::Answered && !m_auth->canRefresh()) {
-                // No password to log in again with, and the server refuses the
-                // session: nothing this page can retry will ever succeed.
-                savedLoginRefused(message);
-                return;
-            }
-            retryLater(failedAttempts + 1);
-        });
+    const Json request = requests::getProperties(m_auth->currentEmail(), m_clock->now().date());
+    const auto answered = [this, load, failedAttempts](ApiService::ListReply<Property>&& answer) {
+        onList(load, failedAttempts, std::move(answer));
+    };
+    // The first load takes the list asked for at start, when it is this very request; when that
+    // one failed, the page asks as it would have.
+    if (m_ahead && m_ahead->take(request, this,
+                                 [this, load, request, answered](
+                                     std::optional<ApiService::ListReply<Property>>&& early) {
+                                     if (early)
+                                         answered(std::move(*early));
+                                     else if (load == m_loadNumber)
+                                         m_api->postForProperties(request, this, answered);
+                                 }))
+        return;
+    m_api->postForProperties(request, this, answered);
+}
+
+void HomePageState::onList(int load, int failedAttempts, ApiService::ListReply<Property>&& answer)
+{
+    if (load != m_loadNumber)
+        return; // a newer load is under way: its answer counts
+    const ApiService::Transport transport = answer.transport;
+    const Json& reply = answer.envelope;
+    if (answer.isSuccess()) {
+        // A malformed list is not retried: the same reply would come again.
+        if (answer.records) {
+            applyList(std::move(*answer.records));
+            m_status.succeeded(m_clock->now());
+        } else {
+            qCCritical(lcHomePage).noquote() << "properties reply not usable:" << answer.listError;
+            m_status.failed(QLatin1String(LoadStatus::kUnreadable), m_clock->now());
+        }
+        return;
+    }
+    const QString message = ApiService::message(reply).value_or(QStringLiteral("-"));
+    qCInfo(lcHomePage).noquote() << "loading properties failed:" << message;
+    m_status.failed(LoadStatus::reasonOf(transport, reply), m_clock->now());
+    if (transport == ApiService::Transport::Answered && !m_auth->canRefresh()) {
+        // No password to log in again with, and the server refuses the
+        // session: nothing this page can retry will ever succeed.
+        savedLoginRefused(message);
+        return;
+    }
+    retryLater(failedAttempts + 1);
 }
 
 void HomePageState::retryLater(int failedAttempts)

@@ -4,6 +4,7 @@
 #include "pages/load_status.h"
 #include "pages/page_state.h"
 #include "property_list_model.h"
+#include "services/api_service.h"
 #include "services/app_settings.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class ApiService;
+class PropertiesAhead;
 class CsvExport;
 class AuthService;
 class ImportLauncher;
@@ -95,6 +96,7 @@ protected:
 private:
     void attempt(int failedAttempts);
     void fetch(int failedAttempts);
+    void onList(int load, int failedAttempts, ApiService::ListReply<Property>&& answer);
     // False when the reply holds no usable list; the list shown stays as it was.
     void applyList(QList<Property>&& list);
     void retryLater(int failedAttempts);
@@ -102,6 +104,7 @@ private:
 
     ApiService* m_api = nullptr;
     AuthService* m_auth = nullptr;
+    PropertiesAhead* m_ahead = nullptr;
     Navigator* m_navigator = nullptr;
     MessageBar* m_messageBar = nullptr;
     const Clock* m_clock = nullptr;

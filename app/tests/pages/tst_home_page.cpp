@@ -13,6 +13,7 @@
 #include "services/auth_service.h"
 #include "services/message_bar.h"
 #include "services/navigator.h"
+#include "services/properties_ahead.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -707,6 +708,131 @@ private slots:
         QCOMPARE(relay.actions(),
                  Seen({{"login", 0}, {"get_properties", 0}, {"get_portfolio_summary", 0}}));
         QCOMPARE(relay.connections().size(), 1);
+    }
+
+    // With the stored login's refresh done at start, the list is asked for at once; the home
+    // page takes that list instead of asking, once and only in the session it was asked in.
+    void pageTakesTheListAskedForAtStart_data()
+    {
+        QTest::addColumn<bool>("signInAgain"); // logout and login between the list and the page
+        QTest::newRow("taken") << false;
+        QTest::newRow("signed in again in between: dropped") << true;
+    }
+    void pageTakesTheListAskedForAtStart()
+    {
+        QFETCH(bool, signInAgain);
+        ConnectionCounter relay(m_server.root());
+        const auto listsAsked = [&relay] {
+            const auto actions = relay.actions();
+            return std::count_if(actions.cbegin(), actions.cend(),
+                                 [](const auto& a) { return a.first == "get_properties"; });
+        };
+        AppHarness harness({relay.root(),
+                            {{QStringLiteral("user_email"), m_email},
+                             {QStringLiteral("user_data"), QStringLiteral(R"({"name":"Owner"})")}},
+                            {},
+                            [&](AppContext& app) {
+                                storeSecret(app, m_email, m_password);
+                                std::optional<AuthService::Refresh> outcome;
+                                app.propertiesAhead()->refreshThenLoad(
+                                    {}, [&](AuthService::Refresh r) { outcome = r; });
+                                QTRY_VERIFY_WITH_TIMEOUT(outcome, 10'000);
+                                QCOMPARE(*outcome, AuthService::Refresh::Refreshed);
+                                // Asked for before the window, and so its home page, exists.
+                                QTRY_COMPARE(listsAsked(), 1);
+                                if (!signInAgain)
+                                    return;
+                                QTest::qWait(100); // its answer is in
+                                app.auth()->logout();
+                                std::optional<LoginResult> login;
+                                QObject context;
+                                app.auth()->login(m_email, m_password, &context,
+                                                  [&](const LoginResult& r) { login = r; });
+                                QTRY_VERIFY_WITH_TIMEOUT(login, 10'000);
+                                QVERIFY(login->signedIn());
+                            }});
+        HomePageState* state = homeState(harness);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        QCOMPARE(state->totalCount(), 4);
+        QCOMPARE(listsAsked(), signInAgain ? 2 : 1);
+        // The early list went on the refresh login's connection.
+        using Seen = QList<std::pair<QByteArray, int>>;
+        QCOMPARE(relay.actions().mid(0, 2), Seen({{"login", 0}, {"get_properties", 0}}));
+        // The page's next load asks for itself: the early list served once.
+        const auto before = listsAsked();
+        state->retryNow();
+        QTRY_COMPARE_WITH_TIMEOUT(listsAsked(), before + 1, 10'000);
+        QTRY_VERIFY(!state->isLoading() && !state->unreachable());
+        QCOMPARE(state->totalCount(), 4);
+    }
+
+    // The list asked for at start fails (at once, or while the page waits for it): the page asks
+    // itself, as it would have without it. One that comes late still serves the page.
+    void failedListAskedAtStartMakesThePageAsk_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("delayMs"); // longer than the page takes to be built
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("listsAsked");
+        QTest::newRow("answered, page waits for it") << 200 << 1500 << "Early" << 1;
+        QTest::newRow("failed before the page asks") << 503 << 0 << "Asked" << 2;
+        QTest::newRow("failed while the page waits") << 503 << 1500 << "Asked" << 2;
+    }
+    void failedListAskedAtStartMakesThePageAsk()
+    {
+        QFETCH(int, status);
+        QFETCH(int, delayMs);
+        QFETCH(QString, shown);
+        QFETCH(int, listsAsked);
+        const auto list = [](const char* name) {
+            const Json property{{"id", 1},
+                                {"user_email", "a@b.c"},
+                                {"property_type", "House"},
+                                {"property_name", name},
+                                {"renewal_period", "Daily"},
+                                {"renewal_amount", 5},
+                                {"address", "x"},
+                                {"created_at", "2025-01-31 14:05:00"}};
+            const Json reply{{"success", true}, {"properties", Json::array({property})}};
+            return QByteArray::fromStdString(reply.dump());
+        };
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Answer early{status, "application/json",
+                                         status == 200 ? list("Early")
+                                                       : QByteArray("<h1>maintenance</h1>")};
+        early.delayMs = delayMs;
+        server.queue({{200, "application/json",
+                       R"({"success":true,"user":{"name":"A","user_email":"a@b.c"},)"
+                       R"("token":"tok-1"})"},
+                      early});
+        server.answerWith({200, "application/json", list("Asked")});
+        AppHarness harness({server.root(),
+                            {{QStringLiteral("user_email"), QStringLiteral("a@b.c")},
+                             {QStringLiteral("user_data"), QStringLiteral(R"({"name":"A"})")}},
+                            {},
+                            [&](AppContext& app) {
+                                storeSecret(app, QStringLiteral("a@b.c"), QStringLiteral("pass"));
+                                std::optional<AuthService::Refresh> outcome;
+                                app.propertiesAhead()->refreshThenLoad(
+                                    {}, [&](AuthService::Refresh r) { outcome = r; });
+                                QTRY_VERIFY(outcome);
+                                QCOMPARE(*outcome, AuthService::Refresh::Refreshed);
+                                QTRY_COMPARE(server.requests().size(), 2);
+                                if (delayMs == 0)
+                                    QTest::qWait(100); // its answer is in
+                            }});
+        HomePageState* state = homeState(harness);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 10'000);
+        QCOMPARE(shownNames(state), QStringList{shown});
+        const auto& requests = server.requests();
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(),
+                               [](const auto& r) { return r.body.contains("get_properties"); }),
+                 listsAsked);
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(),
+                               [](const auto& r) { return r.body.contains("\"login\""); }),
+                 1);
     }
 
     void malformedListStopsWithoutRetry()

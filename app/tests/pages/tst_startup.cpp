@@ -42,8 +42,8 @@ private slots:
     void initTestCase() { QVERIFY(m_server.start().isEmpty()); }
 
     // The refresh login is on the wire before the window is made, so the server hashes the
-    // password while the QML loads; the home page takes that login's outcome and sends none of
-    // its own.
+    // password while the QML loads; the home page takes that login's outcome and the list asked
+    // for with it, and sends neither of its own.
     void theStoredLoginGoesOutBeforeTheWindowIsMade()
     {
         const SeededBook book =
@@ -67,6 +67,8 @@ private slots:
         QVERIFY2(at("properties reply") < at("first content"), qPrintable(log));
         const QString untilContent = log.left(at("first content"));
         QCOMPARE(untilContent.count(QRegularExpression(u"domivo.api: login -> "_qs)), 1);
+        // The list asked for with that login's answer serves the home page, which asks for none.
+        QCOMPARE(untilContent.count(QRegularExpression(u"domivo.api: get_properties -> "_qs)), 1);
         QVERIFY2(untilContent.contains(u"domivo.api: get_properties -> 200 success"_qs),
                  qPrintable(log));
     }
