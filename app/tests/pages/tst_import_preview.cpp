@@ -92,6 +92,27 @@ class ImportPreviewTest : public QObject
         return p;
     }
 
+    // "Import from CSV…" on the top page, the file chosen in the drawn open dialog (the offscreen
+    // platform has no dialog of its own, the test bus no portal) by typing its whole path: the
+    // preview's state once it has read and checked the file, or null.
+    static ImportPreviewState* chooseInOpenDialog(AppHarness& harness, const QString& path)
+    {
+        QQuickItem* importButton = harness.waitFor(QStringLiteral("importCsvButton"));
+        if (!importButton || !QTest::qWaitFor([&] { return importButton->isEnabled(); }))
+            return nullptr;
+        harness.click(importButton);
+        QQuickItem* nameField = harness.waitFor(QStringLiteral("openFileNameField"));
+        if (!nameField)
+            return nullptr;
+        harness.type(nameField, path);
+        harness.click(harness.waitFor(QStringLiteral("openFileButton")));
+        QQuickItem* page = harness.waitFor(QStringLiteral("importPreviewPage"));
+        auto* state = page ? page->findChild<ImportPreviewState*>() : nullptr;
+        if (!state || !QTest::qWaitFor([&] { return state->isReady() && !state->isWorking(); }))
+            return nullptr;
+        return state;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -123,22 +144,10 @@ private slots:
         QTRY_VERIFY(detail->loadStatus()->loaded());
         QCOMPARE(detail->totalLessees(), 1);
 
-        // The drawn open dialog (the offscreen platform has no dialog of its own, the test bus
-        // no portal): a whole path typed as the file name.
-        QQuickItem* importButton = harness.waitFor(QStringLiteral("importCsvButton"));
-        QVERIFY(importButton);
-        QCOMPARE(accessibleName(importButton), QStringLiteral("Import from CSV…"));
-        harness.click(importButton);
-        QQuickItem* nameField = harness.waitFor(QStringLiteral("openFileNameField"));
-        QVERIFY(nameField);
-        harness.type(nameField, path);
-        harness.click(harness.waitFor(QStringLiteral("openFileButton")));
-
-        QQuickItem* page = harness.waitFor(QStringLiteral("importPreviewPage"));
-        QVERIFY(page);
-        auto* state = page->findChild<ImportPreviewState*>();
+        QCOMPARE(accessibleName(harness.waitFor(QStringLiteral("importCsvButton"))),
+                 QStringLiteral("Import from CSV…"));
+        ImportPreviewState* state = chooseInOpenDialog(harness, path);
         QVERIFY(state);
-        QTRY_VERIFY(state->isReady() && !state->isWorking());
 
         // "Contact" names no field: the phone is missing and nothing can be imported yet.
         QCOMPARE(state->columns().value(1), QStringLiteral("Contact"));
@@ -322,20 +331,9 @@ private slots:
                   "2027-01-01\n");
         AppHarness harness({m_server.root()});
         QVERIFY(harness.signInToHome(book.email, book.password));
-        QQuickItem* importButton = harness.waitFor(QStringLiteral("importCsvButton"));
-        QVERIFY(importButton);
-        QTRY_VERIFY(importButton->isEnabled());
-        harness.click(importButton);
-        QQuickItem* nameField = harness.waitFor(QStringLiteral("openFileNameField"));
-        QVERIFY(nameField);
-        harness.type(nameField, path);
-        harness.click(harness.waitFor(QStringLiteral("openFileButton")));
-        QQuickItem* page = harness.waitFor(QStringLiteral("importPreviewPage"));
-        QVERIFY(page);
-        auto* state = page->findChild<ImportPreviewState*>();
+        ImportPreviewState* state = chooseInOpenDialog(harness, path);
         QVERIFY(state);
         QVERIFY(state->isPortfolio());
-        QTRY_VERIFY(state->isReady() && !state->isWorking());
         QVERIFY2(state->canImport(), qPrintable(state->missingText() + state->summary()));
         QCOMPARE(state->importText(), QStringLiteral("Import 1 lessee"));
     }
