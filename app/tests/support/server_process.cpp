@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 #ifndef DOMIVO_SERVER_BINARY
 #error "DOMIVO_SERVER_BINARY must name the domivo-server executable"
@@ -33,6 +35,8 @@ QString ServerProcess::start(const std::optional<Tls>& tls)
                   << tls->keyFile;
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes leaves no server behind to hold its port, database and ctest's pipes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return QStringLiteral("domivo-server did not start: ") + m_process.errorString();
