@@ -5,6 +5,7 @@
 #include "pages/my_app.h"
 #include "pages/router.h"
 #include "pages/screens.h"
+#include "platform/keyring_warmup.h"
 #include "platform/preferences_store.h"
 #include "reminders/reminder_scheduler.h"
 #include "screen_table.h"
@@ -197,6 +198,8 @@ int runDomivo(int argc, char* argv[])
         return runHeadless(argc, argv);
     const auto phases = std::make_shared<StartupPhases>();
     phases->mark("process start");
+    // While the application object connects to the display (several milliseconds).
+    warmUpKeyring();
     setNames();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Domivo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.domivo.Domivo"));
@@ -216,6 +219,12 @@ int runDomivo(int argc, char* argv[])
     // it shows the first image (the home page's logo); whichever thread comes second finds them.
     const std::future<void> imageFormats =
         std::async(std::launch::async, [] { (void)QImageReader::supportedImageFormats(); });
+
+    // The type loader starts on the window's QML at once, while settings, services, the keyring
+    // and the login are seen to here; the engine is ended before the services it shows.
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    preload(*engine, {kMainView});
 
     AppContext::Platform platform = AppContext::Platform::real();
     const std::optional<AppSettings> settings = loadSettings(app, platform);
@@ -238,11 +247,9 @@ int runDomivo(int argc, char* argv[])
     // first. Qt's HTTP runs on a thread of its own, so the exchange goes on meanwhile.
     // A second launch's hand-off that arrives meanwhile is kept for the window.
     std::vector<std::optional<OpenTarget>> earlyActivations;
-    QQmlApplicationEngine engine;
-    context.attachTo(&engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    context.attachTo(engine.get());
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        engine.get(), &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     {
         const QMetaObject::Connection early =
@@ -262,17 +269,19 @@ int runDomivo(int argc, char* argv[])
         // The stored login, if any, is known now (its secret is still being read).
         const QLatin1String firstScreen(context.auth()->currentEmail() ? screens::HomePage
                                                                        : screens::OnboardingPage);
-        preload(engine, {kMainView, screentable::url(firstScreen)});
+        preload(*engine, {screentable::url(firstScreen)});
         untilSent.exec();
         QObject::disconnect(early);
     }
 
     iconFont.wait();
-    engine.load(kMainView);
-    if (engine.rootObjects().isEmpty())
+    engine->load(kMainView);
+    if (engine->rootObjects().isEmpty()) {
+        engine.reset();
         return 1;
+    }
     phases->mark("engine ready");
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+    if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())) {
         QObject::connect(&instance, &SingleInstance::activated, window,
                          [window, &context](const std::optional<OpenTarget>& target) {
                              window->show();
@@ -319,5 +328,7 @@ int runDomivo(int argc, char* argv[])
             });
         }
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    engine.reset();
+    return code;
 }

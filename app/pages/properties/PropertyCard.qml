@@ -127,28 +127,35 @@ AbstractButton {
         rowSpacing: 8
         columnSpacing: 14
 
-        // Compact: the badge and the arrow above the lines.
-        RowLayout {
-            visible: card.compact
+        // Compact: the badge and the arrow above the lines. Made only for a compact card: most
+        // cards never are, and a page of them is made before its first frame. The row reaches
+        // the card by id: a bound component is refused by the Loader of Qt 6.4 (see HomePage).
+        // qmllint disable unqualified
+        Loader {
+            active: card.compact
+            visible: active
             Layout.fillWidth: true
-            Badge {
-                symbol: card.symbol
-                diameter: 40
+            sourceComponent: RowLayout {
+                Badge {
+                    symbol: card.symbol
+                    diameter: 40
+                }
+                // The room beside the badge holds the counts, so they cost the name no line.
+                Counts {
+                    visible: card.hasCounts
+                    lessees: card.lesseesLine
+                    overdue: card.overdueLine
+                    dueSoon: card.dueSoonLine
+                    // A flow's natural width is the width it is given: the layout's share instead.
+                    Layout.preferredWidth: 10
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Item { Layout.fillWidth: !card.hasCounts }
+                Arrow {}
             }
-            // The room beside the badge holds the counts, so they cost the name no line.
-            Counts {
-                visible: card.hasCounts
-                lessees: card.lesseesLine
-                overdue: card.overdueLine
-                dueSoon: card.dueSoonLine
-                // A flow's natural width is the width it is given: the layout's share instead.
-                Layout.preferredWidth: 10
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-            }
-            Item { Layout.fillWidth: !card.hasCounts }
-            Arrow {}
         }
+        // qmllint enable unqualified
 
         Badge {
             symbol: card.symbol
