@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Domivo
 
-// A button whose screen-reader "press" does what a click does.
-Button {
+// A button whose screen-reader "press" does what a click does. On the template, not the style's
+// Button: it draws all of itself, and the style's button would load its shadow effect's types
+// with the first screen. The insets and padding are the style's, so it measures the same.
+T.Button {
     id: control
     property string iconName
     property bool filled: true
@@ -17,8 +18,12 @@ Button {
     property real radius: 8
     implicitHeight: 50
     implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
+    topInset: 6
+    bottomInset: 6
+    padding: 12
     leftPadding: 20
     rightPadding: 20
+    spacing: 6
     hoverEnabled: true
     // Enter activates the focused button, as Space does.
     Keys.onReturnPressed: control.clicked()

@@ -13,6 +13,9 @@ QtObject {
     property QtObject object: null
     // Once, right after the object is made: connect to its signals here.
     signal made(QtObject object)
+    // Made as well the first time this turns true (a panel that follows a task).
+    property bool when: false
+    onWhenChanged: if (when) get()
 
     function get() {
         if (!object) {

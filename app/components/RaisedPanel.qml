@@ -15,14 +15,18 @@ Item {
         anchors.leftMargin: -1
         anchors.rightMargin: -1
         radius: parent.radius + 1
-        color: Theme.alpha(Theme.panelShadow, Theme.panelShadow.a * 0.5)
+        color: "transparent"
+        border.width: 6
+        border.color: Theme.alpha(Theme.panelShadow, Theme.panelShadow.a * 0.5)
     }
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 1
         anchors.bottomMargin: -1.5
         radius: parent.radius
-        color: Theme.panelShadow
+        color: "transparent"
+        border.width: 6
+        border.color: Theme.panelShadow
     }
     Rectangle {
         anchors.fill: parent

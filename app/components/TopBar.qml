@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Domivo
 
 // The blue title bar: optional back control, centred title, trailing actions (BarIconButtons).
-ToolBar {
+// On the template, not the style's ToolBar, whose shadow effect this bar does not draw: its types
+// would load with the first screen.
+T.ToolBar {
     id: bar
     property string title
     property bool centerTitle: true
@@ -12,7 +16,11 @@ ToolBar {
     default property alias actions: actionRow.data
     property alias leading: leadingSlot.data
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
     implicitHeight: 56
+    // What the style's bar gives the controls on it.
+    Material.foreground: Material.toolTextColor
     background: Rectangle {
         objectName: "topBarBackground"
         color: Theme.bar

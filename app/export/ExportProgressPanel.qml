@@ -23,6 +23,8 @@ Popup {
     // Follows the export; Escape cancels it like the button.
     readonly property bool running: exporter.running
     onRunningChanged: running ? open() : close()
+    // Made on demand once an export has started.
+    Component.onCompleted: if (running) open()
     onClosed: if (exporter.running) exporter.cancel()
     // Keyboard users land on Cancel.
     onOpened: cancelButton.forceActiveFocus()

@@ -248,8 +248,11 @@ Page {
             overlay: page.Overlay.overlay
         })
     }
-    ExportProgressPanel {
-        exporter: pageState.csvExport
+    OnDemand {
+        owner: page
+        source: Qt.resolvedUrl("../../export/ExportProgressPanel.qml")
+        properties: ({ exporter: pageState.csvExport })
+        when: pageState.csvExport.running
     }
     OnDemand {
         id: paymentsRangeDialog
@@ -268,9 +271,14 @@ Page {
             overlay: page.Overlay.overlay
         })
     }
-    ExportProgressPanel {
-        objectName: "paymentsExportProgress"
-        exporter: pageState.paymentsExport
+    OnDemand {
+        owner: page
+        source: Qt.resolvedUrl("../../export/ExportProgressPanel.qml")
+        properties: ({
+            objectName: "paymentsExportProgress",
+            exporter: pageState.paymentsExport
+        })
+        when: pageState.paymentsExport.running
     }
 
     FloatingButton {

@@ -884,13 +884,13 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("book.csv"));
         const QPoint corner(3, window->height() - 3);
         const auto open = [&] {
-            // Once the last export's progress panel has gone and the action is back.
+            // Once the last export's progress panel has gone and the action is back (the panel
+            // is made with the first export).
             QQuickItem* action = harness.waitFor(QStringLiteral("exportCsvButton"));
             QVERIFY(action);
             QTRY_VERIFY(action->isEnabled());
-            auto* panel = page->findChild<QObject*>(QStringLiteral("exportProgressPanel"));
-            QVERIFY(panel);
-            QTRY_VERIFY(!panel->property("visible").toBool());
+            if (auto* panel = page->findChild<QObject*>(QStringLiteral("exportProgressPanel")))
+                QTRY_VERIFY(!panel->property("visible").toBool());
             harness.click(action);
             dialog = page->findChild<QObject*>(QStringLiteral("csvSaveDialog"));
             replace = page->findChild<QObject*>(QStringLiteral("replaceFileDialog"));
