@@ -1,11 +1,9 @@
 #include "keyring_warmup.h"
 
-#include <libsecret/secret.h>
-
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <dlfcn.h>
+#include <libsecret/secret.h>
 #include <thread>
 
 namespace {
@@ -37,8 +35,8 @@ void lookUpNothing()
         reinterpret_cast<decltype(&g_error_free)>(dlsym(library, "g_error_free"));
     if (!lookup || !release || !freeError)
         return;
-    // QtKeychain's schema; no entry of ours has an empty user, so the search finds nothing and
-    // neither reads a secret nor asks to unlock a collection.
+    // QtKeychain's schema, with a server no entry has: the search finds nothing, so it neither
+    // reads a secret nor asks to unlock a collection.
     static const SecretSchema schema = {"org.qt.keychain",
                                         SECRET_SCHEMA_DONT_MATCH_NAME,
                                         {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -54,8 +52,9 @@ void lookUpNothing()
                                         nullptr,
                                         nullptr};
     GError* error = nullptr;
-    if (gchar* found = lookup(&schema, nullptr, &error, "user", "", "server", "", "type",
-                              "plaintext", nullptr))
+    if (gchar* found =
+            lookup(&schema, nullptr, &error, "user", "", "server",
+                   "domivo keyring warm-up (never stored)", "type", "plaintext", nullptr))
         release(found);
     if (error)
         freeError(error);
