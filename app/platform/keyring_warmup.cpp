@@ -1,9 +1,9 @@
 #include "keyring_warmup.h"
 
-#include <QByteArray>
-#include <QtGlobal>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <libsecret/secret.h>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -12,11 +12,15 @@ namespace {
 // on KDE, otherwise libsecret unless the environment names another.
 bool keychainUsesLibsecret()
 {
-    const QByteArray chosen = qgetenv("QTKEYCHAIN_BACKEND");
-    if (!chosen.isEmpty())
+    // No Qt here: GLib's headers name a member "signals", which Qt defines away.
+    const auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value ? value : "");
+    };
+    if (const std::string_view chosen = env("QTKEYCHAIN_BACKEND"); !chosen.empty())
         return chosen == "libsecret";
-    return qgetenv("XDG_CURRENT_DESKTOP") != "KDE" && qgetenv("DESKTOP_SESSION") != "kde" &&
-           qgetenv("DESKTOP_SESSION") != "kde4" && qEnvironmentVariableIsEmpty("KDE_FULL_SESSION");
+    return env("XDG_CURRENT_DESKTOP") != "KDE" && env("DESKTOP_SESSION") != "kde" &&
+           env("DESKTOP_SESSION") != "kde4" && env("KDE_FULL_SESSION").empty();
 }
 
 // Loaded the way QtKeychain loads it (by name, at run time), so that its load finds the library
