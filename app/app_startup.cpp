@@ -1,7 +1,9 @@
 #include "app_startup.h"
 
 #include "app_context.h"
+#include "components/emoji_images.h"
 #include "headless_check.h"
+#include "models/property_vocabulary.h"
 #include "pages/my_app.h"
 #include "pages/router.h"
 #include "pages/screens.h"
@@ -32,6 +34,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
@@ -161,6 +164,21 @@ void preload(QQmlEngine& engine, std::initializer_list<QUrl> views)
         new QQmlComponent(&engine, view, QQmlComponent::Asynchronous, &engine);
 }
 
+// The home page's cards show their type's symbol on a badge, as a picture (EmojiImages) drawn
+// the first time a card asks for it: a colour emoji's glyph is decoded then, a millisecond or two
+// on the UI thread as the cards are made. Drawn here on a thread instead, for the three types at
+// the two badge sizes of PropertyCard.qml (48 and 40 px: the symbol at half the diameter).
+void prepareCardBadges()
+{
+    QStringList symbols;
+    for (const QString& type : vocabulary::propertyTypes())
+        symbols.append(vocabulary::typeSymbol(type));
+    const qreal ratio = QGuiApplication::primaryScreen()
+                            ? QGuiApplication::primaryScreen()->devicePixelRatio()
+                            : 1.0;
+    EmojiImages::prepare(symbols, {qRound(24 * ratio), qRound(20 * ratio)});
+}
+
 // Qt starts a request from the event loop and hands its body to the network thread from this
 // one: the loop runs on until the requests under way are written (or answered), so the server
 // works on them while the window is built. `written` hears when there was one and it is out.
@@ -270,6 +288,8 @@ int runDomivo(int argc, char* argv[])
         const QLatin1String firstScreen(context.auth()->currentEmail() ? screens::HomePage
                                                                        : screens::OnboardingPage);
         preload(*engine, {screentable::url(firstScreen)});
+        if (firstScreen == QLatin1String(screens::HomePage))
+            prepareCardBadges();
         untilSent.exec();
         QObject::disconnect(early);
     }

@@ -1,13 +1,31 @@
 #include "emoji_images.h"
 
 #include <QFont>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QUrl>
+#include <future>
+#include <system_error>
+#include <utility>
 
 namespace {
 // Text past this is refused: the provider draws a badge's symbol, not paragraphs.
 constexpr int kMaxPixelSize = 512;
 constexpr qsizetype kMaxTextLength = 16;
+
+// What prepare() drew or is drawing, by pixel size and text; kept for the run (a few small
+// pictures: only the texts asked for ahead are kept).
+struct Prepared
+{
+    QMutex mutex;
+    QHash<std::pair<int, QString>, std::shared_future<QImage>> images;
+};
+Prepared& prepared()
+{
+    static Prepared instance;
+    return instance;
+}
 } // namespace
 
 EmojiImages::EmojiImages()
@@ -26,6 +44,41 @@ QImage EmojiImages::requestImage(const QString& id, QSize* size, const QSize& /*
             *size = {};
         return {};
     }
+    std::shared_future<QImage> ahead;
+    {
+        Prepared& store = prepared();
+        const QMutexLocker lock(&store.mutex);
+        ahead = store.images.value({pixelSize, text});
+    }
+    const QImage image = ahead.valid() ? ahead.get() : draw(text, pixelSize);
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+void EmojiImages::prepare(const QStringList& texts, const QList<int>& pixelSizes)
+{
+    Prepared& store = prepared();
+    const QMutexLocker lock(&store.mutex);
+    for (const int pixelSize : pixelSizes) {
+        if (pixelSize <= 0 || pixelSize > kMaxPixelSize)
+            continue;
+        for (const QString& text : texts) {
+            if (text.isEmpty() || text.size() > kMaxTextLength ||
+                store.images.contains({pixelSize, text}))
+                continue;
+            try {
+                store.images.insert({pixelSize, text},
+                                    std::async(std::launch::async, draw, text, pixelSize).share());
+            } catch (const std::system_error&) {
+                return; // no thread to spare: the requests draw them, as without
+            }
+        }
+    }
+}
+
+QImage EmojiImages::draw(const QString& text, int pixelSize)
+{
     // A square with room for the glyph's overhang, as a text item of that size would have.
     const int side = pixelSize * 5 / 4;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -37,7 +90,5 @@ QImage EmojiImages::requestImage(const QString& id, QSize* size, const QSize& /*
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, text);
     painter.end();
-    if (size)
-        *size = image.size();
     return image;
 }
