@@ -88,18 +88,25 @@ Page {
         running: !pageState.loadStatus.loaded && !pageState.loadStatus.failed
         visible: running
     }
-    FailureCard {
-        objectName: "unreachableNotice"
-        visible: !pageState.loadStatus.loaded && pageState.loadStatus.failed
+    // What shows only when something failed, or when there is nothing to list, is made when it
+    // shows: a start with cards makes none of it before its first frame. These reach the page's
+    // ids from their components (see the views below).
+    // qmllint disable unqualified
+    Loader {
+        active: !pageState.loadStatus.loaded && pageState.loadStatus.failed
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 400)
-        text: pageState.loadStatus.failureText
-        detail: pageState.nextAttemptText
-        busy: pageState.loadStatus.busy
-        retryText: pageState.unreachable ? "Try now" : "Retry"
-        retryName: "tryNowButton"
-        onRetry: pageState.retryNow()
+        sourceComponent: FailureCard {
+            objectName: "unreachableNotice"
+            text: pageState.loadStatus.failureText
+            detail: pageState.nextAttemptText
+            busy: pageState.loadStatus.busy
+            retryText: pageState.unreachable ? "Try now" : "Retry"
+            retryName: "tryNowButton"
+            onRetry: pageState.retryNow()
+        }
     }
+    // qmllint enable unqualified
 
     ColumnLayout {
         anchors.fill: parent
@@ -107,17 +114,22 @@ Page {
         spacing: 0
 
         // A reload failed: the list from before stays, and says how old it is.
-        FailureBanner {
-            objectName: "refreshFailureBanner"
-            visible: pageState.loadStatus.failed
+        // qmllint disable unqualified
+        Loader {
+            active: pageState.loadStatus.failed
+            visible: active
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.topMargin: 12
-            text: pageState.loadStatus.failureText
-            busy: pageState.loadStatus.busy
-            onRetry: pageState.retryNow()
+            sourceComponent: FailureBanner {
+                objectName: "refreshFailureBanner"
+                text: pageState.loadStatus.failureText
+                busy: pageState.loadStatus.busy
+                onRetry: pageState.retryNow()
+            }
         }
+        // qmllint enable unqualified
 
         // The last import from this page, while it can be taken back.
         ImportUndoBanner {
@@ -166,61 +178,65 @@ Page {
             sourceComponent: page.wide ? gridView : listView
         }
         // Nothing to show: no property yet, or none matching the search.
-        Flickable {
-            objectName: "emptyState"
-            visible: pageState.properties.count === 0
+        // qmllint disable unqualified
+        Loader {
+            active: pageState.properties.count === 0
+            visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: Math.max(height, empty.implicitHeight + 48)
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            ColumnLayout {
-                id: empty
-                width: Math.min(parent.width - 48, 420)
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: Math.max(24, (parent.height - implicitHeight) / 2 - 40)
-                spacing: 12
-                Image {
-                    objectName: "emptyImage"
-                    // Read only when shown: most starts show cards.
-                    source: !visible ? "" : page.searching ? "../../assets/no_search.png"
-                                                           : "../../assets/empty.png"
-                    sourceSize.width: 400
-                    Layout.preferredWidth: 200
-                    Layout.preferredHeight: 200
-                    fillMode: Image.PreserveAspectFit
-                    Layout.alignment: Qt.AlignHCenter
-                    Accessible.ignored: true
-                }
-                Label {
-                    objectName: "emptyTitle"
-                    text: page.searching ? "No results found" : "No Property Added"
-                    font.pixelSize: 20
-                    font.bold: true
-                    color: Theme.textOnBackground
-                    horizontalAlignment: Text.AlignHCenter
-                    Layout.fillWidth: true
-                }
-                Label {
-                    objectName: "emptyLine"
-                    text: page.searching ? "Try adjusting your search terms"
-                                                         : "Add your first Property to start tracking"
-                    font.pixelSize: 14
-                    color: Theme.muted
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    Layout.fillWidth: true
-                }
-                AppButton {
-                    objectName: "clearSearchEmptyButton"
-                    visible: page.searching
-                    text: "Clear Search"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitHeight: 44
-                    onClicked: search.clear()
+            sourceComponent: Flickable {
+                objectName: "emptyState"
+                contentHeight: Math.max(height, empty.implicitHeight + 48)
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ColumnLayout {
+                    id: empty
+                    width: Math.min(parent.width - 48, 420)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: Math.max(24, (parent.height - implicitHeight) / 2 - 40)
+                    spacing: 12
+                    Image {
+                        objectName: "emptyImage"
+                        source: page.searching ? "../../assets/no_search.png"
+                                               : "../../assets/empty.png"
+                        sourceSize.width: 400
+                        Layout.preferredWidth: 200
+                        Layout.preferredHeight: 200
+                        fillMode: Image.PreserveAspectFit
+                        Layout.alignment: Qt.AlignHCenter
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        objectName: "emptyTitle"
+                        text: page.searching ? "No results found" : "No Property Added"
+                        font.pixelSize: 20
+                        font.bold: true
+                        color: Theme.textOnBackground
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "emptyLine"
+                        text: page.searching ? "Try adjusting your search terms"
+                                             : "Add your first Property to start tracking"
+                        font.pixelSize: 14
+                        color: Theme.muted
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
+                    }
+                    AppButton {
+                        objectName: "clearSearchEmptyButton"
+                        visible: page.searching
+                        text: "Clear Search"
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitHeight: 44
+                        onClicked: search.clear()
+                    }
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // The dialogs are made when first opened: most starts open none of them.
