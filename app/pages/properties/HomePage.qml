@@ -32,6 +32,8 @@ Page {
         showBack: false
         leading: Image {
             source: "../../assets/logo_white.png"
+            // Decoded on a thread while the page and its cards are made.
+            asynchronous: true
             // A narrow bar keeps its room for the title beside the four actions.
             visible: page.width >= 400
             sourceSize.width: 64
@@ -177,10 +179,11 @@ Page {
             Layout.fillHeight: true
             sourceComponent: page.wide ? gridView : listView
         }
-        // Nothing to show: no property yet, or none matching the search.
+        // Nothing to show: no property yet, or none matching the search (not before the list has
+        // loaded: the list is empty then too).
         // qmllint disable unqualified
         Loader {
-            active: pageState.properties.count === 0
+            active: pageState.loadStatus.loaded && pageState.properties.count === 0
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
