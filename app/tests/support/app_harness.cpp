@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QQuickStyle>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QUuid>
 #include <QtTest/qtestkeyboard.h>
 #include <algorithm>
@@ -164,6 +165,9 @@ void AppHarness::click(QQuickItem* item)
     auto* stack = m_window->findChild<QQuickItem*>(QStringLiteral("stack"));
     (void)QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
     scrollIntoView(item);
+    // A control made a moment ago (a part a Loader makes when it shows) has its place once the
+    // layouts have been polished.
+    (void)QQuickTest::qWaitForPolish(m_window, 5000);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
