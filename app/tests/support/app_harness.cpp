@@ -12,8 +12,8 @@
 #include <QProcessEnvironment>
 #include <QQuickStyle>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 #include <QUuid>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest/qtestkeyboard.h>
 #include <algorithm>
 
