@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QUrl>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 // Text past this is refused: the provider draws a badge's symbol, not paragraphs.
@@ -15,11 +17,12 @@ constexpr int kMaxPixelSize = 512;
 constexpr qsizetype kMaxTextLength = 16;
 
 // What prepare() drew or is drawing, by pixel size and text; kept for the run (a few small
-// pictures: only the texts asked for ahead are kept).
+// pictures: only the texts asked for ahead are kept). The drawing threads are waited for at exit.
 struct Prepared
 {
     QMutex mutex;
     QHash<std::pair<int, QString>, std::shared_future<QImage>> images;
+    std::vector<std::future<void>> drawing;
 };
 Prepared& prepared()
 {
@@ -58,6 +61,15 @@ QImage EmojiImages::requestImage(const QString& id, QSize* size, const QSize& /*
 
 void EmojiImages::prepare(const QStringList& texts, const QList<int>& pixelSizes)
 {
+    struct Picture
+    {
+        QString text;
+        int pixelSize = 0;
+        std::promise<QImage> done;
+    };
+    // One thread draws them in the order given (the first is the likeliest to be asked for first),
+    // so that it takes one core from the start-up work beside it, not several.
+    auto pictures = std::make_shared<std::vector<Picture>>();
     Prepared& store = prepared();
     const QMutexLocker lock(&store.mutex);
     for (const int pixelSize : pixelSizes) {
@@ -67,13 +79,21 @@ void EmojiImages::prepare(const QStringList& texts, const QList<int>& pixelSizes
             if (text.isEmpty() || text.size() > kMaxTextLength ||
                 store.images.contains({pixelSize, text}))
                 continue;
-            try {
-                store.images.insert({pixelSize, text},
-                                    std::async(std::launch::async, draw, text, pixelSize).share());
-            } catch (const std::system_error&) {
-                return; // no thread to spare: the requests draw them, as without
-            }
+            Picture& picture = pictures->emplace_back(Picture{text, pixelSize, {}});
+            store.images.insert({pixelSize, text}, picture.done.get_future().share());
         }
+    }
+    if (pictures->empty())
+        return;
+    try {
+        store.drawing.push_back(std::async(std::launch::async, [pictures] {
+            for (Picture& picture : *pictures)
+                picture.done.set_value(draw(picture.text, picture.pixelSize));
+        }));
+    } catch (const std::system_error&) {
+        // No thread to spare: the requests draw them, as without.
+        for (const Picture& picture : *pictures)
+            store.images.remove({picture.pixelSize, picture.text});
     }
 }
 

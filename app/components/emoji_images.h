@@ -15,7 +15,7 @@ public:
     EmojiImages();
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    // Draws these texts at these pixel sizes on a thread of their own, ahead of the first screen
+    // Draws these texts at these pixel sizes on a thread of its own, ahead of the first screen
     // that shows them (a colour emoji takes a millisecond or more, the first one with its font);
     // a request for one of them takes that picture, waiting for it if it is still being drawn.
     static void prepare(const QStringList& texts, const QList<int>& pixelSizes);

@@ -241,6 +241,23 @@ private slots:
         QVERIFY(drawn);
     }
 
+    // Pictures drawn ahead are the ones the requests get (the same image, not drawn again), and
+    // look as those drawn on request; what the provider refuses is not drawn ahead either.
+    void emojiPicturesDrawnAheadAreTheOnesShown()
+    {
+        const QString house = QStringLiteral("🏠");
+        EmojiImages::prepare({house, QString(17, u'x')}, {27, 5000});
+        EmojiImages images;
+        QSize size;
+        const QImage first = images.requestImage(QStringLiteral("27/%F0%9F%8F%A0"), &size, {});
+        const QImage again = images.requestImage(QStringLiteral("27/🏠"), &size, {});
+        QCOMPARE(size, QSize(33, 33));
+        QCOMPARE(first.cacheKey(), again.cacheKey());
+        QCOMPARE(first, EmojiImages::draw(house, 27));
+        QVERIFY(images.requestImage(QStringLiteral("5000/🏠"), &size, {}).isNull());
+        QVERIFY(images.requestImage(QStringLiteral("27/") + QString(17, u'x'), &size, {}).isNull());
+    }
+
     // An account of its own: the currency it changes is seen by no other case, whatever order
     // they run in or however this one ends.
     void cardsFollowTheCurrency()
