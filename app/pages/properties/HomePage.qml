@@ -188,28 +188,42 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: Flickable {
+                id: emptyView
                 objectName: "emptyState"
-                contentHeight: Math.max(height, empty.implicitHeight + 48)
+                // The words and the button keep clear of the floating button: in a short window
+                // (a narrow one, under the band) the picture shrinks to 96 px first, and below
+                // that the view scrolls.
+                readonly property real wordsHeight: emptyTitle.implicitHeight
+                                                    + emptyLine.implicitHeight
+                                                    + (clearSearch.visible
+                                                       ? clearSearch.implicitHeight + empty.spacing
+                                                       : 0)
+                                                    + 2 * empty.spacing
+                readonly property real pictureSide: Math.max(96, Math.min(200,
+                    height - 24 - page.listBottomMargin - wordsHeight))
+                contentHeight: Math.max(height, empty.implicitHeight + 24 + page.listBottomMargin)
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 ColumnLayout {
                     id: empty
                     width: Math.min(parent.width - 48, 420)
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: Math.max(24, (parent.height - implicitHeight) / 2 - 40)
+                    y: Math.max(24, Math.min((parent.height - implicitHeight) / 2 - 40,
+                                             parent.height - implicitHeight - page.listBottomMargin))
                     spacing: 12
                     Image {
                         objectName: "emptyImage"
                         source: page.searching ? "../../assets/no_search.png"
                                                : "../../assets/empty.png"
                         sourceSize.width: 400
-                        Layout.preferredWidth: 200
-                        Layout.preferredHeight: 200
+                        Layout.preferredWidth: emptyView.pictureSide
+                        Layout.preferredHeight: emptyView.pictureSide
                         fillMode: Image.PreserveAspectFit
                         Layout.alignment: Qt.AlignHCenter
                         Accessible.ignored: true
                     }
                     Label {
+                        id: emptyTitle
                         objectName: "emptyTitle"
                         text: page.searching ? "No results found" : "No Property Added"
                         font.pixelSize: 20
@@ -219,6 +233,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        id: emptyLine
                         objectName: "emptyLine"
                         text: page.searching ? "Try adjusting your search terms"
                                              : "Add your first Property to start tracking"
@@ -229,6 +244,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     AppButton {
+                        id: clearSearch
                         objectName: "clearSearchEmptyButton"
                         visible: page.searching
                         text: "Clear Search"
