@@ -25,9 +25,10 @@ RaisedPanel {
     implicitHeight: content.implicitHeight + 20
     radius: 12
     // Nothing of it shows before its answer, which comes after the list's: its figures are made
-    // then, not with the page, whose first frame waits for what the page makes.
-    property bool shownOnce: false
-    onVisibleChanged: if (visible) shownOnce = true
+    // the first time it shows, not with the page, whose first frame waits for what the page makes.
+    onVisibleChanged: if (visible && !content.item)
+                          content.setSource(Qt.resolvedUrl("PortfolioFigures.qml"),
+                                            { summary: summary, band: band })
 
     PortfolioBandState {
         id: summary
@@ -40,6 +41,4 @@ RaisedPanel {
         anchors.fill: parent
         anchors.margins: 10
     }
-    onShownOnceChanged: content.setSource(Qt.resolvedUrl("PortfolioFigures.qml"),
-                                          { summary: summary, band: band })
 }
